@@ -1,0 +1,17 @@
+// The local date and time, for file stamps and message headers.
+#pragma once
+
+namespace qel::platform {
+
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+LocalTime local_now();
+
+}  // namespace qel::platform

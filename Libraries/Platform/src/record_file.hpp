@@ -1,0 +1,68 @@
+// Direct-access files of fixed 512-byte records, and the numbered connections
+// ("units") through which the file library reaches them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qel::platform {
+
+inline constexpr std::size_t kRecordBytes = 512;
+
+enum class OpenStatus { Old, New, Unknown };
+
+// Positive error code for a read that reaches past the end of the file.
+inline constexpr int kRecordMissing = 61;  // ENODATA
+
+// One open file, read and written by record number (1-based). Closed by the
+// destructor. Opened for reading and writing, or for reading only when the file
+// cannot be written.
+class RecordFile {
+public:
+    RecordFile() = default;
+    ~RecordFile();
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&& other) noexcept;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Opens `path` with `status`; returns 0 or a positive error code.
+    int open(const std::string& path, OpenStatus status);
+    bool is_open() const { return fd_ >= 0; }
+    bool writable() const { return writable_; }
+
+    // Transfers `bytes` from/to the file starting at the first byte of `record`,
+    // as one system call for the whole run. `records_done` receives how many
+    // whole records were transferred (all of them on success). Returns 0 or a
+    // positive error code. A write pads its last record with zeros to full length.
+    int read(std::int64_t record, std::span<std::byte> bytes, std::int64_t& records_done);
+    int write(std::int64_t record, std::span<const std::byte> bytes, std::int64_t& records_done);
+
+    // Returns 0 or a positive error code.
+    int close();
+
+private:
+    int fd_ = -1;
+    bool writable_ = false;
+};
+
+// Connects `unit` to `path` (closing whatever the unit held). Returns 0 or a
+// positive error code; on failure the unit is left unconnected.
+int connect_unit(int unit, const std::string& path, OpenStatus status);
+
+// The file connected to `unit`, or null.
+RecordFile* connected_unit(int unit);
+
+// Closes the connection of `unit`, keeping the file. Not connected is no error.
+int disconnect_unit(int unit);
+
+namespace testing {
+// Makes the read of the `nth` record from now on (1 = the next record read by
+// any file) fail with `error`; 0 switches the fault off.
+void fail_record_read(std::int64_t nth, int error);
+}  // namespace testing
+
+}  // namespace qel::platform
