@@ -1,0 +1,75 @@
+// Array names: the packed two-integer form of a name and the names table
+// beside the control area, with the name-level operations on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "work_array.hpp"
+
+namespace qel::tev {
+
+// A name of 1 to 8 characters as two integers, two decimal digits per
+// character (code - 30), characters 1-4 in `first`, 5-8 in `second`.
+// (0, 0) is no name.
+struct PackedName {
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    friend bool operator==(const PackedName&, const PackedName&) = default;
+};
+
+// A name unpacked into a blank-padded 8-character field.
+struct NameField {
+    std::array<char, 8> chars{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::int32_t length = 0;  // number of characters decoded
+    bool ok = true;           // false when a group held an illegal character number
+    std::string_view field() const { return {chars.data(), chars.size()}; }
+    std::string_view text() const { return {chars.data(), static_cast<std::size_t>(length)}; }
+};
+
+// Pure packing and unpacking, without messages. pack_name gives no value for a
+// name longer than 8 characters or with a character outside '!' .. '~'.
+std::optional<PackedName> pack_name(std::string_view name);
+NameField unpack_name(PackedName packed);
+
+// Creates the names table directly after the control area.
+void DMSANN(WorkArray iwa, std::int32_t label);
+
+// Packs the first name_length characters of name; reports messages 11/12 (and
+// then returns no value).
+std::optional<PackedName> NAMNUM(WorkArray iwa, std::string_view name, std::int32_t name_length,
+                                 std::int32_t label);
+
+// Unpacks a pair; reports message 13 on an illegal character number. Uses only
+// words 3 and 4 of iwa, so a caller without a data manager may pass a small
+// block whose words 3 and 4 are the error counter and print unit.
+NameField NUMNAM(WorkArray iwa, std::int32_t first, std::int32_t second, std::int32_t label);
+
+// Array number of a name; 0 when it has none.
+std::int32_t DMSNUM(WorkArray iwa, std::string_view name, std::int32_t label,
+                    std::int32_t name_length);
+
+// Name of array number k (blank field and length 0 when it has none).
+NameField DMSNAM(WorkArray iwa, std::int32_t k, std::int32_t label);
+
+// Silent query: code 1 element count, 2 words per element, 3 address (a word
+// number), other codes 0; -1 for an invalid, empty or unknown name. Never
+// prints and leaves the error counter as it was.
+std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
+                    std::int32_t name_length);
+
+// Element pointer of the named array, giving it storage first when it has
+// none; 0 on failure.
+std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
+                    std::int32_t name_length);
+
+// Defines or redefines array k under the name.
+void DMSDEF(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t count,
+            std::int32_t words_per_element, std::int32_t label, std::int32_t name_length);
+
+// Releases the named array's storage; the name stays with its number.
+void DMSREL(WorkArray iwa, std::string_view name, std::int32_t label, std::int32_t name_length);
+
+}  // namespace qel::tev
