@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "tev.hpp"
+
 namespace qel::recall {
 
 inline constexpr std::size_t kMessageLength = 256;   // every message buffer
@@ -36,11 +38,11 @@ inline constexpr std::string_view kRecallRestart = "**Recall restart data  **";
 // the array being recalled and the identifier field of IDXIST. Buffers keep
 // their content until their operation runs again.
 struct RecallState {
-    std::string iniqel_message = std::string(kMessageLength, ' ');
-    std::string inidms_message = std::string(kMessageLength, ' ');
-    std::string arini1_message = std::string(kMessageLength, ' ');
-    std::string gtaqel_message = std::string(kMessageLength, ' ');
-    std::string arrecl_message = std::string(kMessageLength, ' ');
+    tev::MessageBuffer iniqel_message;
+    tev::MessageBuffer inidms_message;
+    tev::MessageBuffer arini1_message;
+    tev::MessageBuffer gtaqel_message;
+    tev::MessageBuffer arrecl_message;
     std::array<std::int32_t, 20> file_numqel{};
     std::string recall_name = std::string(kNameLength, ' ');
     std::string identifier_field = std::string(kNameLength, ' ');
@@ -59,16 +61,16 @@ int LENTRM(std::string_view text, int length);
 void INIQEL(std::string_view status_word, std::string_view file_name, int max_arrays,
             int qel_unit, int print_unit, int qel_message_unit, int& status);
 
-// Opens the data manager in `iwa` (of `nwiwa` words) with n + 3 array numbers,
+// Opens the data manager in `iwa` (of `nwiwa` words, at most iwa.size) with n + 3 array numbers,
 // the names list `names` (entry k = characters (k-1)*name_length ...; entries
 // 11 ... n used) and the key records of the file open on `qel_unit`.
 // status = -1 on failure.
-void INIDMS(std::span<std::int32_t> iwa, std::int32_t nwiwa, std::string_view names, int n,
+void INIDMS(tev::WorkArray iwa, std::int32_t nwiwa, std::string_view names, int n,
             int name_length, int qel_unit, int print_unit, int& status);
 
 // Second stage of INIDMS: names table and book-keeping arrays (ARINIT), the
 // file's records 101-103, and the key records copied into the data manager.
-void ARINI1(std::span<std::int32_t> iwa, std::string_view names, int name_length, int n,
+void ARINI1(tev::WorkArray iwa, std::string_view names, int name_length, int n,
             int qel_unit, int print_unit, int& status);
 
 // Copies key records of length `record_length` from the file's records
@@ -89,9 +91,10 @@ void GTAQEL(std::span<std::int32_t> ints, std::span<std::byte> reals, std::int32
             int& status);
 
 // Recalls one data group, selected by `instruction` (the first 25 characters),
-// for `load_step` into the work array, given as its integer view `iwa` and its
-// 64-bit view `dwa` of the same storage. status is lowered by 1 on failure.
-void ARRECL(std::span<std::int32_t> iwa, std::span<double> dwa, std::string_view instruction,
+// for `load_step` into the work array; integer and 32-bit arrays go to its
+// 32-bit view, 64-bit arrays to its 64-bit view. status is lowered by 1 on
+// failure.
+void ARRECL(tev::WorkArray iwa, std::string_view instruction,
             int load_step, int qel_unit, int print_unit, int& status);
 
 // Value of the structure parameter `identifier` (first `identifier_length`
