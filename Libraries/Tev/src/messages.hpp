@@ -17,7 +17,7 @@ public:
     void clear();
     // Replaces the content with `text`.
     void set(std::string_view text);
-    // Appends `text` after the current content (up to its last non-blank).
+    // Appends `text` directly after what was written so far.
     void append(std::string_view text);
     // Appends a line feed and then `text`.
     void append_line(std::string_view text);

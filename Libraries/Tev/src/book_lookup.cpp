@@ -1,0 +1,110 @@
+// Finding booked arrays by name: ARPOIN, ARGTIP, ARNUMB and ARKEYS.
+#include <string>
+
+#include "book.hpp"
+#include "book_detail.hpp"
+#include "control_area.hpp"
+#include "names.hpp"
+
+namespace qel::tev {
+
+using detail::element;
+using detail::error_counted;
+using detail::key_index;
+using detail::name_length;
+
+namespace {
+
+constexpr std::int32_t kMarkerWords = 10;
+
+// ARPOIN and ARGTIP: the element pointer of a booked array. Returns false
+// (status -1) for an array that was never booked or is released, with the
+// lines printed on `unit`; a negative error counter afterwards decreases the
+// status but still gives the pointer found.
+bool booked_pointer(WorkArray iwa, std::string_view routine, std::string_view name, int unit,
+                    std::int32_t& pointer, std::int32_t& status) {
+    const std::int32_t length = name_length(name);
+    const std::int32_t n = DMSINF(iwa, name, 1, length);
+    const std::int32_t w = DMSINF(iwa, name, 2, length);
+    const std::int32_t a = DMSINF(iwa, name, 3, length);
+    if ((n == 0 && w == kMarkerWords) || a == 0) {
+        report_ar_heading(unit, routine);
+        detail::report_empty(unit, 1);
+        const char* what = a == 0 && !(n == 0 && w == kMarkerWords) ? "*** Array is released   : "
+                                                                      : "*** Array not allocated : ";
+        detail::report_line(unit, "  ", what + std::string(name));
+        detail::report_empty(unit, 2);
+        status = -1;
+        return false;
+    }
+    pointer = DMSPTR(iwa, name, 0, length);
+    if (error_counted(iwa)) {
+        report_ar_heading(unit, routine);
+        detail::decrease(status);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ARPOIN(WorkArray iwa, std::string_view name, std::int32_t& pointer, int unit,
+            std::int32_t& status) {
+    booked_pointer(iwa, "ARPOIN", name, unit, pointer, status);
+}
+
+std::int32_t ARGTIP(WorkArray iwa, std::string_view name, int unit, std::int32_t& status) {
+    std::int32_t pointer = 0;
+    booked_pointer(iwa, "ARGTIP", name, unit > 5 ? unit : 0, pointer, status);
+    return pointer;
+}
+
+void ARNUMB(WorkArray iwa, std::string_view name, std::int32_t& number, int unit,
+            std::int32_t& status) {
+    number = DMSNUM(iwa, name, 0, name_length(name));
+    if (error_counted(iwa)) {
+        report_ar_heading(unit, "ARNUMB");
+        detail::decrease(status);
+    }
+}
+
+void ARKEYS(WorkArray iwa, std::string_view name, std::int32_t load_step,
+            std::int32_t& qel_number_out, KeyRecord& keys_out, int unit, std::int32_t& status) {
+    std::int32_t own = 0;
+    std::int32_t k = 0;
+    ARNUMB(iwa, name, k, unit, own);
+    std::int32_t pn = 0;
+    std::int32_t pk = 0;
+    // A name the data manager does not know has no key record.
+    if (own == 0 && k != 0) {
+        ARPOIN(iwa, kNumqel, pn, unit, own);
+        ARPOIN(iwa, kKeyqel, pk, unit, own);
+    }
+    if (own < 0 || k == 0) {
+        report_ar_heading(unit, "ARKEYS");
+        detail::decrease(status);
+        qel_number_out = 0;
+        return;
+    }
+    const auto numqel = detail::book_array(iwa, kNumqel, pn);
+    const auto keys = detail::book_array(iwa, kKeyqel, pk);
+    const std::int32_t rl = element(numqel, 7);
+    auto word = [&](std::int64_t j) { return element(keys, key_index(k, j, rl)); };
+    KeyRecord record;
+    record.type_code = word(1);
+    record.words_per_element = word(2);
+    record.count = word(3);
+    record.group_code = word(4);
+    record.structure_index = word(5);
+    record.result_index = word(6);
+    record.restart_index = word(7);
+    record.narrow = word(8);
+    record.group_word = group_word_of(record.group_code);
+    record.type_word = type_word_of(record.type_code, record.narrow);
+    const QelSeries series{element(numqel, 4), element(numqel, 5), element(numqel, 6),
+                           element(numqel, 10)};
+    qel_number_out = qel_number(series, record.group_code, record.structure_index,
+                                record.result_index, record.restart_index, load_step);
+    keys_out = std::move(record);
+}
+
+}  // namespace qel::tev

@@ -1,0 +1,249 @@
+#include "names.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "control_area.hpp"
+#include "fixed_text.hpp"
+#include "messages.hpp"
+#include "storage.hpp"
+
+namespace qel::tev {
+
+using detail::ControlArea;
+
+namespace {
+
+constexpr std::int32_t kGroupWeights[4] = {1000000, 10000, 100, 1};
+constexpr int kFirstCode = 33;  // '!'
+constexpr int kLastCode = 126;  // '~'
+constexpr std::int32_t kInitialHighest = 10;
+
+// Name-layer message on the print unit and error counter of `iwa`.
+void message(WorkArray iwa, std::int32_t number, std::string_view name, std::int64_t value,
+             std::int32_t label, std::int32_t name_length) {
+    std::int32_t counter = iwa.word(control::kErrorCount);
+    DMSMSG(number, name, value, label, iwa.word(control::kPrintUnit), counter, name_length);
+    iwa.set_word(control::kErrorCount, counter);
+}
+
+// The name as the caller passed it: name_length characters, blank-padded.
+std::string given_name(std::string_view name, std::int32_t name_length) {
+    return text::padded(name, static_cast<std::size_t>(std::max<std::int32_t>(name_length, 0)));
+}
+
+// Packs up to four characters into one integer; false on an illegal character.
+bool pack_group(std::string_view chars, std::int32_t& value) {
+    value = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const int c = static_cast<unsigned char>(chars[i]);
+        if (c < kFirstCode || c > kLastCode) return false;
+        value += (c - 30) * kGroupWeights[i];
+    }
+    return true;
+}
+
+// Decodes one integer into `out`; false when a group is an illegal character
+// number (its value + 30 is then in `bad`). `ended` tells that a zero group
+// ended the name.
+bool unpack_group(std::int32_t value, NameField& out, bool& ended, std::int64_t& bad) {
+    std::int64_t v = value;
+    for (std::int32_t weight : kGroupWeights) {
+        const std::int64_t d = v / weight;
+        if (d == 0) {
+            ended = true;
+            return true;
+        }
+        if (d < 3 || d > 96) {
+            bad = d + 30;
+            return false;
+        }
+        out.chars[static_cast<std::size_t>(out.length)] = static_cast<char>(d + 30);
+        ++out.length;
+        v -= d * weight;
+    }
+    return true;
+}
+
+// Numbers 11 .. (table word 3) are searched; (0, 0) is no name and never matches.
+std::int32_t search(const ControlArea& area, PackedName packed) {
+    const std::int64_t table = area.names_table();
+    if (table <= 0 || packed == PackedName{}) return 0;
+    const std::int64_t highest = std::min<std::int64_t>(area.iwa.word(table + 2), area.n);
+    for (std::int64_t k = control::kFirstDataArray; k <= highest; ++k) {
+        if (area.iwa.word(table + 2 * k - 2) == packed.first &&
+            area.iwa.word(table + 2 * k - 1) == packed.second) {
+            return static_cast<std::int32_t>(k);
+        }
+    }
+    return 0;
+}
+
+void store_name(const ControlArea& area, std::int64_t k, PackedName packed) {
+    const std::int64_t table = area.names_table();
+    area.iwa.set_word(table + 2 * k - 2, packed.first);
+    area.iwa.set_word(table + 2 * k - 1, packed.second);
+}
+
+}  // namespace
+
+std::optional<PackedName> pack_name(std::string_view name) {
+    if (name.size() > 8) return std::nullopt;
+    PackedName packed;
+    if (!pack_group(name.substr(0, 4), packed.first)) return std::nullopt;
+    if (name.size() > 4 && !pack_group(name.substr(4), packed.second)) return std::nullopt;
+    return packed;
+}
+
+NameField unpack_name(PackedName packed) {
+    NameField out;
+    bool ended = false;
+    std::int64_t bad = 0;
+    out.ok = unpack_group(packed.first, out, ended, bad);
+    if (out.ok && !ended && packed.second > 0) out.ok = unpack_group(packed.second, out, ended, bad);
+    return out;
+}
+
+void DMSANN(WorkArray iwa, std::int32_t label) {
+    const ControlArea area{iwa};
+    const std::int64_t n = area.n;
+    if (!area.sound() || area.first_free() > 3 * n + 1) {
+        return message(iwa, 14, "", 0, label, 0);
+    }
+    const std::int64_t c = area.first_free();
+    const std::int64_t e = c + 2 * n - 1;
+    if (e > area.nwiwa()) return message(iwa, 15, "", e - area.nwiwa(), label, 0);
+    area.set_address(control::kNamesTable, static_cast<std::int32_t>(c));
+    area.set_first_free(e + 1);
+    std::fill_n(&iwa[c], 2 * n, 0);
+    iwa[c + 2] = kInitialHighest;
+    iwa[control::kBookEnd] += static_cast<std::int32_t>(2 * n);
+}
+
+std::optional<PackedName> NAMNUM(WorkArray iwa, std::string_view name, std::int32_t name_length,
+                                 std::int32_t label) {
+    const std::string given = given_name(name, name_length);
+    if (given.size() > 8) {
+        message(iwa, 11, given, 0, label, name_length);
+        return std::nullopt;
+    }
+    auto packed = pack_name(given);
+    if (!packed) message(iwa, 12, given, 0, label, name_length);
+    return packed;
+}
+
+NameField NUMNAM(WorkArray iwa, std::int32_t first, std::int32_t second, std::int32_t label) {
+    NameField out;
+    bool ended = false;
+    std::int64_t bad = 0;
+    out.ok = unpack_group(first, out, ended, bad);
+    if (out.ok && !ended && second > 0) out.ok = unpack_group(second, out, ended, bad);
+    if (!out.ok) message(iwa, 13, "", bad, label, 0);
+    return out;
+}
+
+std::int32_t DMSNUM(WorkArray iwa, std::string_view name, std::int32_t label,
+                    std::int32_t name_length) {
+    const auto packed = NAMNUM(iwa, name, name_length, label);
+    if (!packed) {
+        message(iwa, 51, name, 0, label, name_length);
+        return 0;
+    }
+    return search(ControlArea{iwa}, *packed);
+}
+
+NameField DMSNAM(WorkArray iwa, std::int32_t k, std::int32_t label) {
+    const ControlArea area{iwa};
+    if (!area.is_data_array(k)) {
+        message(iwa, 23, "", k, label, 0);
+        return {};
+    }
+    const std::int64_t table = area.names_table();
+    if (table <= 0) return {};
+    NameField out = NUMNAM(iwa, iwa.word(table + 2 * k - 2), iwa.word(table + 2 * k - 1), label);
+    if (!out.ok) message(iwa, 51, out.text(), 0, label, out.length);
+    return out;
+}
+
+std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
+                    std::int32_t name_length) {
+    const std::int32_t unit = iwa.word(control::kPrintUnit);
+    const std::int32_t errors = iwa.word(control::kErrorCount);
+    iwa.set_word(control::kPrintUnit, 0);
+    std::int32_t result = -1;
+    const auto packed = NAMNUM(iwa, name, name_length, 0);
+    if (packed && packed->first != 0) {
+        const std::int32_t k = search(ControlArea{iwa}, *packed);
+        if (k != 0) {
+            switch (code) {
+                case 1: result = iwa.word(k); break;
+                case 2: result = INGET1(iwa, 7, k); break;
+                case 3: result = INGET1(iwa, 8, k); break;
+                default: result = 0; break;
+            }
+        }
+    }
+    iwa.set_word(control::kPrintUnit, unit);
+    iwa.set_word(control::kErrorCount, errors);
+    return result;
+}
+
+std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
+                    std::int32_t name_length) {
+    const auto packed = NAMNUM(iwa, name, name_length, label);
+    if (!packed) {
+        message(iwa, 51, name, 0, label, name_length);
+        return 0;
+    }
+    const ControlArea area{iwa};
+    const std::int32_t k = search(area, *packed);
+    const std::int64_t w = k == 0 ? 0 : area.wpe(k);
+    if (w == 0) {
+        message(iwa, 24, name, 0, label, name_length);
+        return 0;
+    }
+    const std::int64_t a = area.address(k);
+    if (a == 0) {
+        std::int32_t status = 0;
+        const std::int32_t pointer = MCMALC(iwa, k, label, status);
+        if (status < 0) message(iwa, 51, name, 0, label, name_length);
+        return pointer;
+    }
+    if (w < 0 || a < 0 || (a - 1) % w != 0) {
+        message(iwa, 25, name, 0, label, name_length);
+        return 0;
+    }
+    return static_cast<std::int32_t>((a - 1) / w + 1);
+}
+
+void DMSDEF(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t count,
+            std::int32_t words_per_element, std::int32_t label, std::int32_t name_length) {
+    const auto packed = NAMNUM(iwa, name, name_length, label);
+    if (!packed) return message(iwa, 51, name, 0, label, name_length);
+    const ControlArea area{iwa};
+    if (k == 0) return message(iwa, 16, name, 0, label, name_length);
+    if (!area.is_data_array(k)) return message(iwa, 21, name, k, label, name_length);
+    const std::int32_t w = area.wpe(k);
+    // Without a names table a name cannot be kept anywhere.
+    if (w < 0 || area.names_table() <= 0) return message(iwa, 20, name, 0, label, name_length);
+    const std::int32_t owner = search(area, *packed);
+    if (owner != 0 && owner != k) return message(iwa, 17, name, owner, label, name_length);
+    std::int32_t status = 0;
+    MCMDEF(iwa, k, count, words_per_element, label, status);
+    if (status < 0) return message(iwa, 51, name, 0, label, name_length);
+    store_name(area, k, *packed);
+    if (w == 0) {
+        const std::int64_t highest_word = area.names_table() + 2;
+        iwa.set_word(highest_word, std::max(iwa.word(highest_word), k));
+    }
+}
+
+void DMSREL(WorkArray iwa, std::string_view name, std::int32_t label, std::int32_t name_length) {
+    const std::int32_t k = DMSNUM(iwa, name, label, name_length);
+    if (k < control::kFirstDataArray) return message(iwa, 22, name, 0, label, name_length);
+    std::int32_t status = 0;
+    MCMREL(iwa, k, label, status);
+    if (status < 0) message(iwa, 51, name, 0, label, name_length);
+}
+
+}  // namespace qel::tev
