@@ -1,0 +1,59 @@
+// A runner started as a child process, with pipes on its standard input,
+// output and error.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace k7m::client {
+
+class RunnerProcess {
+public:
+    // Starts `program` with `arguments` (not including the program itself).
+    // Throws ClientError when it cannot be started.
+    RunnerProcess(const std::string& program, const std::vector<std::string>& arguments);
+    // Closes the runner's input and, if it does not end soon, kills it.
+    ~RunnerProcess();
+    RunnerProcess(const RunnerProcess&) = delete;
+    RunnerProcess& operator=(const RunnerProcess&) = delete;
+
+    // Writes one line; throws RunnerGone when the runner no longer reads.
+    void send_line(std::string_view line);
+
+    // The next line of the runner's output without its line end; no value at
+    // the end of its output. Throws RunnerGone when nothing comes in `timeout`.
+    std::optional<std::string> read_line(std::chrono::milliseconds timeout);
+
+    // Ends the runner's input, as a client that goes away does.
+    void close_input();
+
+    // The exit status once the runner has ended (128 + signal if killed), or
+    // no value if it is still running after `timeout`.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+
+    bool running();
+    pid_t pid() const { return pid_; }
+
+    // Everything the runner wrote to its standard error so far.
+    const std::string& error_output();
+
+private:
+    void drain_errors(int timeout_ms);
+    bool fill_output(int timeout_ms);
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int errors_ = -1;
+    std::string output_buffer_;
+    std::string error_buffer_;
+    bool output_ended_ = false;
+    std::optional<int> exit_status_;
+};
+
+}  // namespace k7m::client

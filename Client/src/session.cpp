@@ -1,0 +1,198 @@
+#include "session.hpp"
+
+#include <charconv>
+#include <cstring>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/interprocess/managed_shared_memory.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
+#include <boost/interprocess/sync/named_condition.hpp>
+#include <boost/interprocess/sync/named_mutex.hpp>
+
+#include "client_error.hpp"
+
+namespace k7m::client {
+
+namespace bip = boost::interprocess;
+
+namespace {
+
+std::optional<std::int64_t> whole_integer(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string after_prefix(const std::string& line, std::string_view prefix) {
+    if (line.rfind(prefix, 0) != 0) throw ProtocolError("expected \"" + std::string(prefix) + "\", got: " + line);
+    return line.substr(prefix.size());
+}
+
+}  // namespace
+
+struct Session::Handshake {
+    explicit Handshake(const std::string& base)
+        : mutex(bip::open_only, (base + "_mutex").c_str()),
+          condition(bip::open_only, (base + "_cond").c_str()) {}
+    bip::named_mutex mutex;
+    bip::named_condition condition;
+};
+
+std::size_t element_size(std::int32_t type) {
+    switch (type) {
+    case 1:
+    case 2: return 4;
+    case 3: return 8;
+    default: return 0;
+    }
+}
+
+std::vector<std::byte> read_segment(const PullReply& reply, bool remove) {
+    std::vector<std::byte> bytes;
+    {
+        bip::managed_shared_memory segment(bip::open_read_only, reply.segment.c_str());
+        const std::uint64_t length = static_cast<std::uint64_t>(reply.count) * element_size(reply.type);
+        if (reply.handle < 0 || static_cast<std::uint64_t>(reply.handle) + length > segment.get_size())
+            throw ProtocolError("the array does not fit in segment " + reply.segment);
+        const auto* block = static_cast<const std::byte*>(segment.get_address_from_handle(reply.handle));
+        bytes.assign(block, block + length);
+    }
+    if (remove) bip::shared_memory_object::remove(reply.segment.c_str());
+    return bytes;
+}
+
+Session::Session(const std::string& runner, const std::string& library, Options options)
+    : options_(options), process_(runner, {library}) {}
+
+Session::Session(const std::string& runner, const std::string& library)
+    : Session(runner, library, Options{}) {}
+
+Session::~Session() {
+    if (exited_) return;
+    try {
+        exit();
+    } catch (const std::exception&) {
+        // The process object still ends the runner.
+    }
+}
+
+std::string Session::next_line() {
+    auto line = process_.read_line(options_.reply_timeout);
+    if (!line) throw RunnerGone("the runner ended its output");
+    return *line;
+}
+
+// Skips the library's own lines up to `marker` and returns the line after it.
+std::string Session::line_after(std::string_view marker) {
+    for (std::string line = next_line(); line != marker; line = next_line()) library_lines_.push_back(line);
+    return next_line();
+}
+
+InitializeReply Session::initialize(const std::string& result_path) {
+    process_.send_line("INITIALIZE " + result_path);
+    InitializeReply reply;
+    for (std::string line = next_line(); line != "1"; line = next_line()) {
+        if (line == "File not found") reply.file_found = false;
+        else reply.library_lines.push_back(line);
+    }
+    library_lines_.insert(library_lines_.end(), reply.library_lines.begin(), reply.library_lines.end());
+    reply.base_name = next_line();
+    if (reply.base_name.size() != 40 || reply.base_name.rfind("K7M_", 0) != 0)
+        throw ProtocolError("not a runner name: " + reply.base_name);
+    handshake_.reset();
+    handshake_ = std::make_unique<Handshake>(reply.base_name);
+    return reply;
+}
+
+std::string Session::call(std::string_view what) {
+    process_.send_line("CALL " + std::string(what));
+    return line_after("1");
+}
+
+void Session::acknowledge() {
+    if (!handshake_) throw ClientError("no result file opened: nothing to acknowledge with");
+    // The lock succeeds only once the runner waits; meanwhile make sure it lives.
+    const auto give_up = std::chrono::steady_clock::now() + options_.reply_timeout;
+    for (;;) {
+        const auto until = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(50);
+        if (handshake_->mutex.timed_lock(until)) break;
+        if (!process_.running()) throw RunnerGone("the runner ended before the acknowledgement");
+        if (std::chrono::steady_clock::now() > give_up) throw RunnerGone("the runner does not wait for an acknowledgement");
+    }
+    handshake_->condition.notify_one();
+    handshake_->mutex.unlock();
+}
+
+std::vector<std::string> Session::list(std::string_view command_line) {
+    process_.send_line(command_line);
+    std::vector<std::string> items;
+    for (;;) {
+        std::string line = next_line();
+        const auto head = whole_integer(line);
+        if (!head) {
+            library_lines_.push_back(line);
+            continue;
+        }
+        const std::int64_t count = *head < 0 ? -*head : *head;
+        for (std::int64_t i = 0; i < count; ++i) items.push_back(next_line());
+        acknowledge();
+        if (*head >= 0) return items;
+    }
+}
+
+std::vector<std::int32_t> Session::qel_numbers(std::string_view name) {
+    std::vector<std::int32_t> numbers;
+    for (const auto& item : list("GET_QELNUMS " + std::string(name))) {
+        const auto value = whole_integer(item);
+        if (!value) throw ProtocolError("not a QEL number: " + item);
+        numbers.push_back(static_cast<std::int32_t>(*value));
+    }
+    return numbers;
+}
+
+std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
+    process_.send_line(command_line);
+    std::string status = next_line();
+    for (; status != "0" && status != "3"; status = next_line()) library_lines_.push_back(status);
+    if (status == "0") return std::nullopt;
+    PullReply reply;
+    const std::string shape = next_line();
+    const auto blank = shape.find(' ');
+    const auto type = whole_integer(std::string_view(shape).substr(0, blank));
+    const auto count = blank == std::string::npos ? std::nullopt : whole_integer(std::string_view(shape).substr(blank + 1));
+    if (!type || !count) throw ProtocolError("not a type and count: " + shape);
+    reply.type = static_cast<std::int32_t>(*type);
+    reply.count = static_cast<std::int32_t>(*count);
+    reply.segment = after_prefix(next_line(), "SHM_UUID: ");
+    const auto handle = whole_integer(after_prefix(next_line(), "ARHANDLE: "));
+    if (!handle) throw ProtocolError("not a handle");
+    reply.handle = *handle;
+    return reply;
+}
+
+std::optional<PulledArray> Session::fetch(std::string_view command_line) {
+    auto reply = pull_reply(command_line);
+    if (!reply) return std::nullopt;
+    PulledArray array{*reply, read_segment(*reply)};
+    return array;
+}
+
+std::optional<PulledArray> Session::pull_n(std::int32_t number) {
+    return fetch("PULL_ARRAY_N " + std::to_string(number));
+}
+
+std::optional<PulledArray> Session::pull(std::int32_t index, std::string_view name) {
+    return fetch("PULL_ARRAY " + std::to_string(index) + " " + std::string(name));
+}
+
+int Session::exit() {
+    exited_ = true;
+    handshake_.reset();
+    process_.send_line("EXIT");
+    const auto status = process_.wait_exit(options_.reply_timeout);
+    if (!status) throw RunnerGone("the runner did not end after EXIT");
+    return *status;
+}
+
+}  // namespace k7m::client

@@ -1,0 +1,91 @@
+// A client session with one runner: commands, replies, acknowledged list
+// batches and arrays read from the runner's shared-memory segments.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner_process.hpp"
+
+namespace k7m::client {
+
+struct InitializeReply {
+    bool file_found = true;
+    std::string base_name;                    // names the runner's mutex and condition
+    std::vector<std::string> library_lines;   // the library's own lines before the reply
+};
+
+struct PullReply {
+    std::int32_t type = 0;
+    std::int32_t count = 0;
+    std::string segment;
+    std::int64_t handle = 0;
+};
+
+struct PulledArray {
+    PullReply reply;
+    std::vector<std::byte> bytes;  // count × element size bytes, as the runner placed them
+};
+
+// Bytes per element of a pulled type code (0 for codes that are not pulled).
+std::size_t element_size(std::int32_t type);
+
+// Copies the array out of the segment that `reply` names; removes the segment
+// afterwards unless told not to.
+std::vector<std::byte> read_segment(const PullReply& reply, bool remove = true);
+
+class Session {
+public:
+    struct Options {
+        std::chrono::milliseconds reply_timeout{30000};
+    };
+
+    // Starts `runner` with `library` as its argument.
+    Session(const std::string& runner, const std::string& library, Options options);
+    Session(const std::string& runner, const std::string& library);
+    ~Session();
+
+    InitializeReply initialize(const std::string& result_path);
+
+    // The value line of `CALL what` (GET_PROGRAM, GET_TIMESTAMP, GET_MAXARRS).
+    std::string call(std::string_view what);
+
+    // The items of a list command (GET_HEADER, GET_GEOMNAMES, GET_RESNAMES,
+    // GET_ARRNAMS, or "GET_QELNUMS name"), each batch acknowledged.
+    std::vector<std::string> list(std::string_view command_line);
+    std::vector<std::int32_t> qel_numbers(std::string_view name);
+
+    // The reply to a pull command line; no value for the reply "0".
+    std::optional<PullReply> pull_reply(std::string_view command_line);
+    std::optional<PulledArray> pull_n(std::int32_t number);
+    std::optional<PulledArray> pull(std::int32_t index, std::string_view name);
+
+    // Sends EXIT and returns the runner's exit status.
+    int exit();
+
+    RunnerProcess& process() { return process_; }
+    // Lines the library printed among the replies, in order.
+    const std::vector<std::string>& library_lines() const { return library_lines_; }
+
+private:
+    struct Handshake;
+
+    std::string next_line();
+    std::string line_after(std::string_view marker);
+    void acknowledge();
+    std::optional<PulledArray> fetch(std::string_view command_line);
+
+    Options options_;
+    RunnerProcess process_;
+    std::unique_ptr<Handshake> handshake_;
+    std::vector<std::string> library_lines_;
+    bool exited_ = false;
+};
+
+}  // namespace k7m::client

@@ -1,0 +1,33 @@
+// One named shared-memory segment holding one pulled array for the client.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <boost/interprocess/managed_shared_memory.hpp>
+
+namespace k7m {
+
+// Room the segment needs beside the array for its own book-keeping.
+inline constexpr std::uint64_t kSegmentOverhead = 1024;
+
+class ArraySegment {
+public:
+    // Creates the segment create-only with default permissions; throws on failure.
+    ArraySegment(std::string name, std::uint64_t size);
+
+    // Allocates the array's block. On failure the segment is removed by name
+    // before the exception goes on.
+    void* allocate(std::uint64_t bytes);
+
+    // Offset of `block` from the start of the segment, as the client resolves it.
+    std::int64_t handle_of(const void* block) const;
+
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    boost::interprocess::managed_shared_memory memory_;
+};
+
+}  // namespace k7m

@@ -1,0 +1,104 @@
+#include "k7m_runner_veltra.hpp"
+
+#include "array_segment.hpp"
+#include "command_line.hpp"
+#include "runner_names.hpp"
+#include "stop_serving.hpp"
+
+namespace k7m {
+
+namespace bip = boost::interprocess;
+
+K7M_Runner_veltra::K7M_Runner_veltra(std::string library_path, RunnerStreams streams)
+    : K7M_Runner(std::move(library_path), streams) {
+    K7M_Runner_veltra::load();
+}
+
+K7M_Runner_veltra::~K7M_Runner_veltra() {
+    result_file_.reset();  // its closing sequence finalises the library
+    mutex_.reset();
+    condition_.reset();
+    bip::named_mutex::remove(mutex_name_.c_str());
+    bip::named_condition::remove(condition_name_.c_str());
+}
+
+void K7M_Runner_veltra::load() {
+    bind_entry_points();
+    runner_uuid_ = draw_uuid();
+    base_name_ = k7m_name(runner_uuid_);
+    mutex_name_ = mutex_name(base_name_);
+    condition_name_ = condition_name(base_name_);
+    create_named_objects();
+}
+
+void K7M_Runner_veltra::bind_entry_points() {
+    try {
+        auto& lib = library();
+        qelutility_init_ = lib.get<void(const char*)>("qelutility_init");
+        qellist_init_ = lib.get<void()>("qellist_init");
+        progfind_init_ = lib.get<void()>("progfind_init");
+        progfind_main_ = lib.get<std::int32_t()>("progfind_main");
+        program_init_ = lib.get<std::int32_t()>("program_init");
+        femtool_init_ = lib.get<void()>("femtool_init");
+        get_maxarrs_ = lib.get<std::int32_t()>("get_maxarrs");
+    } catch (const std::exception& e) {
+        streams_.err << "Error in getting Veltra plugin functions: " << library_path() << std::endl;
+        streams_.err << "Exception: " << e.what() << std::endl;
+        throw StartupFailure();
+    }
+}
+
+void K7M_Runner_veltra::create_named_objects() {
+    // A failure here ends start-up silently; the destructor does not run for a
+    // half-built runner, so a mutex already created is removed on the way out.
+    try {
+        mutex_ = std::make_unique<bip::named_mutex>(bip::create_only, mutex_name_.c_str());
+    } catch (const std::exception&) {
+        throw StartupFailure();
+    }
+    try {
+        condition_ = std::make_unique<bip::named_condition>(bip::create_only, condition_name_.c_str());
+    } catch (const std::exception&) {
+        mutex_.reset();
+        bip::named_mutex::remove(mutex_name_.c_str());
+        throw StartupFailure();
+    }
+}
+
+void K7M_Runner_veltra::run() {
+    NamedLock lock(*mutex_);
+    Loop loop{lock, nullptr};
+    std::string line;
+    while (std::getline(streams_.in, line)) {
+        const auto text = without_carriage_return(line);
+        if (text == "EXIT") break;
+        dispatch(text, loop);
+    }
+    // The segment is unmapped here and stays for the client; the lock goes last.
+}
+
+void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {
+    const auto [word, argument] = split_command(line);
+    if (word == "INITIALIZE") {
+        initialize(argument);
+    } else if (word == "CALL") {
+        call(argument);
+    } else if (word == "GET_HEADER") {
+        send_text_list(&ResultFile::header_text, loop);
+    } else if (word == "GET_GEOMNAMES") {
+        send_text_list(&ResultFile::geometry_names, loop);
+    } else if (word == "GET_RESNAMES") {
+        send_text_list(&ResultFile::result_names, loop);
+    } else if (word == "GET_ARRNAMS") {
+        send_text_list(&ResultFile::array_names, loop);
+    } else if (word == "GET_QELNUMS") {
+        send_qel_numbers(argument, loop);
+    } else if (word == "PULL_ARRAY") {
+        pull_array(argument, loop);
+    } else if (word == "PULL_ARRAY_N") {
+        pull_array_n(argument, loop);
+    }
+    // Any other line, an empty one included, gets no reply.
+}
+
+}  // namespace k7m

@@ -1,0 +1,77 @@
+// The runner that serves the full protocol: it binds the library's entry
+// points, owns its named mutex and condition and the current result file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/interprocess/sync/named_condition.hpp>
+#include <boost/interprocess/sync/named_mutex.hpp>
+#include <boost/uuid/uuid.hpp>
+
+#include "handshake.hpp"
+#include "k7m_runner.hpp"
+#include "result_file.hpp"
+
+namespace k7m {
+
+class ArraySegment;
+
+class K7M_Runner_veltra : public K7M_Runner {
+public:
+    explicit K7M_Runner_veltra(std::string library_path, RunnerStreams streams = {});
+    ~K7M_Runner_veltra() override;
+
+    void load() override;
+    void run() override;
+
+    const std::string& base_name() const { return base_name_; }
+
+private:
+    // What one run of the command loop owns besides the runner's fields.
+    struct Loop {
+        NamedLock& lock;
+        std::unique_ptr<ArraySegment> segment;
+    };
+    using PullRequest = std::function<void(void* buffer, std::int32_t& type, std::int32_t& count)>;
+
+    void bind_entry_points();
+    void create_named_objects();
+    void dispatch(std::string_view line, Loop& loop);
+
+    void initialize(std::string_view path);
+    void call(std::string_view what);
+    void send_text_list(std::string (ResultFile::*query)(), Loop& loop);
+    void send_qel_numbers(std::string_view name, Loop& loop);
+    void pull_array(std::string_view argument, Loop& loop);
+    void pull_array_n(std::string_view argument, Loop& loop);
+    void pull(const PullRequest& request, Loop& loop);
+    void send_items(const std::vector<std::string>& items, Loop& loop);
+
+    boost::function<void(const char*)> qelutility_init_;
+    boost::function<void()> qellist_init_;
+    boost::function<void()> progfind_init_;
+    boost::function<std::int32_t()> progfind_main_;
+    boost::function<std::int32_t()> program_init_;
+    boost::function<void()> femtool_init_;
+    boost::function<std::int32_t()> get_maxarrs_;
+
+    std::int32_t batch_size_ = 100;
+    std::string result_file_path_;
+    std::unique_ptr<ResultFile> result_file_;
+    std::unique_ptr<boost::interprocess::named_mutex> mutex_;
+    std::unique_ptr<boost::interprocess::named_condition> condition_;
+    boost::uuids::uuid runner_uuid_{};
+    std::string base_name_;
+    std::string mutex_name_;
+    std::string condition_name_;
+    boost::uuids::uuid segment_uuid_{};
+    std::string segment_name_;
+};
+
+}  // namespace k7m

@@ -1,0 +1,45 @@
+#include "list_transfer.hpp"
+
+#include <algorithm>
+#include <sstream>
+
+#include "reply.hpp"
+#include "stop_serving.hpp"
+
+namespace k7m {
+
+namespace {
+
+void send_batch(std::ostream& out, std::int64_t head, const std::vector<std::string>& items,
+                std::size_t first, std::size_t count) {
+    reply(out, head);
+    for (std::size_t i = first; i < first + count; ++i) reply(out, items[i]);
+}
+
+}  // namespace
+
+void send_list(std::ostream& out, const std::vector<std::string>& items, std::int32_t batch,
+               const AwaitAcknowledgement& await) {
+    const auto size = static_cast<std::size_t>(batch);
+    std::size_t sent = 0;
+    while (items.size() - sent > size) {
+        send_batch(out, -static_cast<std::int64_t>(batch), items, sent, size);
+        sent += size;
+        if (!await(false)) throw AcknowledgementMissing();
+    }
+    const std::size_t rest = items.size() - sent;
+    send_batch(out, static_cast<std::int64_t>(rest), items, sent, rest);
+    if (!await(true)) throw AcknowledgementMissing();
+}
+
+std::vector<std::string> text_items(const std::string& text) {
+    const auto count = std::count(text.begin(), text.end(), '\n');
+    std::istringstream lines(text);
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(count));
+    std::string line;
+    for (std::ptrdiff_t i = 0; i < count && std::getline(lines, line); ++i) items.push_back(line);
+    return items;
+}
+
+}  // namespace k7m

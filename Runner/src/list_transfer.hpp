@@ -1,0 +1,25 @@
+// Sending a list through the pipe in acknowledged batches.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace k7m {
+
+// Returns false when the client did not acknowledge in time.
+using AwaitAcknowledgement = std::function<bool(bool final_batch)>;
+
+// Full batches go out headed by the negated batch size, the rest headed by its
+// count (0 for an empty list); every batch is acknowledged before going on.
+// Throws AcknowledgementMissing when an acknowledgement does not come.
+void send_list(std::ostream& out, const std::vector<std::string>& items, std::int32_t batch,
+               const AwaitAcknowledgement& await);
+
+// The items of a text whose lines each end with a line feed; text after the
+// last line feed is not an item.
+std::vector<std::string> text_items(const std::string& text);
+
+}  // namespace k7m

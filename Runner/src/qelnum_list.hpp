@@ -1,0 +1,16 @@
+// The QEL numbers of one array name, one per load step, as the runner lists them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace k7m {
+
+// `ask(k)` is the library's QEL number of the array for load step k (from 1).
+// The list runs from k = 1 while the answers change (the first must differ
+// from 0) and k stays within `limit`.
+std::vector<std::int32_t> qelnum_list(std::int32_t limit,
+                                      const std::function<std::int32_t(std::int32_t)>& ask);
+
+}  // namespace k7m

@@ -1,0 +1,17 @@
+#include "readable_file.hpp"
+
+#include <fstream>
+#include <system_error>
+
+#include <boost/filesystem/operations.hpp>
+
+namespace k7m {
+
+bool opens_for_reading(const std::string& path) {
+    boost::system::error_code ec;
+    if (boost::filesystem::is_directory(path, ec)) return false;
+    std::ifstream probe(path, std::ios::in | std::ios::binary);
+    return probe.is_open();
+}
+
+}  // namespace k7m

@@ -1,0 +1,122 @@
+#include "result_file.hpp"
+
+#include <algorithm>
+#include <span>
+
+#include "qelnum_list.hpp"
+#include "qelutility_mod.h"
+#include "readable_file.hpp"
+#include "reply.hpp"
+#include "slot_text.hpp"
+
+namespace k7m {
+
+namespace {
+
+constexpr std::size_t kHeaderSlot = 257;
+constexpr std::size_t kGeometrySlot = 257;
+constexpr std::size_t kResultSlot = 41;
+constexpr std::size_t kDynamicResultSlot = 81;
+constexpr std::size_t kArrayNameSlot = 9;
+constexpr std::int32_t kDorven = 5;
+
+// No name list of a real file comes near this; a count that would need more is
+// treated as an empty list rather than trusted with an allocation.
+constexpr std::uint64_t kMaxNameBlock = std::uint64_t{1} << 30;
+
+// Asks the library to fill `count` slots of `width` bytes and converts them.
+template <typename Fill>
+std::string name_lines(std::int32_t count, std::size_t width, Fill fill) {
+    if (count <= 0) return {};
+    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * width;
+    if (bytes > kMaxNameBlock) return {};
+    std::vector<char> block(bytes, '\0');
+    fill(block.data());
+    return slots_to_lines(block, width);
+}
+
+}  // namespace
+
+ResultFile::ResultFile(const std::string& path, std::ostream& out) {
+    if (!opens_for_reading(path)) {
+        reply(out, "File not found");
+        return;
+    }
+    path_ = path;
+    qelutility_init(path_.c_str());
+    qellist_init();
+    progfind_init();
+    program_type_ = progfind_main();
+    program_init();  // a failed recall is not reported: queries answer what the library holds
+    femtool_init();
+}
+
+ResultFile::~ResultFile() {
+    femtool_finalize();
+    program_finalize();
+    qelutility_finalize();
+}
+
+std::string ResultFile::program_name_of(std::int32_t program_type) {
+    switch (program_type) {
+    case 1: return "LANTOR";
+    case 2:
+    case 3:
+    case 4: return "MERVIK/TIRPAN";
+    case 5: return "DORVEN/TIRPAN";
+    default: return "UNKNOWN";
+    }
+}
+
+std::string ResultFile::program_name() const { return program_name_of(program_type_); }
+
+std::string ResultFile::time_stamp() {
+    get_timestamp(time_stamp_.data());
+    const auto end = std::find(time_stamp_.begin(), time_stamp_.end(), '\0');
+    return std::string(time_stamp_.begin(), end);
+}
+
+std::string ResultFile::header_text() {
+    get_header(header_.data());
+    return slots_to_lines(header_, kHeaderSlot);
+}
+
+std::string ResultFile::geometry_names() {
+    geometry_count_ = get_ngeoms();
+    return name_lines(geometry_count_, kGeometrySlot, [](char* b) { get_geomnames(b); });
+}
+
+std::string ResultFile::result_names() {
+    if (program_type_ == kDorven) {
+        result_count_ = get_ndynrestypes();
+        return name_lines(result_count_, kDynamicResultSlot, [](char* b) { get_dynresnames(b); });
+    }
+    result_count_ = get_nrestypes();
+    return name_lines(result_count_, kResultSlot, [](char* b) { get_resnames(b); });
+}
+
+std::string ResultFile::array_names() {
+    array_name_count_ = get_narrnames();
+    return name_lines(array_name_count_, kArrayNameSlot, [](char* b) { get_arrnams(b); });
+}
+
+std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const {
+    const std::int32_t limit = std::min(get_nloadsteps(), get_maxloadprints());
+    return qelnum_list(limit, [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });
+}
+
+void ResultFile::pull_by_index(void* buffer, std::int32_t& type, std::int32_t& count,
+                               const std::string& name, std::int32_t index) const {
+    const auto numbers = qel_numbers(name);
+    if (index < 0 || static_cast<std::size_t>(index) >= numbers.size()) return;
+    pull_by_number(buffer, type, count, numbers[static_cast<std::size_t>(index)]);
+}
+
+void ResultFile::pull_by_number(void* buffer, std::int32_t& type, std::int32_t& count,
+                                std::int32_t number) const {
+    std::array<char, 24> type_name{};
+    qellist_arrinfo(&type, &count, &number, type_name.data());
+    if (buffer != nullptr) qellist_array(buffer, &number);
+}
+
+}  // namespace k7m

@@ -1,0 +1,53 @@
+// The runner's handle on one result file opened in the library: the opening
+// sequence on construction, the closing sequence on destruction, and the
+// library's counts and fixed-width slots turned into lines and lists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace k7m {
+
+class ResultFile {
+public:
+    // Writes "File not found" to `out` and leaves the library alone when the
+    // file does not open for reading.
+    ResultFile(const std::string& path, std::ostream& out);
+    ~ResultFile();
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+
+    std::string program_name() const;
+    std::string time_stamp();
+
+    // One line per non-empty item, each ended by a line feed.
+    std::string header_text();
+    std::string geometry_names();
+    std::string result_names();
+    std::string array_names();
+
+    std::vector<std::int32_t> qel_numbers(const std::string& name) const;
+
+    // `type` and `count` are written only when `index` lies within the QEL
+    // numbers of `name`. With a buffer the library also writes the elements.
+    void pull_by_index(void* buffer, std::int32_t& type, std::int32_t& count,
+                       const std::string& name, std::int32_t index) const;
+    void pull_by_number(void* buffer, std::int32_t& type, std::int32_t& count,
+                        std::int32_t number) const;
+
+    static std::string program_name_of(std::int32_t program_type);
+
+private:
+    std::string path_;
+    std::int32_t program_type_ = 0;
+    std::array<char, 40> time_stamp_{};
+    std::array<char, 3 * 257> header_{};
+    std::int32_t geometry_count_ = 0;
+    std::int32_t result_count_ = 0;
+    std::int32_t array_name_count_ = 0;
+};
+
+}  // namespace k7m

@@ -1,0 +1,115 @@
+// The commands of the full protocol that answer from the current result file.
+#include <cstdint>
+
+#include "array_segment.hpp"
+#include "command_line.hpp"
+#include "k7m_runner_veltra.hpp"
+#include "list_transfer.hpp"
+#include "reply.hpp"
+#include "runner_names.hpp"
+
+namespace k7m {
+
+namespace {
+
+// Bytes per element of the types that can be pulled; 0 for the others.
+std::int64_t element_size(std::int32_t type) {
+    switch (type) {
+    case 1:
+    case 2: return 4;
+    case 3: return 8;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void K7M_Runner_veltra::initialize(std::string_view path) {
+    result_file_path_ = std::string(path);
+    // The previous file is finalised before the library opens the next one.
+    result_file_.reset();
+    result_file_ = std::make_unique<ResultFile>(result_file_path_, streams_.out);
+    reply(streams_.out, "1");
+    reply(streams_.out, base_name_);
+}
+
+void K7M_Runner_veltra::call(std::string_view what) {
+    reply(streams_.out, "1");
+    if (what == "GET_MAXARRS") {
+        reply(streams_.out, get_maxarrs_());
+    } else if (what == "GET_PROGRAM") {
+        reply(streams_.out, result_file_ ? result_file_->program_name() : ResultFile::program_name_of(0));
+    } else if (what == "GET_TIMESTAMP") {
+        reply(streams_.out, result_file_ ? result_file_->time_stamp() : std::string());
+    } else {
+        streams_.err << "Unknown CALL argument: " << what << std::endl;
+    }
+}
+
+void K7M_Runner_veltra::send_items(const std::vector<std::string>& items, Loop& loop) {
+    send_list(streams_.out, items, batch_size_, [this, &loop](bool final_batch) {
+        return await_acknowledgement(*condition_, loop.lock, final_batch);
+    });
+}
+
+void K7M_Runner_veltra::send_text_list(std::string (ResultFile::*query)(), Loop& loop) {
+    const std::string text = result_file_ ? ((*result_file_).*query)() : std::string();
+    send_items(text_items(text), loop);
+}
+
+void K7M_Runner_veltra::send_qel_numbers(std::string_view name, Loop& loop) {
+    std::vector<std::string> items;
+    if (result_file_) {
+        for (const std::int32_t number : result_file_->qel_numbers(std::string(name)))
+            items.push_back(std::to_string(number));
+    }
+    send_items(items, loop);
+}
+
+void K7M_Runner_veltra::pull_array(std::string_view argument, Loop& loop) {
+    const auto index = leading_int32(argument);
+    if (!result_file_ || !index) {
+        reply(streams_.out, "0");
+        return;
+    }
+    const std::string name(after_first_blank(argument));
+    pull([this, &name, index = *index](void* buffer, std::int32_t& type, std::int32_t& count) {
+        result_file_->pull_by_index(buffer, type, count, name, index);
+    }, loop);
+}
+
+void K7M_Runner_veltra::pull_array_n(std::string_view argument, Loop& loop) {
+    const auto number = leading_int32(argument);
+    if (!result_file_ || !number) {
+        reply(streams_.out, "0");
+        return;
+    }
+    pull([this, number = *number](void* buffer, std::int32_t& type, std::int32_t& count) {
+        result_file_->pull_by_number(buffer, type, count, number);
+    }, loop);
+}
+
+void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
+    std::int32_t type = 0;
+    std::int32_t count = 0;
+    request(nullptr, type, count);
+    // In 64 bits: arrays above 2 GiB must not wrap into a wrong segment size.
+    const std::int64_t length = static_cast<std::int64_t>(count) * element_size(type);
+    if (length <= 0) {
+        reply(streams_.out, "0");
+        return;
+    }
+    loop.segment.reset();  // the previous segment stays for the client, unmapped
+    segment_uuid_ = draw_uuid();
+    segment_name_ = k7m_name(segment_uuid_);
+    const auto bytes = static_cast<std::uint64_t>(length);
+    loop.segment = std::make_unique<ArraySegment>(segment_name_, bytes + kSegmentOverhead);
+    void* block = loop.segment->allocate(bytes);
+    request(block, type, count);
+    reply(streams_.out, "3");
+    reply(streams_.out, std::to_string(type) + " " + std::to_string(count));
+    reply(streams_.out, "SHM_UUID: " + segment_name_);
+    reply(streams_.out, "ARHANDLE: " + std::to_string(loop.segment->handle_of(block)));
+}
+
+}  // namespace k7m
