@@ -1,0 +1,66 @@
+#include "file_directory.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "fixed_text.hpp"
+#include "qellib.hpp"
+#include "recall.hpp"
+
+namespace qel::core {
+namespace {
+
+constexpr std::int32_t kNumqelNumber = 101;
+constexpr std::int32_t kNamesNumber = 103;
+constexpr std::int32_t kNumqelWords = 20;
+
+// How many name pairs record 103 can really hold: its stored count on the
+// directory, and no more than the file's bytes could carry.
+std::int64_t pairs_on_file(const LibraryContext& context) {
+    int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
+    qellib::QELIFP(context.result_unit, kNamesNumber, address, type, allocated, stored, ierr);
+    if (ierr < 0 || stored <= 0) return 0;
+    std::error_code error;
+    const std::uintmax_t bytes =
+        std::filesystem::file_size(std::string(text::trim_right(context.path)), error);
+    if (error) return 0;
+    return std::min<std::int64_t>(stored / 2, static_cast<std::int64_t>(bytes / 8));
+}
+
+void read_integers(const LibraryContext& context, std::vector<std::int32_t>& into,
+                   std::int32_t number) {
+    int status = 0;
+    recall::GTAQEL(into, {}, static_cast<std::int32_t>(into.size()), number, 1, 0,
+                   context.result_unit, context.error_unit, status);
+}
+
+}  // namespace
+
+FileDirectory read_file_directory(const LibraryContext& context) {
+    FileDirectory directory;
+    directory.numqel.assign(kNumqelWords, 0);
+    read_integers(context, directory.numqel, kNumqelNumber);
+    const std::int32_t claimed = std::max(directory.numqel[7], 0);
+    directory.count = static_cast<std::int32_t>(
+        claimed == 0 ? 0 : std::min<std::int64_t>(claimed, pairs_on_file(context)));
+    directory.names.assign(static_cast<std::size_t>(directory.count) * 2, 0);
+    if (directory.count > 0) read_integers(context, directory.names, kNamesNumber);
+    return directory;
+}
+
+void close_result_file(LibraryContext& context) {
+    int ierr = 0;
+    qellib::QELCLS(context.result_unit, ierr);
+    context.status = ierr;
+}
+
+void open_result_file(LibraryContext& context) {
+    std::string name(context.path);
+    int ierr = 0;
+    qellib::QELOLD(context.result_unit, name, ierr);
+    context.status = ierr;
+}
+
+}  // namespace qel::core

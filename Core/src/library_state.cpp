@@ -1,0 +1,41 @@
+#include "library_state.hpp"
+
+#include <algorithm>
+
+#include "fixed_text.hpp"
+#include "units.hpp"
+
+namespace qel::core {
+
+Qelutility& qelutility() {
+    static Qelutility state;
+    return state;
+}
+
+std::span<std::int32_t> Qelutility::words() {
+    return {static_cast<std::int32_t*>(work_array.data()), work_array.size() / 4};
+}
+
+tev::WorkArray Qelutility::view() {
+    const std::span<std::int32_t> all = words();
+    return {all.data(), static_cast<std::int64_t>(all.size())};
+}
+
+std::span<const std::int32_t> Qelutility::words_of(const ArrayExtent& extent) {
+    const std::span<std::int32_t> all = words();
+    const auto size = static_cast<std::int64_t>(all.size());
+    if (extent.position < 1 || extent.position > size || extent.words <= 0) return {};
+    const std::int64_t first = extent.position - 1;
+    const std::int64_t count = std::min(extent.words, size - first);
+    return all.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+}
+
+void record_location(LibraryContext& context) {
+    platform::unit_write(context.error_unit, " error, lab:" + text::int_field(context.location, 12));
+}
+
+void record_if_failed(LibraryContext& context) {
+    if (context.status != 0) record_location(context);
+}
+
+}  // namespace qel::core

@@ -1,0 +1,108 @@
+// The library context of QELUTILITY: everything the exports know about the
+// current result file, plus the work array the data manager lives in. One
+// instance per process, created on first use and kept until unload.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lazy_block.hpp"
+#include "qellist.hpp"
+#include "text_slots.hpp"
+#include "work_array.hpp"
+
+namespace qel::core {
+
+inline constexpr std::int32_t kWorkArrayWords = 120'000'000;
+inline constexpr int kResultUnit = 11;
+inline constexpr int kErrorUnit = 12;
+inline constexpr int kOutputUnit = 6;
+inline constexpr std::size_t kHeaderLines = 4;
+inline constexpr std::size_t kLineLength = 256;
+
+// Where a recalled name array lies in the work array: its element pointer and
+// how many words belong to it. A position of 0 means the recall did not find it.
+struct ArrayExtent {
+    std::int64_t position = 0;
+    std::int64_t words = 0;
+};
+
+// Values a recall fills for the queries; see the recall per program type.
+struct RecallValues {
+    std::array<std::string, kHeaderLines> header = blank_header();
+    ArrayExtent ictext, icegr, icnres, icires, iceres, icgres, icdynr;
+    std::int32_t lencgr = 0, nelgrp = 0;
+    std::int32_t nnpres = 0, nipres = 0, nelres = 0, ncurgl = 0, nrestypes = 0;
+    std::int32_t ndynres = 0;
+    std::int32_t nstep = 0, nlp = 0, mxstep = 0;
+
+    static std::array<std::string, kHeaderLines> blank_header() {
+        std::array<std::string, kHeaderLines> lines;
+        lines.fill(std::string(kLineLength, ' '));
+        return lines;
+    }
+};
+
+struct LibraryContext {
+    std::string path = std::string(kPathLength, ' ');
+    int result_unit = kResultUnit;
+    int error_unit = kErrorUnit;
+    int output_unit = kOutputUnit;
+    std::int32_t status = 0;
+    std::int32_t location = 0;
+
+    std::array<char, qellist::kTimestampLength> timestamp = blank_timestamp();
+    std::int32_t maxarrs = 0;
+    std::array<char, qellist::kTypeNameLength> type_name = blank_type_name();
+
+    std::vector<std::string> array_names;  // N names of 8 characters
+    std::int32_t narr = 0;                 // N, as last read
+    std::int32_t program_type = 0;
+
+    RecallValues recall;
+
+    std::vector<std::int32_t> directory_numqel;  // the file's record 101
+    std::vector<std::int32_t> directory_names;   // the file's record 103
+
+    static std::array<char, qellist::kTimestampLength> blank_timestamp() {
+        std::array<char, qellist::kTimestampLength> t;
+        t.fill(' ');
+        return t;
+    }
+    static std::array<char, qellist::kTypeNameLength> blank_type_name() {
+        std::array<char, qellist::kTypeNameLength> t;
+        t.fill(' ');
+        return t;
+    }
+};
+
+// The whole module state: the context and the work array it owns.
+struct Qelutility {
+    LibraryContext context;
+    platform::LazyBlock work_array{static_cast<std::size_t>(kWorkArrayWords) * 4};
+
+    // Whether a recall opened the data manager in the work array (cleared
+    // again when the work array is cleared).
+    bool data_manager_open = false;
+
+    // The work array as 32-bit words (empty if it could not be reserved).
+    std::span<std::int32_t> words();
+    // The data manager's view of it.
+    tev::WorkArray view();
+    // The words of a recalled array, cut to the work array.
+    std::span<const std::int32_t> words_of(const ArrayExtent& extent);
+};
+
+Qelutility& qelutility();
+
+// Writes the "error, lab:" record with the current location code.
+void record_location(LibraryContext& context);
+
+// Writes the record when the library status is non-zero.
+void record_if_failed(LibraryContext& context);
+
+}  // namespace qel::core

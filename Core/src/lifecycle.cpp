@@ -1,0 +1,31 @@
+#include "lifecycle.hpp"
+
+#include "fixed_text.hpp"
+#include "library_state.hpp"
+#include "text_slots.hpp"
+#include "units.hpp"
+
+namespace qel::core {
+
+void qelutility_init(const char* path) {
+    LibraryContext& context = qelutility().context;
+    context.result_unit = kResultUnit;
+    context.error_unit = kErrorUnit;
+    context.output_unit = kOutputUnit;
+    context.status = 0;
+    const std::optional<std::string_view> given = read_c_text(path, kPathLength);
+    if (!given || given->empty()) {
+        platform::unit_write(context.output_unit,
+                             " Failure in qelutility: filename too short or too long.");
+        return;
+    }
+    context.path = text::padded(*given, kPathLength);
+    context.status = platform::unit_open_scratch(context.error_unit);
+}
+
+void qelutility_finalize() {
+    LibraryContext& context = qelutility().context;
+    context.status = platform::unit_close(context.error_unit);
+}
+
+}  // namespace qel::core

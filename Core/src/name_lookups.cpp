@@ -1,0 +1,54 @@
+#include "name_lookups.hpp"
+
+#include <array>
+
+#include "fixed_text.hpp"
+#include "tev.hpp"
+
+namespace qel::core {
+
+std::string unpacked_name(std::int32_t first, std::int32_t second) {
+    if (first == 0) return std::string(kNameLength, ' ');
+    // NUMNAM reports through words 3 and 4 (error counter, print unit) of the
+    // block it is given; a block of its own keeps decoding errors of a query
+    // away from the data manager's cumulative error counter.
+    std::array<std::int32_t, 4> report{0, 0, 0, qelutility().context.error_unit};
+    const tev::WorkArray block{report.data(), static_cast<std::int64_t>(report.size())};
+    const tev::NameField field = tev::NUMNAM(block, first, second, 0);
+    return text::padded(text::trim_right(field.text()), kNameLength);
+}
+
+std::string directory_name(std::int32_t i) {
+    const std::vector<std::int32_t>& names = qelutility().context.directory_names;
+    const auto at = static_cast<std::size_t>(i) * 2;
+    if (i < 0 || at + 1 >= names.size()) return std::string(kNameLength, ' ');
+    return unpacked_name(names[at], names[at + 1]);
+}
+
+std::int32_t data_manager_number(std::string_view name) {
+    Qelutility& q = qelutility();
+    if (!q.data_manager_open) return 0;
+    return tev::DMSNUM(q.view(), name, 0, static_cast<std::int32_t>(name.size()));
+}
+
+std::int32_t qel_number(std::int32_t load_step, std::string_view name) {
+    Qelutility& q = qelutility();
+    if (!q.data_manager_open) return 0;
+    std::int32_t number = 0;
+    tev::KeyRecord keys;
+    tev::ARKEYS(q.view(), name, load_step, number, keys, q.context.error_unit, q.context.status);
+    return number;
+}
+
+ArrayExtent extent_of(std::string_view name, std::int32_t pointer) {
+    Qelutility& q = qelutility();
+    const auto length = static_cast<std::int32_t>(text::trimmed_length(name));
+    const std::int32_t count = tev::DMSINF(q.view(), name, 1, length);
+    const std::int32_t width = tev::DMSINF(q.view(), name, 2, length);
+    if (pointer < 1 || count <= 0 || width <= 0) return {};
+    // 64-bit arrays are addressed in their own view: element p starts at word 2p - 1.
+    const std::int64_t first = width == 2 ? 2 * static_cast<std::int64_t>(pointer) - 1 : pointer;
+    return {first, static_cast<std::int64_t>(count) * width};
+}
+
+}  // namespace qel::core

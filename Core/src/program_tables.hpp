@@ -1,0 +1,37 @@
+// The expected array names of each analysis program, and the scoring that
+// tells from a file's array-name list which program wrote it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qel::core {
+
+enum ProgramType : std::int32_t {
+    kUnknownProgram = 0,
+    kLantor = 1,
+    kTirpan = 2,  // also MERVIK files
+    kDorven = 5,
+};
+
+// One table of expected names; blank entries are part of the table and count
+// in the denominator of the score.
+struct NameTable {
+    std::span<const std::string_view> entries;  // fixed width, blank-padded
+};
+
+NameTable lantor_table();
+NameTable dorven_table();
+NameTable tirpan_table();
+
+// Number of table entries found in `names` (each entry counted once), as
+// single-precision fraction of the table size.
+float score_table(const NameTable& table, std::span<const std::string> names);
+
+// The program type for an array-name list: the table scoring strictly above
+// 0.5 and above every earlier table (LANTOR, DORVEN, TIRPAN) wins.
+std::int32_t detect_program(std::span<const std::string> names);
+
+}  // namespace qel::core
