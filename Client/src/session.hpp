@@ -66,6 +66,9 @@ public:
     std::optional<PulledArray> pull_n(std::int32_t number);
     std::optional<PulledArray> pull(std::int32_t index, std::string_view name);
 
+    // Acknowledges one list batch read through process(): lock, notify, unlock.
+    void acknowledge();
+
     // Sends EXIT and returns the runner's exit status.
     int exit();
 
@@ -78,7 +81,6 @@ private:
 
     std::string next_line();
     std::string line_after(std::string_view marker);
-    void acknowledge();
     std::optional<PulledArray> fetch(std::string_view command_line);
 
     Options options_;

@@ -1,0 +1,82 @@
+// Helpers for the end-to-end runner tests: scratch directories, stand-in
+// scripts, the shared directory and a hand-driven client.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <boost/interprocess/shared_memory_object.hpp>
+
+#include "runner_process.hpp"
+
+namespace k7m::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Where this platform's named objects live.
+inline const fs::path kSharedDirectory = "/dev/shm";
+
+// A directory of its own, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::random_device seed;
+        path_ = fs::temp_directory_path() / ("k7m_test_" + std::to_string(seed()) + std::to_string(seed()));
+        fs::create_directories(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    std::string write(const std::string& name, const std::string& content) const {
+        std::ofstream(path_ / name, std::ios::binary) << content;
+        return (path_ / name).string();
+    }
+
+private:
+    fs::path path_;
+};
+
+// Names in the shared directory that contain `text`.
+inline std::vector<std::string> shared_objects_with(const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(kSharedDirectory)) {
+        const auto name = entry.path().filename().string();
+        if (name.find(text) != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
+// Removes the segments a test left behind on purpose.
+class SegmentCleanup {
+public:
+    void add(const std::string& name) { names_.push_back(name); }
+    ~SegmentCleanup() {
+        for (const auto& n : names_) boost::interprocess::shared_memory_object::remove(n.c_str());
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
+// The lines a runner writes until its output ends or `count` have come.
+inline std::vector<std::string> read_lines(client::RunnerProcess& p, std::size_t count,
+                                           std::chrono::milliseconds timeout = 5s) {
+    std::vector<std::string> lines;
+    while (lines.size() < count) {
+        auto line = p.read_line(timeout);
+        if (!line) break;
+        lines.push_back(*line);
+    }
+    return lines;
+}
+
+}  // namespace k7m::test
