@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fixed_text.hpp"
+#include "qellib.hpp"
 #include "units.hpp"
 
 namespace qel::core {
@@ -37,5 +38,17 @@ void record_location(LibraryContext& context) {
 void record_if_failed(LibraryContext& context) {
     if (context.status != 0) record_location(context);
 }
+
+namespace testing {
+void reset_library() {
+    Qelutility& q = qelutility();
+    int ierr = 0;
+    qellib::QELCLS(kResultUnit, ierr);
+    platform::unit_close(kErrorUnit);
+    q.context = LibraryContext{};
+    q.work_array.release_pages();
+    q.data_manager_open = false;
+}
+}  // namespace testing
 
 }  // namespace qel::core

@@ -105,4 +105,10 @@ void record_location(LibraryContext& context);
 // Writes the record when the library status is non-zero.
 void record_if_failed(LibraryContext& context);
 
+namespace testing {
+// Brings the module back to the state of a freshly loaded library (context
+// empty, work array zero, result file and error channel closed).
+void reset_library();
+}  // namespace testing
+
 }  // namespace qel::core

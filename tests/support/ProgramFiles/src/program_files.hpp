@@ -1,0 +1,45 @@
+// Result files of each analysis program, as the library must recognise and
+// recall them: the characteristic array names, MSTRU in either layout, the
+// header text, the geometry and result names, and data arrays of every group
+// over the load steps. Tests break them further with the builder's hooks.
+//
+//   ProgramFileContent c = sample_content(ProgramKind::Tirpan);
+//   tirpan_file(c).write(path);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "result_file_builder.hpp"
+
+namespace qel::testing {
+
+enum class ProgramKind { Lantor, Tirpan, Dorven };
+
+struct ProgramFileContent {
+    std::vector<std::string> header;       // up to 4 lines of 256 codes in ICTEXT
+    std::int32_t lencgr = 24;              // codes per geometry name
+    std::vector<std::string> geometries;   // ICEGR
+    std::vector<std::string> nodal;        // ICNRES, 40 codes each
+    std::vector<std::string> integration;  // ICIRES (TIRPAN only)
+    std::vector<std::string> element;      // ICERES (left out when empty)
+    std::vector<std::string> global;       // ICGRES
+    std::vector<std::string> dynamic;      // ICDYNR, 80 codes each (DORVEN)
+    int load_steps = 2;                    // NSTEP = NLP = MXSTEP, data per step
+    bool fixed_layout = false;             // MSTRU in the fixed 200-position layout
+};
+
+// A small realistic content for each program.
+ProgramFileContent sample_content(ProgramKind kind);
+
+// The three kinds of file. LANTOR files keep their book-keeping arrays at table
+// entries 11-13; TIRPAN (also MERVIK) and DORVEN files at the end of the table.
+ResultFileBuilder lantor_file(const ProgramFileContent& content);
+ResultFileBuilder tirpan_file(const ProgramFileContent& content);
+ResultFileBuilder dorven_file(const ProgramFileContent& content);
+ResultFileBuilder program_file(ProgramKind kind, const ProgramFileContent& content);
+
+// Codes of consecutive names of `width` codes each.
+Ints name_codes(const std::vector<std::string>& names, std::size_t width);
+
+}  // namespace qel::testing
