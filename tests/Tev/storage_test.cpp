@@ -255,32 +255,32 @@ std::vector<std::int32_t> contents(const SmallWorkArray& wa, std::int64_t n, std
 }
 
 TEST(Release, MovesArraysAboveDownKeepingContents) {
-    // N = 20: storage starts at 61. Arrays are allocated 13, 11, 12 so that the
-    // address order differs from the number order.
+    // N = 20: storage starts at 61. Arrays are allocated 13, 12, 11 so that the
+    // address order is the reverse of the number order.
     SmallWorkArray wa(200);
     open(wa, 20, 200);
     std::int32_t status = 0;
     MCMDEF(wa.iwa(), 13, 3, 1, 0, status);
-    MCMDEF(wa.iwa(), 11, 2, 2, 0, status);
-    MCMDEF(wa.iwa(), 12, 5, 1, 0, status);
+    MCMDEF(wa.iwa(), 12, 2, 2, 0, status);
+    MCMDEF(wa.iwa(), 11, 5, 1, 0, status);
     EXPECT_EQ(MCMALC(wa.iwa(), 13, 0, status), 61);  // 61..63, next 65
-    EXPECT_EQ(MCMALC(wa.iwa(), 11, 0, status), 33);  // 65..68
-    EXPECT_EQ(MCMALC(wa.iwa(), 12, 0, status), 69);  // 69..73, next 75
+    EXPECT_EQ(MCMALC(wa.iwa(), 12, 0, status), 33);  // 65..68
+    EXPECT_EQ(MCMALC(wa.iwa(), 11, 0, status), 69);  // 69..73, next 75
     ASSERT_EQ(status, 0);
     for (std::int64_t w = 61; w <= 73; ++w) wa[w] = static_cast<std::int32_t>(1000 + w);
-    const auto doubles = contents(wa, 20, 11);
-    const auto ints = contents(wa, 20, 12);
+    const auto doubles = contents(wa, 20, 12);
+    const auto ints = contents(wa, 20, 11);
 
     MCMREL(wa.iwa(), 13, 0, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(wa[53], 0);       // released: no address
     EXPECT_EQ(wa[13], 3);       // count kept
-    EXPECT_EQ(wa[51], 61);      // doubles moved to 61, pointer 31
-    EXPECT_EQ(wa[52], 65);      // integers right behind them
+    EXPECT_EQ(wa[52], 61);      // doubles moved to 61, pointer 31
+    EXPECT_EQ(wa[51], 65);      // integers right behind them
     EXPECT_EQ(wa[41], 71);      // 65 + 5 = 70, made odd
     EXPECT_EQ(wa[43], 74);      // high-water mark not lowered
-    EXPECT_EQ(contents(wa, 20, 11), doubles);
-    EXPECT_EQ(contents(wa, 20, 12), ints);
+    EXPECT_EQ(contents(wa, 20, 12), doubles);
+    EXPECT_EQ(contents(wa, 20, 11), ints);
     std::int32_t ptr_status = 0;
     EXPECT_EQ(MCMALC(wa.iwa(), 13, 0, ptr_status), 71);  // can be given storage again
 }
