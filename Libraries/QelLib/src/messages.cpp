@@ -122,18 +122,6 @@ std::string header_line(int severity, std::string_view routine, int label) {
     return printed(line + ":");
 }
 
-std::string context_line(int severity, int context, int number) {
-    const Slot* slot = current_slot();
-    const Request& r = state().current;
-    std::string line = std::string(kMarkers[severity - 1]) + " File " +
-                       text::int_field(slot ? slot->unit : 0, 3);
-    if (context >= 2) line += " / Array " + text::int_field(r.array, 8);
-    if (context >= 3) line += " / Address " + text::int_field(r.address, 8);
-    if (context >= 4) line += " / Elements " + text::int_field(r.stored, 8);
-    line += (context == 3 ? " / Msg_no=" : " / Msg_no ") + text::int_field(number, 5) + ":";
-    return printed(line);
-}
-
 std::string message_line(int severity, std::string text, int value, std::string_view value_text) {
     if (const auto at = text.find("<I>"); at != std::string::npos) {
         const std::string shown = value == kNoValueInt
@@ -154,6 +142,18 @@ bool severity_silent(int severity) {
 }
 
 }  // namespace
+
+std::string context_line(int severity, int context, int number) {
+    const Slot* slot = current_slot();
+    const Request& r = state().current;
+    std::string line = std::string(kMarkers[severity - 1]) + " File " +
+                       text::int_field(slot ? slot->unit : 0, 3);
+    if (context >= 2) line += " / Array " + text::int_field(r.array, 8);
+    if (context >= 3) line += " / Address " + text::int_field(r.address, 8);
+    if (context >= 4) line += " / Elements " + text::int_field(r.stored, 8);
+    line += (context == 3 ? " / Msg_no=" : " / Msg_no ") + text::int_field(number, 5) + ":";
+    return printed(line);
+}
 
 MessageText QLMTXT(int number) {
     if (number < kFirstMessage || number > kLastMessage) {

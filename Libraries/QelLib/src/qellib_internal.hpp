@@ -89,6 +89,8 @@ MessageText QLMTXT(int number);
 void QLREPT(int& ierr, std::string_view routine, int label, int value, std::string_view text);
 void QLTRAC(std::string_view routine);
 void QLIOER(int& ierr, std::string_view routine, int label, int operation);
+// The context line of a report at `context` level 1 ... 4 (as printed).
+std::string context_line(int severity, int context, int number);
 // Mode 1: "YYYYMMDDbbHHMMSS"; mode 2: "YY-MM-DD HH:MM:SS"; blank-padded or cut to `length`.
 std::string QLDATE(int mode, std::size_t length);
 
