@@ -19,6 +19,7 @@ class Reading : public QelLibTest {
 protected:
     void SetUp() override {
         QelLibTest::SetUp();
+        file_ = path("arrays.qel");
         ints_ = {7, -7, 2147483647, -2147483647 - 1, 0, 1, 129};
         for (int i = 0; i < 130; ++i) reals_.push_back(-1.0f + 0.5f * static_cast<float>(i));
         for (int i = 0; i < 200; ++i) doubles_.push_back(3.0 - 0.125 * i);
@@ -51,7 +52,7 @@ protected:
         return out;
     }
 
-    const std::string file_ = path("arrays.qel");
+    std::string file_;
     std::vector<std::int32_t> ints_;
     std::vector<float> reals_;
     std::vector<double> doubles_;
