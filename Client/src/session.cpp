@@ -3,11 +3,8 @@
 #include <charconv>
 #include <cstring>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
-#include <boost/interprocess/sync/named_condition.hpp>
-#include <boost/interprocess/sync/named_mutex.hpp>
 
 #include "client_error.hpp"
 
@@ -30,14 +27,6 @@ std::string after_prefix(const std::string& line, std::string_view prefix) {
 }
 
 }  // namespace
-
-struct Session::Handshake {
-    explicit Handshake(const std::string& base)
-        : mutex(bip::open_only, (base + "_mutex").c_str()),
-          condition(bip::open_only, (base + "_cond").c_str()) {}
-    bip::named_mutex mutex;
-    bip::named_condition condition;
-};
 
 std::size_t element_size(std::int32_t type) {
     switch (type) {
@@ -100,8 +89,8 @@ InitializeReply Session::initialize(const std::string& result_path) {
     reply.base_name = next_line();
     if (reply.base_name.size() != 40 || reply.base_name.rfind("K7M_", 0) != 0)
         throw ProtocolError("not a runner name: " + reply.base_name);
-    handshake_.reset();
-    handshake_ = std::make_unique<Handshake>(reply.base_name);
+    acknowledger_.reset();
+    acknowledger_ = std::make_unique<Acknowledger>(reply.base_name);
     return reply;
 }
 
@@ -111,17 +100,8 @@ std::string Session::call(std::string_view what) {
 }
 
 void Session::acknowledge() {
-    if (!handshake_) throw ClientError("no result file opened: nothing to acknowledge with");
-    // The lock succeeds only once the runner waits; meanwhile make sure it lives.
-    const auto give_up = std::chrono::steady_clock::now() + options_.reply_timeout;
-    for (;;) {
-        const auto until = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(50);
-        if (handshake_->mutex.timed_lock(until)) break;
-        if (!process_.running()) throw RunnerGone("the runner ended before the acknowledgement");
-        if (std::chrono::steady_clock::now() > give_up) throw RunnerGone("the runner does not wait for an acknowledgement");
-    }
-    handshake_->condition.notify_one();
-    handshake_->mutex.unlock();
+    if (!acknowledger_) throw ClientError("no result file opened: nothing to acknowledge with");
+    acknowledger_->acknowledge(process_, options_.reply_timeout);
 }
 
 std::vector<std::string> Session::list(std::string_view command_line) {
@@ -188,7 +168,7 @@ std::optional<PulledArray> Session::pull(std::int32_t index, std::string_view na
 
 int Session::exit() {
     exited_ = true;
-    handshake_.reset();
+    acknowledger_.reset();
     process_.send_line("EXIT");
     const auto status = process_.wait_exit(options_.reply_timeout);
     if (!status) throw RunnerGone("the runner did not end after EXIT");

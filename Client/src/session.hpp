@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acknowledger.hpp"
 #include "runner_process.hpp"
 
 namespace k7m::client {
@@ -77,15 +78,13 @@ public:
     const std::vector<std::string>& library_lines() const { return library_lines_; }
 
 private:
-    struct Handshake;
-
     std::string next_line();
     std::string line_after(std::string_view marker);
     std::optional<PulledArray> fetch(std::string_view command_line);
 
     Options options_;
     RunnerProcess process_;
-    std::unique_ptr<Handshake> handshake_;
+    std::unique_ptr<Acknowledger> acknowledger_;
     std::vector<std::string> library_lines_;
     bool exited_ = false;
 };
