@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 
+#include "byte_swap.hpp"
 #include "fixed_text.hpp"
 #include "qellib_internal.hpp"
 
@@ -45,26 +46,6 @@ int tag_size(std::string_view tag) {
     return 0;
 }
 
-// Plain loops over fixed-size elements: the compiler turns them into vector
-// byte shuffles.
-void swap4(std::byte* p, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t v;
-        std::memcpy(&v, p + 4 * i, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(p + 4 * i, &v, 4);
-    }
-}
-
-void swap8(std::byte* p, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t v;
-        std::memcpy(&v, p + 8 * i, 8);
-        v = __builtin_bswap64(v);
-        std::memcpy(p + 8 * i, &v, 8);
-    }
-}
-
 void swap_any(std::byte* p, std::size_t count, std::size_t size) {
     for (std::size_t i = 0; i < count; ++i) {
         std::byte* e = p + size * i;
@@ -85,9 +66,9 @@ int swap_elements(std::span<std::byte> data, std::int64_t count, int size) {
     if (count > static_cast<std::int64_t>(data.size() / static_cast<std::size_t>(size))) return -1;
     const auto n = static_cast<std::size_t>(count);
     if (size == 4) {
-        swap4(data.data(), n);
+        reverse_bytes4(data.data(), n);
     } else if (size == 8) {
-        swap8(data.data(), n);
+        reverse_bytes8(data.data(), n);
     } else {
         swap_any(data.data(), n, static_cast<std::size_t>(size));
     }
