@@ -25,6 +25,21 @@ std::int32_t count_of(const std::vector<std::string>& names) {
     return static_cast<std::int32_t>(names.size());
 }
 
+// The directory-layout parameters, with the content's overrides applied.
+Ints directory_with(const ProgramFileContent& c, std::vector<std::pair<std::string, std::int32_t>> p) {
+    for (auto& [id, value] : p) {
+        const auto it = c.parameters.find(id);
+        if (it != c.parameters.end()) value = it->second;
+    }
+    return directory_structure(p);
+}
+
+// A name array's codes, or the content's replacement for it.
+Ints array_or(const ProgramFileContent& c, const std::string& name, Ints codes) {
+    const auto it = c.arrays.find(name);
+    return it != c.arrays.end() ? it->second : codes;
+}
+
 // MSTRU with the parameters the LANTOR and TIRPAN recalls read. In the fixed
 // layout only the parameters the fixed table knows come through.
 Ints structure(const ProgramFileContent& c, bool with_integration_points) {
@@ -37,7 +52,7 @@ Ints structure(const ProgramFileContent& c, bool with_integration_points) {
     if (with_integration_points) p.emplace_back("NIPRES", count_of(c.integration));
     p.insert(p.end(), {{"NELRES", count_of(c.element)}, {"NCURGL", count_of(c.global)},
                        {"NSTEP", steps}, {"NLP", steps}, {"MXSTEP", steps}});
-    return directory_structure(p);
+    return directory_with(c, p);
 }
 
 Doubles ramp(int n, double start) {
@@ -55,12 +70,15 @@ Floats ramp_floats(int n, float start) {
 // The name arrays shared by the LANTOR and TIRPAN files.
 void add_descriptions(ResultFileBuilder& b, const ProgramFileContent& c, bool tirpan) {
     b.add_array("MSTRU", "STRU", "IN", 0, structure(c, tirpan));
-    b.add_array("ICTEXT", "STRU", "IN", 0, header_codes(c.header));
-    b.add_array("ICEGR", "STRU", "IN", 0, name_codes(c.geometries, static_cast<std::size_t>(std::max(c.lencgr, 1))));
-    b.add_array("ICNRES", "STRU", "IN", 0, name_codes(c.nodal, kResultCodes));
-    if (tirpan) b.add_array("ICIRES", "STRU", "IN", 0, name_codes(c.integration, kResultCodes));
-    if (!c.element.empty()) b.add_array("ICERES", "STRU", "IN", 0, name_codes(c.element, kResultCodes));
-    b.add_array("ICGRES", "STRU", "IN", 0, name_codes(c.global, kResultCodes));
+    const auto width = static_cast<std::size_t>(std::max(c.lencgr, 1));
+    b.add_array("ICTEXT", "STRU", "IN", 0, array_or(c, "ICTEXT", header_codes(c.header)));
+    b.add_array("ICEGR", "STRU", "IN", 0, array_or(c, "ICEGR", name_codes(c.geometries, width)));
+    b.add_array("ICNRES", "STRU", "IN", 0, array_or(c, "ICNRES", name_codes(c.nodal, kResultCodes)));
+    if (tirpan) b.add_array("ICIRES", "STRU", "IN", 0, array_or(c, "ICIRES", name_codes(c.integration, kResultCodes)));
+    if (!c.element.empty()) {
+        b.add_array("ICERES", "STRU", "IN", 0, array_or(c, "ICERES", name_codes(c.element, kResultCodes)));
+    }
+    b.add_array("ICGRES", "STRU", "IN", 0, array_or(c, "ICGRES", name_codes(c.global, kResultCodes)));
 }
 
 // Data of every group: structure, control, global, exclusive, and per load
@@ -149,10 +167,10 @@ ResultFileBuilder dorven_file(const ProgramFileContent& c) {
         b.add_array("MSTRU", "STRU", "IN", 0, fixed_structure({{1, 7}}));
     } else {
         b.add_array("MSTRU", "STRU", "IN", 0,
-                    directory_structure({{"MXDRST", 4}, {"NDRPACK", 1}, {"NCOL", 6}, {"LOADST", 1},
-                                         {"IDRPACK", 1}, {"NDRSTEP", c.load_steps}, {"NDYNRES", count}}));
+                    directory_with(c, {{"MXDRST", 4}, {"NDRPACK", 1}, {"NCOL", 6}, {"LOADST", 1},
+                                       {"IDRPACK", 1}, {"NDRSTEP", c.load_steps}, {"NDYNRES", count}}));
     }
-    b.add_array("ICDYNR", "STRU", "IN", 0, name_codes(c.dynamic, kDynamicCodes));
+    b.add_array("ICDYNR", "STRU", "IN", 0, array_or(c, "ICDYNR", name_codes(c.dynamic, kDynamicCodes)));
     b.add_array("MPDYNR", "STRU", "IN", 0, Ints{1, count + 1});
     b.add_array("MDYNR", "STRU", "IN", 0, Ints{count, 6});
     for (int step = 1; step <= c.load_steps; ++step) {

@@ -7,6 +7,7 @@
 //   tirpan_file(c).write(path);
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct ProgramFileContent {
     std::vector<std::string> dynamic;      // ICDYNR, 80 codes each (DORVEN)
     int load_steps = 2;                    // NSTEP = NLP = MXSTEP, data per step
     bool fixed_layout = false;             // MSTRU in the fixed 200-position layout
+
+    // For broken variants: structure parameters given other values than the
+    // names imply (directory layout), and name arrays with other contents.
+    std::map<std::string, std::int32_t> parameters;
+    std::map<std::string, Ints> arrays;
 };
 
 // A small realistic content for each program.
