@@ -26,4 +26,10 @@ void LazyBlock::release_pages() {
     if (::madvise(data_, size_, MADV_DONTNEED) != 0) std::memset(data_, 0, size_);
 }
 
+void LazyBlock::prefer_large_pages() {
+    if (data_ == nullptr) return;
+    // Only advice: a refusal leaves ordinary pages, which behave the same.
+    (void)::madvise(data_, size_, MADV_HUGEPAGE);
+}
+
 }  // namespace qel::platform

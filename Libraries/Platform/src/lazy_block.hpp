@@ -22,6 +22,11 @@ public:
     // zeros, exactly as if zeros had been written, without touching it.
     void release_pages();
 
+    // Asks the system to back the block with large pages where it can: fewer
+    // pages to commit and to hand back. Contents and size are unchanged; where
+    // the system has no such pages this does nothing.
+    void prefer_large_pages();
+
 private:
     void* data_ = nullptr;
     std::size_t size_ = 0;

@@ -23,7 +23,11 @@ std::span<double> WorkArray::doubles(std::int64_t pointer, std::int64_t count) c
 }
 
 WorkBlock::WorkBlock(std::int64_t words)
-    : block_(words > 0 ? static_cast<std::size_t>(words) * sizeof(std::int32_t) : 0) {}
+    : block_(words > 0 ? static_cast<std::size_t>(words) * sizeof(std::int32_t) : 0) {
+    // The data manager fills the block from its start upward; large pages make
+    // both the first touch and clear() cheaper per megabyte used.
+    block_.prefer_large_pages();
+}
 
 WorkArray WorkBlock::view() const {
     return {static_cast<std::int32_t*>(block_.data()),
