@@ -144,6 +144,19 @@ TEST_F(RecallFixture, BrokenBookKeepingFailsTheOpeningWithItsReports) {
     }
 }
 
+// A packed name on the file that does not decode matches no list name: the
+// array keeps an empty key record and is simply not recalled.
+TEST_F(RecallFixture, UndecodableFileNameLeavesTheArrayWithoutKeyRecord) {
+    ResultFileBuilder b = small_file();
+    b.set_name_words(b.table_entry("MSTRU"), 2000000, 0);
+    ASSERT_EQ(open(b), 0) << messages();
+    EXPECT_EQ(dm_key(iwa_, "MSTRU"), std::vector<std::int32_t>(10, 0));
+    int status = 0;
+    qel::recall::ARRECL(iwa_, qel::recall::kRecallStructure, 1, kQelUnit, kPrintUnit, status);
+    EXPECT_EQ(status, 0) << messages();
+    EXPECT_EQ(address("MSTRU"), 0);
+}
+
 TEST_F(RecallFixture, TooShortListCannotOpenTheDataManager) {
     const ResultFileBuilder b = small_file();
     b.write(path());
