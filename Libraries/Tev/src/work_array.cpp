@@ -46,11 +46,12 @@ void WFILL(std::span<std::int32_t> destination, std::int64_t n, std::int64_t m,
            std::int32_t value) {
     // The product decides, so two negative factors fill as their product does.
     if (n == 0 || m == 0 || (n < 0) != (m < 0)) return;
-    const std::int64_t a = n < 0 ? -n : n;
-    const std::int64_t b = m < 0 ? -m : m;
-    const auto limit = static_cast<std::int64_t>(destination.size());
+    // Magnitudes as unsigned values, so that even the lowest int64 has one.
+    const std::uint64_t a = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    const std::uint64_t b = m < 0 ? 0 - static_cast<std::uint64_t>(m) : static_cast<std::uint64_t>(m);
+    const std::uint64_t limit = destination.size();
     // Compare before multiplying so that no product can overflow.
-    const std::int64_t count = (a > limit / b) ? limit : std::min(a * b, limit);
+    const std::uint64_t count = (a > limit / b) ? limit : std::min(a * b, limit);
     std::fill_n(destination.begin(), count, value);
 }
 
