@@ -12,10 +12,16 @@ namespace {
 constexpr int kInquiryFailed = -48;
 constexpr int kInquiryLabel = 901;
 
-// The type name right-aligned in its 16-character listing field.
-std::string listed_type_name(std::int32_t type) {
-    const std::string_view name = type_name(type);
-    return std::string(kTypeNameLength - name.size(), ' ').append(name);
+// The type name as the listing shows it, right-aligned in 16 characters.
+std::string_view listed_type_name(std::int32_t type) {
+    switch (type) {
+        case qellib::kInteger: return "         Integer";
+        case qellib::kReal: return "            Real";
+        case qellib::kDouble: return "Double Precision";
+        case qellib::kComplex: return "         Complex";
+        case qellib::kCharacter: return "       Character";
+        default: return "   Non Allocated";
+    }
 }
 
 void write_headings(int out) {
@@ -46,7 +52,8 @@ void LSTMFP(int unit, int out_unit, int& status) {
             return;
         }
         std::string line = " " + text::int_field(n, 5) + "  " + text::int_field(address, 8) + "   ";
-        line += listed_type_name(type) + "     " + text::int_field(allocated, 8) + "       ";
+        line.append(listed_type_name(type)).append("     ");
+        line += text::int_field(allocated, 8) + "       ";
         line += text::int_field(stored, 8);
         platform::unit_write(out_unit, line);
     }
