@@ -147,13 +147,17 @@ bool RunnerProcess::fill_output(int timeout_ms) {
 std::optional<std::string> RunnerProcess::read_line(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        const auto end = output_buffer_.find('\n');
+        // Lines are taken from a read position; the consumed front is dropped
+        // only when the buffer is refilled, not once per line.
+        const auto end = output_buffer_.find('\n', output_read_);
         if (end != std::string::npos) {
-            std::string line = output_buffer_.substr(0, end);
-            output_buffer_.erase(0, end + 1);
+            std::string line = output_buffer_.substr(output_read_, end - output_read_);
+            output_read_ = end + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return line;
         }
+        output_buffer_.erase(0, output_read_);
+        output_read_ = 0;
         if (output_ended_) {
             if (output_buffer_.empty()) return std::nullopt;
             return std::exchange(output_buffer_, {});

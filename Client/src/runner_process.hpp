@@ -51,6 +51,7 @@ private:
     int output_ = -1;
     int errors_ = -1;
     std::string output_buffer_;
+    std::size_t output_read_ = 0;  // start of the first unread line
     std::string error_buffer_;
     bool output_ended_ = false;
     std::optional<int> exit_status_;

@@ -2,8 +2,6 @@
 // scripts, the shared directory and a hand-driven client.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
