@@ -212,6 +212,34 @@ TEST_F(Reading, BigEndianFilesReadTheSameValues) {
     }
 }
 
+TEST_F(Reading, LargeBigEndianArraysReadBackWhole) {
+    // Several hundred KiB: more than one slice of the big-endian read path,
+    // the last one partial.
+    std::vector<double> doubles(150001);
+    std::vector<std::int32_t> ints(70001);
+    for (std::size_t i = 0; i < doubles.size(); ++i) doubles[i] = 0.25 * static_cast<double>(i) - 7.0;
+    for (std::size_t i = 0; i < ints.size(); ++i) ints[i] = static_cast<std::int32_t>(i * 40503u) - 5;
+    const std::string p = path("large.qel");
+    QelFileBuilder(2).add_doubles(1, doubles).add_ints(2, ints).write(p);
+    qel::testing::convert_to_big_endian(p, 8);
+    open(p);
+    std::vector<double> d(doubles.size() + 1, 9.0);
+    int ierr = 0;
+    QELGDP(d, static_cast<int>(doubles.size()), 1, kUnit, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(d.back(), 9.0);
+    d.pop_back();
+    EXPECT_EQ(d, doubles);
+    std::vector<std::int32_t> i(ints.size());
+    QELGIN(i, static_cast<int>(ints.size()), 2, kUnit, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(i, ints);
+    // A failure part-way is reported like any read failure.
+    platform::testing::fail_record_read(1500, 5);
+    QELGDP(d, static_cast<int>(doubles.size()), 1, kUnit, ierr);
+    EXPECT_EQ(ierr, -1036);
+}
+
 TEST_F(Reading, ReadLockRefusesReadsButNotInquiries) {
     qel::testing::patch_header(file_, 109, "   3");
     open(file_);

@@ -60,6 +60,11 @@ std::string system_name(int code) {
     return text::padded(named ? kSystemNames[code - 1] : "", 40);
 }
 
+bool swaps_bytes(int file_format) {
+    const ByteOrder file = byte_order(file_format);
+    return file != ByteOrder::None && file != byte_order(kRunningSystem);
+}
+
 int swap_elements(std::span<std::byte> data, std::int64_t count, int size) {
     if (count < 0) return -1;
     if (size < 2 || size > 8) return -2;

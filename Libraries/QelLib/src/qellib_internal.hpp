@@ -97,6 +97,8 @@ std::string QLDATE(int mode, std::size_t length);
 // --- Storage formats ----------------------------------------------------------
 // The 40-character name of a computer system (blank for codes without a name).
 std::string system_name(int code);
+// Whether data of a file of `file_format` is byte-reversed when read.
+bool swaps_bytes(int file_format);
 // Byte-order conversion of `count` elements in `data` from `file_format` to the
 // running system's (tags "IN", "RE", "CO", "DP"; others only check the pair).
 void QLCNVD(std::span<std::byte> data, std::int64_t count, std::string_view tag, int file_format,

@@ -1,10 +1,13 @@
 // Reading arrays into the caller's buffer, and the directory inquiry.
+#include <algorithm>
 #include <cstring>
 
 #include "qellib_internal.hpp"
 
 namespace qel::qellib {
 namespace {
+
+constexpr std::int64_t kSliceWords = std::int64_t{1} << 16;  // 256 KiB
 
 struct Reader {
     std::string_view routine;
@@ -36,14 +39,27 @@ void read_array(const Reader& reader, std::span<std::byte> buffer, std::size_t c
         return;
     }
     const Request& r = state().current;
-    const std::int64_t words = static_cast<std::int64_t>(n) * element_size(r.type) / 4;
+    const int size = element_size(r.type);
+    const std::int64_t words = static_cast<std::int64_t>(n) * size / 4;
+    // Data that must be byte-reversed is read in slices that are reversed
+    // while they are still in the processor cache, instead of a second pass
+    // over the whole buffer.
+    const bool slices = swaps_bytes(slot.format) && words > kSliceWords;
+    const std::int64_t step = slices ? kSliceWords : words;
     int address = r.address;
-    FFILE(unit, kRead, address, buffer, words, ierr);
-    if (ierr != 0) {
-        QLIOER(ierr, reader.routine, 0, kRead);
-        return;
+    for (std::int64_t done = 0; done < words || done == 0; done += step) {
+        const std::int64_t now = std::min(step, words - done);
+        const auto part = buffer.subspan(static_cast<std::size_t>(done) * 4);
+        FFILE(unit, kRead, address, part, now, ierr);
+        if (ierr != 0) {
+            QLIOER(ierr, reader.routine, 0, kRead);
+            return;
+        }
+        if (slices) swap_elements(part, now * 4 / size, size);
+        if (now <= 0) break;
     }
     QLHIST(kRead);
+    if (slices) return;
     QLCNVD(buffer, n, reader.tag, slot.format, ierr);
     if (ierr != 0) QLTRAC(reader.routine);
 }
