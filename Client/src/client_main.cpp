@@ -116,7 +116,8 @@ void print_array(const std::string& what, const std::optional<PulledArray>& arra
         return;
     }
     const auto& r = array->reply;
-    std::cout << what << ": " << type_name(r.type) << ", " << r.count << " elements\n";
+    std::cout << what << ": " << type_name(r.type) << ", " << r.count << " elements (segment " << r.segment
+              << ")\n";
     const std::size_t shown = std::min<std::size_t>(values, static_cast<std::size_t>(r.count));
     for (std::size_t i = 0; i < shown; ++i) std::cout << "  [" << i << "] " << value_text(*array, i) << '\n';
     if (shown < static_cast<std::size_t>(r.count)) std::cout << "  ...\n";
