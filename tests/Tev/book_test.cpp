@@ -215,7 +215,6 @@ protected:
 
 TEST_F(LargeBook, InsufficientSpaceShowsNeededAndAvailable) {
     ASSERT_EQ(MCMFRE(iwa()), 15000000);
-    iwa()[2 * (kN + 3) + 5] = iwa()[2 * (kN + 3) + 5];  // names table in place
     Capture out;
     std::int32_t status = 0;
     book("MSPO", 10000000, "S+PO", "DP", status);

@@ -10,7 +10,6 @@
 
 namespace qel::tev {
 
-using detail::element;
 using detail::key_index;
 using detail::set_element;
 
