@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -23,10 +22,15 @@ std::set<std::string> header_functions() {
     std::stringstream text;
     text << in.rdbuf();
     const std::string s = text.str();
+    // Declarations read "QEL_API <result> <name>(".
     std::set<std::string> names;
-    const std::regex declaration(R"(QEL_API\s+\w+\s+(\w+)\()");
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), declaration); it != std::sregex_iterator(); ++it) {
-        names.insert((*it)[1]);
+    std::istringstream lines(s);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("QEL_API ", 0) != 0) continue;
+        const std::size_t open = line.find('(');
+        const std::size_t start = line.find_last_of(" *", open) + 1;
+        names.insert(line.substr(start, open - start));
     }
     return names;
 }
