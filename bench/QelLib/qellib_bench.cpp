@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -131,10 +133,51 @@ void BM_SwapOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kCount * 8);
 }
 
+// The three reads interleaved in every iteration, so that the ratios compare
+// runs made under the same machine load; wall and thread CPU time both.
+struct Clocks {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Clocks now() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+    return {std::chrono::duration<double>(wall).count(), static_cast<double>(cpu.tv_sec) + cpu.tv_nsec * 1e-9};
+}
+
+template <class F>
+void add_time(Clocks& total, F&& work) {
+    const Clocks start = now();
+    work();
+    const Clocks end = now();
+    total.wall += end.wall - start.wall;
+    total.cpu += end.cpu - start.cpu;
+}
+
+void BM_Ratios(benchmark::State& state) {
+    Files& f = files();
+    const int fd = ::open(f.little.c_str(), O_RDONLY);
+    const std::size_t bytes = f.buffer.size() * sizeof(double);
+    Clocks pread_time, little_time, big_time;
+    for (auto _ : state) {
+        add_time(pread_time, [&] { benchmark::DoNotOptimize(::pread(fd, f.buffer.data(), bytes, f.data_offset)); });
+        add_time(little_time, [&] { f.read(kLittleUnit); });
+        add_time(big_time, [&] { f.read(kBigUnit); });
+    }
+    ::close(fd);
+    state.counters["little/pread_wall"] = little_time.wall / pread_time.wall;
+    state.counters["little/pread_cpu"] = little_time.cpu / pread_time.cpu;
+    state.counters["big/little_wall"] = big_time.wall / little_time.wall;
+    state.counters["big/little_cpu"] = big_time.cpu / little_time.cpu;
+}
+
 BENCHMARK(BM_PreadBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QELGDP_LittleEndian)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QELGDP_BigEndian)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SwapOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
 }  // namespace
 
