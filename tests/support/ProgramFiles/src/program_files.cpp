@@ -99,14 +99,23 @@ void add_data(ResultFileBuilder& b, const ProgramFileContent& c) {
 }
 
 // The rest of a program's table, so that the file scores as that program:
-// names without data, every third one without a key record.
-void add_table_names(ResultFileBuilder& b, const core::NameTable& table) {
+// the first `data_names` with data (structure and result arrays in turn), the
+// others without, every third one of those without a key record.
+void add_table_names(ResultFileBuilder& b, const core::NameTable& table, int data_names, int steps) {
     const std::vector<std::string> present = b.table_names();
     const std::set<std::string> have(present.begin(), present.end());
     int k = 0;
     for (const std::string_view entry : table.entries) {
         const std::string name(text::trim_right(entry));
         if (name.empty() || have.count(name) != 0 || name == "MSCRA") continue;
+        if (data_names > 0) {
+            if (--data_names % 2 == 0) {
+                b.add_array(name, "STRU", "IN", 0, Ints(16, data_names));
+            } else {
+                for (int step = 1; step <= steps; ++step) b.add_array(name, "POST", "SP", step, ramp_floats(16, 0.5F));
+            }
+            continue;
+        }
         if (k++ % 3 == 0) {
             b.add_name(name);
         } else {
@@ -148,7 +157,7 @@ ResultFileBuilder lantor_file(const ProgramFileContent& c) {
     b.book_at_front();
     add_descriptions(b, c, false);
     add_data(b, c);
-    add_table_names(b, core::lantor_table());
+    add_table_names(b, core::lantor_table(), c.data_names, c.load_steps);
     return b;
 }
 
@@ -156,7 +165,7 @@ ResultFileBuilder tirpan_file(const ProgramFileContent& c) {
     ResultFileBuilder b;
     add_descriptions(b, c, true);
     add_data(b, c);
-    add_table_names(b, core::tirpan_table());
+    add_table_names(b, core::tirpan_table(), c.data_names, c.load_steps);
     return b;
 }
 
