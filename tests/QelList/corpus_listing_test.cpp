@@ -34,9 +34,10 @@ double as_double(const json::value& v) {
 }
 
 class CorpusListing : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qellist_corpus_" + std::to_string(::getpid()) + GetParam());
+        dir_ = fs::temp_directory_path() /
+               ("qellist_corpus_" + std::to_string(::getpid()) + GetParam());
         fs::create_directories(dir_);
         const fs::path copy = dir_ / "result.qel";
         fs::copy_file(fs::path(QEL_SHARED_DIR) / "corpus" / GetParam() / "result.qel", copy,
@@ -106,8 +107,8 @@ TEST_P(CorpusListing, PullsByNumberMatchTheReference) {
         ASSERT_LE(head.size(), values.size());
         for (std::size_t i = 0; i < head.size(); ++i) {
             // Single-precision values are compared as the file's floats.
-            const double expected_value = type == 2 ? static_cast<float>(as_double(head[i]))
-                                                    : as_double(head[i]);
+            const double expected_value =
+                type == 2 ? static_cast<float>(as_double(head[i])) : as_double(head[i]);
             EXPECT_EQ(values[i], expected_value) << "element " << i;
         }
     }

@@ -23,7 +23,7 @@ constexpr int kUnit = 11;
 constexpr int kOut = 12;
 
 class ListingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("qellist_" + std::to_string(::getpid()) + "_" +
@@ -87,15 +87,11 @@ TEST_F(ListingTest, ArrayInfoDescribesEachEntryAndRefusesWhatCannotBeRead) {
     };
     // Failures leave type, count and name as they were (sentinels 99/99/"prev").
     const std::vector<Case> cases = {
-        {1, 0, 1, 1000, "Integer"},
-        {2, 0, 2, 3, "Real"},
-        {3, 0, 3, 2, "Double Precision"},
-        {4, 0, 4, 2, "Complex"},
-        {5, 0, 5, 7, "Character"},
-        {6, 0, 0, 0, "Non Allocated"},
-        {7, -1, 99, 99, "prev"},   // 1000 allocated, 800 stored
-        {8, -1, 99, 99, "prev"},   // above MFPCUR although inside MFPMAX
-        {0, -1, 99, 99, "prev"},   // refused by the inquiry
+        {1, 0, 1, 1000, "Integer"}, {2, 0, 2, 3, "Real"},      {3, 0, 3, 2, "Double Precision"},
+        {4, 0, 4, 2, "Complex"},    {5, 0, 5, 7, "Character"}, {6, 0, 0, 0, "Non Allocated"},
+        {7, -1, 99, 99, "prev"},  // 1000 allocated, 800 stored
+        {8, -1, 99, 99, "prev"},  // above MFPCUR although inside MFPMAX
+        {0, -1, 99, 99, "prev"},  // refused by the inquiry
         {-3, -1, 99, 99, "prev"},
     };
     for (const Case& c : cases) {

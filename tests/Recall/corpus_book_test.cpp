@@ -91,7 +91,8 @@ ResultFileBuilder rebuild(const Book& ref) {
             const std::string group(tev::group_word_of(key[3]));
             const std::string type(tev::type_word_of(key[0], key[7]));
             const bool per_step = key[3] >= 2 && key[3] <= 5;
-            if (key[3] != 2 && key[3] != 3) builder.add_array(name, group, type, 0, dummy(type, key[2]));
+            if (key[3] != 2 && key[3] != 3)
+                builder.add_array(name, group, type, 0, dummy(type, key[2]));
             for (int s = 1; per_step && s <= steps; ++s) {
                 builder.add_array(name, group, type, s, dummy(type, key[2]));
             }
@@ -103,7 +104,8 @@ ResultFileBuilder rebuild(const Book& ref) {
 class CorpusBook : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusBook, RebuiltTableMatchesTheReferenceBookKeeping) {
-    const fs::path dir = fs::temp_directory_path() / ("corpus_book_" + std::to_string(::getpid()) + GetParam());
+    const fs::path dir =
+        fs::temp_directory_path() / ("corpus_book_" + std::to_string(::getpid()) + GetParam());
     fs::create_directories(dir);
     const fs::path ref_path = dir / "ref.qel";
     fs::copy_file(fs::path(QEL_SHARED_DIR) / "corpus" / GetParam() / "result.qel", ref_path);
@@ -121,11 +123,13 @@ TEST_P(CorpusBook, RebuiltTableMatchesTheReferenceBookKeeping) {
     ASSERT_EQ(built.keys.size(), ref.keys.size());
     for (std::size_t k = 0; k < ref.keys.size(); ++k) {
         if (k % 10 == 9) continue;  // the writer's element pointer
-        EXPECT_EQ(built.keys[k], ref.keys[k]) << "key record " << k / 10 + 1 << " word " << k % 10 + 1;
+        EXPECT_EQ(built.keys[k], ref.keys[k])
+            << "key record " << k / 10 + 1 << " word " << k % 10 + 1;
     }
     ASSERT_EQ(built.highest, ref.highest);
     for (int q = 101; q <= ref.highest; ++q) {
-        EXPECT_EQ(built.entries[static_cast<std::size_t>(q - 1)], ref.entries[static_cast<std::size_t>(q - 1)])
+        EXPECT_EQ(built.entries[static_cast<std::size_t>(q - 1)],
+                  ref.entries[static_cast<std::size_t>(q - 1)])
             << "QEL number " << q;
     }
     fs::remove_all(dir);

@@ -1,12 +1,12 @@
 // The recall on the reference files: opening into the data manager, the
 // structure, control and global recall of load step 1, and the QEL numbers
 // the key records give per load step (the reference's QEL-number lists).
-#include "recall_fixture.hpp"
-
 #include <boost/json.hpp>
 #include <boost/json/src.hpp>
 #include <fstream>
 #include <sstream>
+
+#include "recall_fixture.hpp"
 
 namespace recall_test {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 namespace json = boost::json;
 
 class CorpusRecall : public RecallFixture, public ::testing::WithParamInterface<std::string> {
-protected:
+  protected:
     json::object expected() const {
         std::ifstream in(std::string(QEL_SHARED_DIR) + "/corpus/" + GetParam() + "/expected.json");
         std::stringstream text;
@@ -45,10 +45,13 @@ protected:
 };
 
 TEST_P(CorpusRecall, OpensRecallsAndNumbersLikeTheReference) {
-    std::filesystem::copy_file(std::filesystem::path(QEL_SHARED_DIR) / "corpus" / GetParam() / "result.qel", path());
-    std::filesystem::permissions(path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::copy_file(
+        std::filesystem::path(QEL_SHARED_DIR) / "corpus" / GetParam() / "result.qel", path());
+    std::filesystem::permissions(
+        path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     int status = 0;
-    qel::recall::INIQEL("OLD", qel::text::padded(path(), 260), 1, kQelUnit, kPrintUnit, kPrintUnit, status);
+    qel::recall::INIQEL("OLD", qel::text::padded(path(), 260), 1, kQelUnit, kPrintUnit, kPrintUnit,
+                        status);
     ASSERT_EQ(status, 0) << messages();
     const std::vector<std::string> names = table();
     const bool front = names.size() > 10 && names[10] == "NUMQEL";
@@ -60,8 +63,8 @@ TEST_P(CorpusRecall, OpensRecallsAndNumbersLikeTheReference) {
     }
     qel::recall::INIDMS(iwa_, kWords, list, n, 8, kQelUnit, kPrintUnit, status);
     ASSERT_EQ(status, 0) << messages();
-    for (const auto instruction : {qel::recall::kRecallStructure, qel::recall::kRecallControl,
-                                   qel::recall::kRecallGlobal}) {
+    for (const auto instruction :
+         {qel::recall::kRecallStructure, qel::recall::kRecallControl, qel::recall::kRecallGlobal}) {
         qel::recall::ARRECL(iwa_, instruction, 1, kQelUnit, kPrintUnit, status);
     }
     ASSERT_EQ(status, 0) << messages();
@@ -69,18 +72,25 @@ TEST_P(CorpusRecall, OpensRecallsAndNumbersLikeTheReference) {
     // Every booked array holds exactly what the file holds under its QEL number.
     int booked = 0;
     for (const std::string& name : names) {
-        if (name.empty() || address(name) <= 0 || name == "NUMQEL" || name == "KEYQEL" || name == "IARRNM") continue;
+        if (name.empty() || address(name) <= 0 || name == "NUMQEL" || name == "KEYQEL" ||
+            name == "IARRNM")
+            continue;
         ++booked;
         const std::int32_t q = qel_number(name, 1);
         int a = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
         qel::qellib::QELIFP(kQelUnit, q, a, type, allocated, stored, ierr);
         // A 64-bit array stored as 32-bit reals is held widened.
-        const bool narrow = type == 2 && qel::tev::DMSINF(iwa_, name, 2, static_cast<std::int32_t>(name.size())) == 2;
-        const std::int64_t words = (type == 3 || narrow) ? 2 * static_cast<std::int64_t>(allocated) : allocated;
+        const bool narrow =
+            type == 2 &&
+            qel::tev::DMSINF(iwa_, name, 2, static_cast<std::int32_t>(name.size())) == 2;
+        const std::int64_t words =
+            (type == 3 || narrow) ? 2 * static_cast<std::int64_t>(allocated) : allocated;
         std::vector<std::int32_t> file(static_cast<std::size_t>(words));
         const std::span<double> as_doubles(reinterpret_cast<double*>(file.data()), file.size() / 2);
         if (type == 1) qel::qellib::QELGIN(file, allocated, q, kQelUnit, ierr);
-        if (type == 2 && !narrow) qel::qellib::QELGRE({reinterpret_cast<float*>(file.data()), file.size()}, allocated, q, kQelUnit, ierr);
+        if (type == 2 && !narrow)
+            qel::qellib::QELGRE({reinterpret_cast<float*>(file.data()), file.size()}, allocated, q,
+                                kQelUnit, ierr);
         if (narrow) qel::qellib::QELGRD(as_doubles, allocated, q, kQelUnit, ierr);
         if (type == 3) qel::qellib::QELGDP(as_doubles, allocated, q, kQelUnit, ierr);
         ASSERT_EQ(ierr, 0) << name << " QEL number " << q;
@@ -97,7 +107,8 @@ TEST_P(CorpusRecall, OpensRecallsAndNumbersLikeTheReference) {
             continue;
         }
         for (std::size_t i = 0; i < list_of.size(); ++i) {
-            EXPECT_EQ(qel_number(name, static_cast<int>(i) + 1), list_of[i].to_number<std::int32_t>())
+            EXPECT_EQ(qel_number(name, static_cast<int>(i) + 1),
+                      list_of[i].to_number<std::int32_t>())
                 << name << " load step " << i + 1;
         }
     }

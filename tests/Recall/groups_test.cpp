@@ -1,11 +1,11 @@
 // Recall of data groups: which arrays each instruction brings into the work
 // array for a load step, with their values; storage re-use across load steps;
 // and the failures that end a recall.
-#include "recall_fixture.hpp"
-
 #include <map>
 #include <set>
 #include <variant>
+
+#include "recall_fixture.hpp"
 
 namespace recall_test {
 namespace {
@@ -72,15 +72,16 @@ std::vector<double> written(const std::string& name, int step) {
 }
 
 const std::map<std::string, std::string> kTypeOf = {
-    {"MSTRU", "IN"}, {"TCOORD", "DP"}, {"ICTRL", "IN"}, {"TGLOB", "SP"},  {"TEXCL", "IN"},
+    {"MSTRU", "IN"}, {"TCOORD", "DP"}, {"ICTRL", "IN"},  {"TGLOB", "SP"},  {"TEXCL", "IN"},
     {"DELVE", "IN"}, {"TCURGL", "DP"}, {"TNPRES", "DP"}, {"TELRES", "SP"}, {"RD", "RE"}};
 
 class GroupRecall : public RecallFixture {
-protected:
+  protected:
     // The array's values in the work array, read through the view its type gives.
     std::vector<double> recalled(const std::string& name) {
         const std::int32_t p = pointer(name);
-        const auto count = static_cast<std::int64_t>(written_data().at(name).begin()->second.size());
+        const auto count =
+            static_cast<std::int64_t>(written_data().at(name).begin()->second.size());
         const std::string& type = kTypeOf.at(name);
         if (type == "IN") {
             const auto v = iwa_.ints(p, count);
@@ -110,8 +111,12 @@ TEST_F(GroupRecall, EachInstructionRecallsExactlyItsGroupsForTheLoadStep) {
     const std::vector<GroupCase> cases = {
         // S+RS and S+PO arrays come with the structure data, from the load
         // step's copy; at load step 0 from the structure series.
-        {qel::recall::kRecallStructure, 1, {{"MSTRU", 0}, {"TCOORD", 0}, {"DELVE", 1}, {"TCURGL", 1}}},
-        {qel::recall::kRecallStructure, 0, {{"MSTRU", 0}, {"TCOORD", 0}, {"DELVE", 0}, {"TCURGL", 0}}},
+        {qel::recall::kRecallStructure,
+         1,
+         {{"MSTRU", 0}, {"TCOORD", 0}, {"DELVE", 1}, {"TCURGL", 1}}},
+        {qel::recall::kRecallStructure,
+         0,
+         {{"MSTRU", 0}, {"TCOORD", 0}, {"DELVE", 0}, {"TCURGL", 0}}},
         {qel::recall::kRecallControl, 1, {{"ICTRL", 0}}},
         {qel::recall::kRecallGlobal, 2, {{"TGLOB", 0}}},
         {qel::recall::kRecallExclusive, 1, {{"TEXCL", 0}}},

@@ -18,7 +18,7 @@ using qel::testing::Ints;
 constexpr int kUnit = 12;
 
 class Identifiers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { qel::platform::unit_open_scratch(kUnit); }
     void TearDown() override { qel::platform::unit_close(kUnit); }
     static std::string out() { return qel::platform::unit_contents(kUnit); }
@@ -36,8 +36,8 @@ TEST(Lentrm, GivesThePositionOfTheLastNonBlank) {
         {std::string(259, ' ') + "x", 260, 260},
         {std::string(30, 'a') + std::string(200, ' ') + "z" + std::string(29, ' '), 260, 231},
         {"A B  ", 5, 3},
-        {"ABCDEF", 3, 3},       // only the given length counts
-        {"\tX\t", 3, 3},       // only the blank counts as blank
+        {"ABCDEF", 3, 3},  // only the given length counts
+        {"\tX\t", 3, 3},   // only the blank counts as blank
         {"", 0, 0},
     };
     for (const Case& c : cases) {
@@ -47,10 +47,10 @@ TEST(Lentrm, GivesThePositionOfTheLastNonBlank) {
 
 TEST(FixedTable, PositionsOfIdentifiers) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"NNP   ", 1},   {"DENTSW", 10},  {"NSHSIZ", 30}, {"MXSTEP", 40}, {"LSTSTO", 50},
-        {"NJOINT", 60},  {"MXZYB ", 70},  {"ISOLVR", 80}, {"MXUTIL", 90}, {"NMOVNP", 100},
+        {"NNP   ", 1},   {"DENTSW", 10},  {"NSHSIZ", 30},  {"MXSTEP", 40},  {"LSTSTO", 50},
+        {"NJOINT", 60},  {"MXZYB ", 70},  {"ISOLVR", 80},  {"MXUTIL", 90},  {"NMOVNP", 100},
         {"IWINDW", 105}, {"      ", 106}, {"MXSTRU", 110}, {"NELRES", 111}, {"NNPRES", 112},
-        {"INPUFO", 116}, {"NNPMAS", 125}, {"NAMD  ", 132}, {"NDYNRE", 0},  {"nnp   ", 0},
+        {"INPUFO", 116}, {"NNPMAS", 125}, {"NAMD  ", 132}, {"NDYNRE", 0},   {"nnp   ", 0},
     };
     for (const auto& [id, p] : cases) {
         EXPECT_EQ(qel::recall::fixed_identifier_position(id), p) << '"' << id << '"';
@@ -62,9 +62,9 @@ TEST_F(Identifiers, FixedLayoutReadsByPositionSilently) {
     for (int p = 1; p <= 200; ++p) values[p] = 1000 + p;
     const Ints s = qel::testing::fixed_structure(values);
     const std::vector<std::pair<std::string, std::int32_t>> cases = {
-        {"NNP   ", 1001},  {"NAMD  ", 1132}, {"MXSTEP", 1040},
-        {"NDYNRES", 0},    // compared as NDYNRE: not in the table
-        {"      ", 1106},  // the first blank position
+        {"NNP   ", 1001}, {"NAMD  ", 1132},
+        {"MXSTEP", 1040}, {"NDYNRES", 0},  // compared as NDYNRE: not in the table
+        {"      ", 1106},                  // the first blank position
         {"LOADST ", 0},
     };
     for (const auto& [id, value] : cases) {
@@ -93,12 +93,13 @@ TEST_F(Identifiers, DirectoryLayoutFindsListedIdentifiers) {
         std::int32_t value;
     };
     const std::vector<Case> cases = {
-        {&with_case, "MXSTEP", 4},  {&with_case, "mxstep", 4},  {&without_case, "MXSTEP", 4},
+        {&with_case, "MXSTEP", 4},    {&with_case, "mxstep", 4},     {&without_case, "MXSTEP", 4},
         {&without_case, "  NCOL", 9}, {&without_case, "NDYNRES", 3}, {&without_case, "LOADST ", 2},
     };
     for (const Case& c : cases) {
         int status = 0;
-        EXPECT_EQ(GTSTRU(*c.s, c.id, kUnit, status, static_cast<int>(c.id.size())), c.value) << c.id;
+        EXPECT_EQ(GTSTRU(*c.s, c.id, kUnit, status, static_cast<int>(c.id.size())), c.value)
+            << c.id;
         EXPECT_EQ(status, 0) << c.id;
     }
     EXPECT_EQ(out(), "");
@@ -110,8 +111,9 @@ TEST_F(Identifiers, MissingDirectoryParameterIsReportedUnlessSilent) {
     const Ints loud = qel::testing::directory_structure(params, {kUnit, 0, 0});
     EXPECT_EQ(GTSTRU(loud, "mxstep", kUnit, status, 6), 0);
     EXPECT_EQ(status, -2);
-    EXPECT_EQ(out(), "\n  *** ERROR IN GTSTRU ***\n      PARAMETER NOT FOUND:mxstep\n"
-                     "      LEAVING GTSTRU\n\n\n\n");
+    EXPECT_EQ(out(),
+              "\n  *** ERROR IN GTSTRU ***\n      PARAMETER NOT FOUND:mxstep\n"
+              "      LEAVING GTSTRU\n\n\n\n");
 
     qel::platform::unit_open_scratch(kUnit);
     const Ints silent = qel::testing::directory_structure(params, {kUnit, 0, 1});
@@ -122,16 +124,18 @@ TEST_F(Identifiers, MissingDirectoryParameterIsReportedUnlessSilent) {
 
 TEST_F(Identifiers, IllegalIdentifiersAreReportedOnTheDirectoryUnit) {
     const Ints s = qel::testing::directory_structure({{"MXSTEP", 4}}, {kUnit, 0, 1});
-    const std::span<const std::int32_t> directory(s.data() + s[1], s.size() - static_cast<std::size_t>(s[1]));
+    const std::span<const std::int32_t> directory(s.data() + s[1],
+                                                  s.size() - static_cast<std::size_t>(s[1]));
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"        ", ""},                 // all blank: nothing after the colon
-        {"ABCDEFGHIJ", "ABCDEFGHIJ"},     // longer than 8: its first L characters
-        {"  A B   ", "A B"},              // an inner blank cannot be packed
+        {"        ", ""},              // all blank: nothing after the colon
+        {"ABCDEFGHIJ", "ABCDEFGHIJ"},  // longer than 8: its first L characters
+        {"  A B   ", "A B"},           // an inner blank cannot be packed
     };
     for (const auto& [id, shown] : cases) {
         qel::platform::unit_open_scratch(kUnit);
         EXPECT_EQ(IDXIST(directory, id, static_cast<int>(id.size())), 0) << id;
-        EXPECT_EQ(out(), "\n  *** ERROR IN IDXIST  ***\n\n    Illegal Identifier : " + shown + "\n");
+        EXPECT_EQ(out(),
+                  "\n  *** ERROR IN IDXIST  ***\n\n    Illegal Identifier : " + shown + "\n");
     }
     qel::platform::unit_open_scratch(kUnit);
     EXPECT_EQ(IDXIST(directory, "MXSTEP", 6), 3);

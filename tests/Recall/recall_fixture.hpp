@@ -24,7 +24,7 @@ inline constexpr int kPrintUnit = 12;
 inline constexpr std::int64_t kWords = 4'000'000;
 
 class RecallFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("recall_" + std::to_string(::getpid()) + "_" +
@@ -51,7 +51,8 @@ protected:
         std::string list(static_cast<std::size_t>(std::max(n, 0)) * 8, ' ');
         for (int k = 11; k <= n; ++k) {
             const std::string& name = names[static_cast<std::size_t>(k - 1 + (book_front ? 3 : 0))];
-            qel::text::put(std::span<char>(list).subspan(static_cast<std::size_t>(k - 1) * 8, 8), name);
+            qel::text::put(std::span<char>(list).subspan(static_cast<std::size_t>(k - 1) * 8, 8),
+                           name);
         }
         return list;
     }

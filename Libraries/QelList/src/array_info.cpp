@@ -1,20 +1,25 @@
-#include "qellist.hpp"
-
 #include <string>
 
 #include "fixed_text.hpp"
 #include "qellib.hpp"
+#include "qellist.hpp"
 
 namespace qel::qellist {
 
 std::string_view type_name(std::int32_t type) {
     switch (type) {
-        case qellib::kInteger: return "Integer";
-        case qellib::kReal: return "Real";
-        case qellib::kDouble: return "Double Precision";
-        case qellib::kComplex: return "Complex";
-        case qellib::kCharacter: return "Character";
-        default: return "Non Allocated";
+        case qellib::kInteger:
+            return "Integer";
+        case qellib::kReal:
+            return "Real";
+        case qellib::kDouble:
+            return "Double Precision";
+        case qellib::kComplex:
+            return "Complex";
+        case qellib::kCharacter:
+            return "Character";
+        default:
+            return "Non Allocated";
     }
 }
 

@@ -1,6 +1,5 @@
-#include "qellist.hpp"
-
 #include "qellib.hpp"
+#include "qellist.hpp"
 
 namespace qel::qellist {
 namespace {

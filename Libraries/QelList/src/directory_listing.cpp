@@ -1,9 +1,8 @@
-#include "qellist.hpp"
-
 #include <string>
 
 #include "fixed_text.hpp"
 #include "qellib.hpp"
+#include "qellist.hpp"
 #include "units.hpp"
 
 namespace qel::qellist {
@@ -15,12 +14,18 @@ constexpr int kInquiryLabel = 901;
 // The type name as the listing shows it, right-aligned in 16 characters.
 std::string_view listed_type_name(std::int32_t type) {
     switch (type) {
-        case qellib::kInteger: return "         Integer";
-        case qellib::kReal: return "            Real";
-        case qellib::kDouble: return "Double Precision";
-        case qellib::kComplex: return "         Complex";
-        case qellib::kCharacter: return "       Character";
-        default: return "   Non Allocated";
+        case qellib::kInteger:
+            return "         Integer";
+        case qellib::kReal:
+            return "            Real";
+        case qellib::kDouble:
+            return "Double Precision";
+        case qellib::kComplex:
+            return "         Complex";
+        case qellib::kCharacter:
+            return "       Character";
+        default:
+            return "   Non Allocated";
     }
 }
 
@@ -30,8 +35,10 @@ void write_headings(int out) {
     unit_write(out, "             C O N T E N T   O F   M F P   A R R A Y   ");
     unit_write(out, " " + std::string(66, '_'));
     unit_write(out, "");
-    unit_write(out, std::string(" Array   File             Array       No of elements") + " No of elements");
-    unit_write(out, std::string(" no      address          type        allocated     ") + " stored");
+    unit_write(out, std::string(" Array   File             Array       No of elements") +
+                        " No of elements");
+    unit_write(out,
+               std::string(" no      address          type        allocated     ") + " stored");
     unit_write(out, "");
 }
 
@@ -65,7 +72,8 @@ void NPMERR(int code, std::string_view operation, std::string_view routine, int 
     if (code >= 0) return;
     std::string message(operation);
     if (code == kInquiryFailed) message += " failed";
-    std::string detected = std::string(" ") + "    Detected by routine -" + std::string(routine) + "-";
+    std::string detected =
+        std::string(" ") + "    Detected by routine -" + std::string(routine) + "-";
     if (label != 0) detected += " called at or near label " + text::int_field(label, 6);
     unit_write(out_unit, "");
     unit_write(out_unit, " *** ERROR FROM  Q E L S E E  ***");

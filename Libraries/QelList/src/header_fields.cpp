@@ -1,9 +1,8 @@
-#include "qellist.hpp"
-
 #include <array>
 
 #include "fixed_text.hpp"
 #include "qellib.hpp"
+#include "qellist.hpp"
 
 namespace qel::qellist {
 

@@ -1,11 +1,10 @@
-#include "recall.hpp"
-
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 
 #include "fixed_text.hpp"
 #include "qellib.hpp"
+#include "recall.hpp"
 
 namespace qel::recall {
 namespace {
@@ -135,8 +134,8 @@ void ARRECL(tev::WorkArray iwa, std::string_view instruction, int load_step, int
         }
         const std::int64_t key_words = static_cast<std::int64_t>(std::max(rl, 0)) * std::max(na, 0);
         const auto keys = iwa.ints(keyqel, key_words);
-        outcome = recall_group(iwa, *known, keys, std::max(rl, 1), keys.empty() ? 0 : na,
-                               load_step, qel_unit, print_unit, own);
+        outcome = recall_group(iwa, *known, keys, std::max(rl, 1), keys.empty() ? 0 : na, load_step,
+                               qel_unit, print_unit, own);
     }
     if (outcome == Outcome::book_failure) {
         message.set("*** ERROR IN ARRECL ***");

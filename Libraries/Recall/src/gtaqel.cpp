@@ -1,6 +1,5 @@
-#include "recall.hpp"
-
 #include "qellib.hpp"
+#include "recall.hpp"
 
 namespace qel::recall {
 namespace {
@@ -21,8 +20,8 @@ int read_typed(std::span<std::int32_t> ints, std::span<std::byte> reals, std::in
     switch (type) {
         case qellib::kInteger:
             if (count < 0 || static_cast<std::uint64_t>(count) > ints.size()) return -1;
-            qellib::QELGIN(ints.first(static_cast<std::size_t>(count)), count, qel_number,
-                           qel_unit, ierr);
+            qellib::QELGIN(ints.first(static_cast<std::size_t>(count)), count, qel_number, qel_unit,
+                           ierr);
             return ierr;
         case qellib::kReal: {
             const auto dest = typed_prefix<float>(reals, count);

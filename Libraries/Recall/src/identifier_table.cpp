@@ -1,8 +1,7 @@
-#include "recall.hpp"
+#include <array>
 
 #include "fixed_text.hpp"
-
-#include <array>
+#include "recall.hpp"
 
 namespace qel::recall {
 namespace {
@@ -26,17 +25,14 @@ constexpr std::array<std::string_view, kIdentifierCount> kFixedTable = {
     "NTRAN1", "NLDCS1", "NTEMP1", "MXHAPR", "NLC1", "MXWLPR", "NEWFRA", "NFRACT", "NEWSTR",
     "NJOINT",
     // 61-70
-    "NJNTNP", "MXELHI", "NWMNPC", "NQUAD", "NSHIP", "MXRSCP", "NSHPCH", "MXARPR", "MXNAMS",
-    "MXZYB",
+    "NJNTNP", "MXELHI", "NWMNPC", "NQUAD", "NSHIP", "MXRSCP", "NSHPCH", "MXARPR", "MXNAMS", "MXZYB",
     // 71-80
-    "MXEIG", "MXTPEL", "NEIG", "MXTHPR", "MXDPPR", "MXSTA1", "MXSTA2", "MXSTA3", "IHJHAN",
-    "ISOLVR",
+    "MXEIG", "MXTPEL", "NEIG", "MXTHPR", "MXDPPR", "MXSTA1", "MXSTA2", "MXSTA3", "IHJHAN", "ISOLVR",
     // 81-90
     "NWSOL", "NSTDIM", "LCSTAT", "LCDYNA", "NWEVEC", "NWESEL", "INCRST", "INCRES", "INCPRI",
     "MXUTIL",
     // 91-100
-    "ITMAX", "ITER", "IEPSIT", "NSHL3", "NSHL4", "MXTHST", "NEWLTY", "NLOHST", "NTHIST",
-    "NMOVNP",
+    "ITMAX", "ITER", "IEPSIT", "NSHL3", "NSHL4", "MXTHST", "NEWLTY", "NLOHST", "NTHIST", "NMOVNP",
     // 101-109
     "NPOLY", "NPART", "MXVXPR", "IUNFC", "IWINDW", "", "", "", "",
     // 110-115

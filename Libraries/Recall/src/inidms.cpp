@@ -1,8 +1,8 @@
-#include "recall.hpp"
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "recall.hpp"
 
 namespace qel::recall {
 namespace {
@@ -40,13 +40,16 @@ bool copy_file_book(tev::WorkArray iwa, int n, int qel_unit, int print_unit, std
     tev::ARPOIN(iwa, tev::kNumqel, pointer, print_unit, own);
     const auto dm_numqel = array_words(iwa, pointer, 20);
     if (own != 0 || dm_numqel.empty()) return false;
-    for (int e = 3; e < 6; ++e) dm_numqel[static_cast<std::size_t>(e)] = numqel[static_cast<std::size_t>(e)];
+    for (int e = 3; e < 6; ++e)
+        dm_numqel[static_cast<std::size_t>(e)] = numqel[static_cast<std::size_t>(e)];
 
     const std::int64_t key_words = static_cast<std::int64_t>(rl) * nf;
     std::int32_t scratch = 0;
     tev::ARBOOK(iwa, kScratch, scratch, (rl + 2) * nf, "SKIP", "IN", print_unit, own);
-    const auto scratch_words = array_words(iwa, scratch, key_words + 2 * static_cast<std::int64_t>(nf));
-    if (own != 0 || scratch_words.size() != static_cast<std::size_t>(key_words + 2 * static_cast<std::int64_t>(nf))) {
+    const auto scratch_words =
+        array_words(iwa, scratch, key_words + 2 * static_cast<std::int64_t>(nf));
+    if (own != 0 || scratch_words.size() !=
+                        static_cast<std::size_t>(key_words + 2 * static_cast<std::int64_t>(nf))) {
         return false;
     }
     const auto file_keys = scratch_words.first(static_cast<std::size_t>(key_words));
@@ -63,8 +66,8 @@ bool copy_file_book(tev::WorkArray iwa, int n, int qel_unit, int print_unit, std
     tev::ARPOIN(iwa, tev::kIarrnm, names, print_unit, own);
     if (own != 0) return false;
     const std::int64_t numbers = static_cast<std::int64_t>(n) + 3;
-    KEYCPY(array_words(iwa, keys, tev::kKeyRecordLength * numbers), array_words(iwa, names, 2 * numbers),
-           n, file_keys, file_names, nf, rl);
+    KEYCPY(array_words(iwa, keys, tev::kKeyRecordLength * numbers),
+           array_words(iwa, names, 2 * numbers), n, file_keys, file_names, nf, rl);
 
     tev::ARFREE(iwa, kScratch, "NOCLEAN", print_unit, own);
     return own == 0;
@@ -77,10 +80,10 @@ void KEYCPY(std::span<std::int32_t> dm_keys, std::span<const std::int32_t> dm_na
             int file_count, int record_length) {
     if (record_length < 1) return;
     const auto rl = static_cast<std::size_t>(record_length);
-    const std::size_t dm_numbers = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), dm_names.size() / 2);
-    const std::size_t file_numbers =
-        std::min({static_cast<std::size_t>(std::max(file_count, 0)), file_names.size() / 2,
-                  file_keys.size() / rl});
+    const std::size_t dm_numbers =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), dm_names.size() / 2);
+    const std::size_t file_numbers = std::min({static_cast<std::size_t>(std::max(file_count, 0)),
+                                               file_names.size() / 2, file_keys.size() / rl});
     for (std::size_t j = 0; j < dm_numbers; ++j) {
         const std::int32_t first = dm_names[2 * j];
         const std::int32_t second = dm_names[2 * j + 1];
@@ -114,8 +117,8 @@ void ARINI1(tev::WorkArray iwa, std::string_view names, int name_length, int n, 
     if (status < 0) tev::MSGSTO(print_unit, state.arini1_message);
 }
 
-void INIDMS(tev::WorkArray iwa, std::int32_t nwiwa, std::string_view names, int n,
-            int name_length, int qel_unit, int print_unit, int& status) {
+void INIDMS(tev::WorkArray iwa, std::int32_t nwiwa, std::string_view names, int n, int name_length,
+            int qel_unit, int print_unit, int& status) {
     tev::MessageBuffer& message = recall_state().inidms_message;
     message.clear();
     std::int32_t own = 0;

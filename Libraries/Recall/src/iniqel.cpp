@@ -1,13 +1,12 @@
-#include "recall.hpp"
-
 #include <string>
 
 #include "qellib.hpp"
+#include "recall.hpp"
 
 namespace qel::recall {
 
-void INIQEL(std::string_view status_word, std::string_view file_name, int max_arrays,
-            int qel_unit, int print_unit, int qel_message_unit, int& status) {
+void INIQEL(std::string_view status_word, std::string_view file_name, int max_arrays, int qel_unit,
+            int print_unit, int qel_message_unit, int& status) {
     tev::MessageBuffer& message = recall_state().iniqel_message;
     message.clear();
     const int length = LENTRM(file_name, static_cast<int>(file_name.size()));

@@ -19,8 +19,8 @@
 
 namespace qel::recall {
 
-inline constexpr std::size_t kMessageLength = 256;   // every message buffer
-inline constexpr std::size_t kNameLength = 8;        // array names
+inline constexpr std::size_t kMessageLength = 256;  // every message buffer
+inline constexpr std::size_t kNameLength = 8;       // array names
 inline constexpr std::size_t kInstructionLength = 25;
 inline constexpr std::size_t kIdentifierCount = 200;  // fixed structure table
 inline constexpr std::size_t kIdentifierLength = 6;
@@ -58,20 +58,20 @@ int LENTRM(std::string_view text, int length);
 // otherwise QELNEW with status "U" and `max_arrays`). QELLIB is initialised
 // with `qel_message_unit`; this operation's own message goes to `print_unit`.
 // status = -1 on failure.
-void INIQEL(std::string_view status_word, std::string_view file_name, int max_arrays,
-            int qel_unit, int print_unit, int qel_message_unit, int& status);
+void INIQEL(std::string_view status_word, std::string_view file_name, int max_arrays, int qel_unit,
+            int print_unit, int qel_message_unit, int& status);
 
 // Opens the data manager in `iwa` (of `nwiwa` words, at most iwa.size) with n + 3 array numbers,
 // the names list `names` (entry k = characters (k-1)*name_length ...; entries
 // 11 ... n used) and the key records of the file open on `qel_unit`.
 // status = -1 on failure.
-void INIDMS(tev::WorkArray iwa, std::int32_t nwiwa, std::string_view names, int n,
-            int name_length, int qel_unit, int print_unit, int& status);
+void INIDMS(tev::WorkArray iwa, std::int32_t nwiwa, std::string_view names, int n, int name_length,
+            int qel_unit, int print_unit, int& status);
 
 // Second stage of INIDMS: names table and book-keeping arrays (ARINIT), the
 // file's records 101-103, and the key records copied into the data manager.
-void ARINI1(tev::WorkArray iwa, std::string_view names, int name_length, int n,
-            int qel_unit, int print_unit, int& status);
+void ARINI1(tev::WorkArray iwa, std::string_view names, int name_length, int n, int qel_unit,
+            int print_unit, int& status);
 
 // Copies key records of length `record_length` from the file's records
 // (`file_keys`, `file_count` records, names in `file_names`, 2 words each)
@@ -94,8 +94,8 @@ void GTAQEL(std::span<std::int32_t> ints, std::span<std::byte> reals, std::int32
 // for `load_step` into the work array; integer and 32-bit arrays go to its
 // 32-bit view, 64-bit arrays to its 64-bit view. status is lowered by 1 on
 // failure.
-void ARRECL(tev::WorkArray iwa, std::string_view instruction,
-            int load_step, int qel_unit, int print_unit, int& status);
+void ARRECL(tev::WorkArray iwa, std::string_view instruction, int load_step, int qel_unit,
+            int print_unit, int& status);
 
 // Value of the structure parameter `identifier` (first `identifier_length`
 // characters) from the structure data `mstru` (S(1) = mstru[0]); 0 when absent.

@@ -1,8 +1,7 @@
-#include "recall.hpp"
-
 #include <algorithm>
 
 #include "fixed_text.hpp"
+#include "recall.hpp"
 
 namespace qel::recall {
 

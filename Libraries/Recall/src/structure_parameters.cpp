@@ -1,9 +1,8 @@
-#include "recall.hpp"
-
 #include <optional>
 #include <utility>
 
 #include "fixed_text.hpp"
+#include "recall.hpp"
 #include "units.hpp"
 
 namespace qel::recall {
@@ -89,8 +88,9 @@ int IDXIST(std::span<const std::int32_t> directory, std::string_view identifier,
         return 0;
     }
     // Only identifiers the directory really holds are compared.
-    const std::int64_t held = (static_cast<std::int64_t>(directory.size()) -
-                               static_cast<std::int64_t>(kDirHeaderWords)) / 2;
+    const std::int64_t held =
+        (static_cast<std::int64_t>(directory.size()) - static_cast<std::int64_t>(kDirHeaderWords)) /
+        2;
     const std::int64_t count = std::min<std::int64_t>(word(directory, kDirCount).value_or(0), held);
     for (std::int64_t i = 1; i <= count; ++i) {
         if (*word(directory, 2 * i + 4) == packed->first &&

@@ -53,8 +53,12 @@ std::int32_t value_count(const Values& values) {
     return std::visit([](const auto& v) { return static_cast<std::int32_t>(v.size()); }, values);
 }
 
-bool per_step_group(std::int32_t code) { return code >= 2 && code <= 5; }
-bool structure_group(std::int32_t code) { return code != 2 && code != 3 && code != 0; }
+bool per_step_group(std::int32_t code) {
+    return code >= 2 && code <= 5;
+}
+bool structure_group(std::int32_t code) {
+    return code != 2 && code != 3 && code != 0;
+}
 
 }  // namespace
 
@@ -109,11 +113,20 @@ ResultFileBuilder& ResultFileBuilder::add_array(std::string_view name, std::stri
         counters_[0] += g.structure ? 1 : 0;
         counters_[1] += g.result ? 1 : 0;
         counters_[2] += g.restart ? 1 : 0;
-        e.key = {t.code, t.words_per_element, value_count(values), g.code,
-                 counters_[0], counters_[1], counters_[2], t.narrow, 0, 0};
+        e.key = {t.code,
+                 t.words_per_element,
+                 value_count(values),
+                 g.code,
+                 counters_[0],
+                 counters_[1],
+                 counters_[2],
+                 t.narrow,
+                 0,
+                 0};
         e.has_key = true;
     } else if (e.key[0] != t.code || e.key[3] != g.code || e.key[7] != t.narrow) {
-        throw std::runtime_error("array " + std::string(name) + " redefined with another group or type");
+        throw std::runtime_error("array " + std::string(name) +
+                                 " redefined with another group or type");
     }
     const int step = per_step_group(g.code) ? std::max(load_step, 0) : 0;
     if (step == 0 && !structure_group(g.code)) {
@@ -207,7 +220,9 @@ std::vector<const ResultFileBuilder::Entry*> ResultFileBuilder::table() const {
     return rows;
 }
 
-int ResultFileBuilder::table_size() const { return static_cast<int>(table().size()); }
+int ResultFileBuilder::table_size() const {
+    return static_cast<int>(table().size());
+}
 
 int ResultFileBuilder::table_entry(std::string_view name) const {
     const auto rows = table();
@@ -223,7 +238,9 @@ std::vector<std::string> ResultFileBuilder::table_names() const {
     return names;
 }
 
-std::array<std::int32_t, 3> ResultFileBuilder::series() const { return counters_; }
+std::array<std::int32_t, 3> ResultFileBuilder::series() const {
+    return counters_;
+}
 
 int ResultFileBuilder::load_steps() const {
     int steps = 0;
@@ -278,7 +295,8 @@ Ints ResultFileBuilder::key_records() const {
             const auto patch = key_patches_.find({e->name, w});
             if (patch != key_patches_.end()) key[static_cast<std::size_t>(w - 1)] = patch->second;
         }
-        std::copy(key.begin(), key.end(), words.begin() + static_cast<std::ptrdiff_t>(i * kRecordLength));
+        std::copy(key.begin(), key.end(),
+                  words.begin() + static_cast<std::ptrdiff_t>(i * kRecordLength));
     }
     return words;
 }
@@ -301,14 +319,16 @@ void ResultFileBuilder::write(const std::string& path) const {
     std::map<int, Values> arrays;  // by QEL number
     Ints numqel_words = numqel();
     for (const auto& [element, value] : numqel_patches_) {
-        if (element >= 1 && element <= 20) numqel_words[static_cast<std::size_t>(element - 1)] = value;
+        if (element >= 1 && element <= 20)
+            numqel_words[static_cast<std::size_t>(element - 1)] = value;
     }
     const std::array<Ints, 3> book = {numqel_words, key_records(), packed_names()};
     for (std::size_t b = 0; b < book.size(); ++b) {
         Ints words = book[b];
         const auto cut = book_truncation_.find(kBase + static_cast<int>(b) + 1);
         if (cut != book_truncation_.end()) {
-            words.resize(std::min(words.size(), static_cast<std::size_t>(std::max(cut->second, 0))));
+            words.resize(
+                std::min(words.size(), static_cast<std::size_t>(std::max(cut->second, 0))));
         }
         arrays[kBase + static_cast<int>(b) + 1] = words;
     }
@@ -333,9 +353,12 @@ void ResultFileBuilder::write(const std::string& path) const {
         std::visit(
             [&file, q = q](const auto& v) {
                 using T = typename std::decay_t<decltype(v)>::value_type;
-                if constexpr (std::is_same_v<T, std::int32_t>) file.add_ints(q, v);
-                else if constexpr (std::is_same_v<T, float>) file.add_reals(q, v);
-                else file.add_doubles(q, v);
+                if constexpr (std::is_same_v<T, std::int32_t>)
+                    file.add_ints(q, v);
+                else if constexpr (std::is_same_v<T, float>)
+                    file.add_reals(q, v);
+                else
+                    file.add_doubles(q, v);
             },
             values);
     }

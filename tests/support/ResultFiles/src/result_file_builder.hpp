@@ -37,7 +37,7 @@ std::array<std::int32_t, 2> pack_array_name(std::string_view name);
 Ints char_codes(std::string_view text, std::size_t width);
 
 class ResultFileBuilder {
-public:
+  public:
     // `max_arrays` is the directory size of the file; 0 makes it just large
     // enough for the highest QEL number written.
     explicit ResultFileBuilder(int max_arrays = 0);
@@ -79,13 +79,13 @@ public:
     int table_entry(std::string_view name) const;  // 1-based, 0 when absent
     std::vector<std::string> table_names() const;  // N names, blank entries ""
     std::int32_t qel_number(std::string_view name, int load_step) const;  // 0: none
-    std::array<std::int32_t, 3> series() const;    // A, B, C
-    int load_steps() const;                        // highest load step given
+    std::array<std::int32_t, 3> series() const;                           // A, B, C
+    int load_steps() const;                                               // highest load step given
 
     // Creates (or replaces) the file.
     void write(const std::string& path) const;
 
-private:
+  private:
     struct Entry {
         std::string name;  // empty for a blank entry
         bool has_key = false;

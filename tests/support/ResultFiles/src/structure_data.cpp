@@ -1,7 +1,7 @@
-#include "result_file_builder.hpp"
-
 #include <algorithm>
 #include <stdexcept>
+
+#include "result_file_builder.hpp"
 
 namespace qel::testing {
 
