@@ -1,4 +1,3 @@
-#include <regex>
 #include <set>
 
 #include "qellib_fixture.hpp"
@@ -186,8 +185,8 @@ TEST_F(Messages, TableHoldsEightyEntriesWithTheirSeverities) {
 }
 
 TEST_F(Messages, DateModes) {
-    EXPECT_TRUE(std::regex_match(QLDATE(1, 16), std::regex(R"(\d{8}  \d{6})")));
-    EXPECT_TRUE(std::regex_match(QLDATE(2, 17), std::regex(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(fits(QLDATE(1, 16), "dddddddd  dddddd"));
+    EXPECT_TRUE(fits(QLDATE(2, 17), "dd-dd-dd dd:dd:dd"));
     EXPECT_EQ(QLDATE(2, 20).substr(17), "   ");
     EXPECT_EQ(QLDATE(1, 8).size(), 8u);
 }

@@ -1,5 +1,3 @@
-#include <regex>
-
 #include "fixed_text.hpp"
 #include "qel_writer.hpp"
 #include "qellib_fixture.hpp"
@@ -64,7 +62,7 @@ TEST_F(OpenCreate, NewHeaderTextAndZeroDirectory) {
     const std::string head = header_text(name, 1, 116);
     EXPECT_EQ(head, "QELLIB     2   1" + text::padded("PC / DIGITAL Visual Fortran", 40) + "  14" + stamp +
                         "  000000  000000  000000  000000   0   0");
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{8}  \d{6})")));
+    EXPECT_TRUE(fits(stamp, "dddddddd  dddddd"));
     EXPECT_EQ(header_text(name, 177, 1024), std::string(848, ' '));
     const std::vector<char> bytes = file_bytes(name);
     EXPECT_TRUE(std::all_of(bytes.begin() + 1024, bytes.end(), [](char c) { return c == 0; }));
@@ -298,7 +296,7 @@ TEST_F(OpenCreate, StampsFollowTheHistory) {
     const std::string p = good_file();
     // The writer's file: created, then written, so it carries both stamps it set.
     const std::string created = header_text(p, 61, 76);
-    EXPECT_TRUE(std::regex_match(created, std::regex(R"(\d{8}  \d{6})")));
+    EXPECT_TRUE(fits(created, "dddddddd  dddddd"));
     EXPECT_EQ(header_text(p, 77, 92), created);
     EXPECT_EQ(header_text(p, 93, 108), "  000000  000000");
 

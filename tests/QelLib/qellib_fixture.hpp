@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +20,28 @@
 namespace qel::qellib::test {
 
 inline constexpr int kMessageUnit = 20;
+
+// Whether `text` has the shape of `pattern`: 'd' stands for a digit, every
+// other character for itself.
+inline bool fits(std::string_view text, std::string_view pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool ok = pattern[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == pattern[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The line with its first message date ("YY-MM-DD HH:MM:SS") replaced by "<DATE>".
+inline std::string mask_date(std::string line) {
+    constexpr std::string_view kDate = "dd-dd-dd dd:dd:dd";
+    for (std::size_t i = 0; i + kDate.size() <= line.size(); ++i) {
+        if (fits(std::string_view(line).substr(i, kDate.size()), kDate)) {
+            return line.replace(i, kDate.size(), "<DATE>");
+        }
+    }
+    return line;
+}
 
 class QelLibTest : public ::testing::Test {
 protected:
@@ -55,10 +76,9 @@ protected:
         const std::string all = platform::unit_contents(kMessageUnit);
         const std::string fresh = all.substr(seen_);
         seen_ = all.size();
-        static const std::regex date(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d)");
         std::vector<std::string> lines;
         std::istringstream in(fresh);
-        for (std::string line; std::getline(in, line);) lines.push_back(std::regex_replace(line, date, "<DATE>"));
+        for (std::string line; std::getline(in, line);) lines.push_back(mask_date(line));
         return lines;
     }
 
