@@ -1,5 +1,7 @@
 #include "qelnum_list.hpp"
 
+#include <algorithm>
+
 namespace k7m {
 
 namespace {
@@ -22,7 +24,7 @@ std::int32_t count_entries(std::int32_t limit,
 std::vector<std::int32_t> qelnum_list(std::int32_t limit,
                                       const std::function<std::int32_t(std::int32_t)>& ask) {
     // Counted first, then asked again to fill: the library answers the same.
-    const std::int32_t count = count_entries(limit, ask);
+    const std::int32_t count = count_entries(std::min(limit, kMaxListedLoadSteps), ask);
     std::vector<std::int32_t> list;
     list.reserve(static_cast<std::size_t>(count));
     for (std::int32_t k = 1; k <= count; ++k) list.push_back(ask(k));

@@ -7,9 +7,13 @@
 
 namespace k7m {
 
+// No result file has this many load steps; a larger limit read from a broken
+// file is cut to it rather than trusted with time and memory.
+inline constexpr std::int32_t kMaxListedLoadSteps = 1'000'000;
+
 // `ask(k)` is the library's QEL number of the array for load step k (from 1).
 // The list runs from k = 1 while the answers change (the first must differ
-// from 0) and k stays within `limit`.
+// from 0) and k stays within `limit` (and kMaxListedLoadSteps).
 std::vector<std::int32_t> qelnum_list(std::int32_t limit,
                                       const std::function<std::int32_t(std::int32_t)>& ask);
 

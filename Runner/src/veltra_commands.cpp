@@ -5,24 +5,11 @@
 #include "command_line.hpp"
 #include "k7m_runner_veltra.hpp"
 #include "list_transfer.hpp"
+#include "pull_size.hpp"
 #include "reply.hpp"
 #include "runner_names.hpp"
 
 namespace k7m {
-
-namespace {
-
-// Bytes per element of the types that can be pulled; 0 for the others.
-std::int64_t element_size(std::int32_t type) {
-    switch (type) {
-    case 1:
-    case 2: return 4;
-    case 3: return 8;
-    default: return 0;
-    }
-}
-
-}  // namespace
 
 void K7M_Runner_veltra::initialize(std::string_view path) {
     result_file_path_ = std::string(path);
@@ -93,8 +80,7 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     std::int32_t type = 0;
     std::int32_t count = 0;
     request(nullptr, type, count);
-    // In 64 bits: arrays above 2 GiB must not wrap into a wrong segment size.
-    const std::int64_t length = static_cast<std::int64_t>(count) * element_size(type);
+    const std::int64_t length = array_length(type, count);
     if (length <= 0) {
         reply(streams_.out, "0");
         return;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 
 #include <boost/interprocess/sync/named_condition.hpp>
 #include <boost/interprocess/sync/named_mutex.hpp>
@@ -71,10 +70,13 @@ TEST(ClientProgram, PrintsASessionAndRemovesItsSegments) {
           "TN[0]: INTEGER, 2 elements (segment K7M_", "\n  [0] -7\n  [1] -4\n", "Array 5: nothing to pull\n"})
         EXPECT_NE(output.find(expected), std::string::npos) << expected << "\nin:\n" << output;
     // Each pulled array names its segment; the client removed every one.
-    const std::regex segment("segment (K7M_[-0-9a-f]{36})");
     int segments = 0;
-    for (std::sregex_iterator it(output.begin(), output.end(), segment), end; it != end; ++it, ++segments)
-        EXPECT_FALSE(fs::exists(kSharedDirectory / (*it)[1].str())) << (*it)[1];
+    const std::string marker = "(segment ";
+    for (auto at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1), ++segments) {
+        const std::string name = output.substr(at + marker.size(), 40);
+        EXPECT_EQ(name.rfind("K7M_", 0), 0u) << name;
+        EXPECT_FALSE(fs::exists(kSharedDirectory / name)) << name;
+    }
     EXPECT_EQ(segments, 2);
 }
 

@@ -7,6 +7,7 @@
 #include "command_line.hpp"
 #include "k7m_runner.hpp"
 #include "list_transfer.hpp"
+#include "pull_size.hpp"
 #include "qelnum_list.hpp"
 #include "result_file.hpp"
 #include "slot_text.hpp"
@@ -104,6 +105,32 @@ TEST(QelNumberList, StopsAtARepeatOrAtTheLimit) {
         });
         EXPECT_EQ(list, c.expected);
     }
+}
+
+TEST(QelNumberList, ALimitFromABrokenFileIsCut) {
+    const auto list = k7m::qelnum_list(INT32_MAX, [](std::int32_t k) { return k; });
+    EXPECT_EQ(list.size(), static_cast<std::size_t>(k7m::kMaxListedLoadSteps));
+    EXPECT_EQ(list.back(), k7m::kMaxListedLoadSteps);
+}
+
+TEST(PullSize, LengthIsComputedIn64Bits) {
+    struct Case {
+        std::int32_t type, count;
+        std::int64_t length;
+    };
+    const Case cases[] = {
+        {1, 1000, 4000},
+        {2, 7, 28},
+        {3, 1500, 12000},
+        {3, 1 << 28, std::int64_t{1} << 31},    // wraps to INT32_MIN in 32 bits
+        {1, 1 << 30, std::int64_t{1} << 32},    // wraps to 0 in 32 bits
+        {3, INT32_MAX, std::int64_t{INT32_MAX} * 8},
+        {4, 10, 0},
+        {5, 10, 0},
+        {0, 10, 0},
+        {3, -5, -40},
+    };
+    for (const auto& c : cases) EXPECT_EQ(k7m::array_length(c.type, c.count), c.length) << c.type << " " << c.count;
 }
 
 TEST(ResultFileNames, ProgramNames) {
