@@ -317,6 +317,17 @@ TEST_F(OpenCreate, StampsFollowTheHistory) {
     EXPECT_EQ(header_text(p, 77, 92), created);
 }
 
+TEST_F(OpenCreate, UpdateCarriesTheHeaderNumbersThrough) {
+    const std::string p = good_file();
+    // Blocks reallocated, consistency flag and MFP length are carried, not checked.
+    qel::testing::patch_header(p, 149, "       7   3      99");
+    const std::string before = header_text(p, 117, 176);
+    ASSERT_EQ(open_old(11, p), 0);
+    state().write_counter = 1;
+    EXPECT_EQ(close(11), 0);
+    EXPECT_EQ(header_text(p, 117, 176), before);
+}
+
 TEST_F(OpenCreate, ForeignFormatIsNeverWritten) {
     const std::string p = good_file();
     qel::testing::convert_to_big_endian(p, 12);
