@@ -102,7 +102,8 @@ void BM_PreadBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(f.buffer.data());
     }
     ::close(fd);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes));
 }
 
 void BM_QELGDP_LittleEndian(benchmark::State& state) {
@@ -144,7 +145,8 @@ Clocks now() {
     timespec cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     const auto wall = std::chrono::steady_clock::now().time_since_epoch();
-    return {std::chrono::duration<double>(wall).count(), static_cast<double>(cpu.tv_sec) + cpu.tv_nsec * 1e-9};
+    return {std::chrono::duration<double>(wall).count(),
+            static_cast<double>(cpu.tv_sec) + cpu.tv_nsec * 1e-9};
 }
 
 template <class F>
@@ -162,7 +164,9 @@ void BM_Ratios(benchmark::State& state) {
     const std::size_t bytes = f.buffer.size() * sizeof(double);
     Clocks pread_time, little_time, big_time;
     for (auto _ : state) {
-        add_time(pread_time, [&] { benchmark::DoNotOptimize(::pread(fd, f.buffer.data(), bytes, f.data_offset)); });
+        add_time(pread_time, [&] {
+            benchmark::DoNotOptimize(::pread(fd, f.buffer.data(), bytes, f.data_offset));
+        });
         add_time(little_time, [&] { f.read(kLittleUnit); });
         add_time(big_time, [&] { f.read(kBigUnit); });
     }

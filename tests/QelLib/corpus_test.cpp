@@ -14,7 +14,7 @@ using boost::property_tree::ptree;
 const fs::path kCorpus = fs::path(QEL_SHARED_DIR) / "corpus";
 
 class Corpus : public QelLibTest {
-protected:
+  protected:
     // Opening may rewrite a file, so every case works on a private copy.
     std::string copy_of(const std::string& name) {
         const std::string p = path(name + ".qel");
@@ -77,7 +77,8 @@ template <class T, class Reader>
 std::pair<std::string, std::vector<double>> pull(Reader read, int count, int number, int& ierr) {
     std::vector<T> data(static_cast<std::size_t>(count));
     read(std::span<T>(data), count, number, 11, ierr);
-    return {sha256_hex(std::as_bytes(std::span(data))), std::vector<double>(data.begin(), data.end())};
+    return {sha256_hex(std::as_bytes(std::span(data))),
+            std::vector<double>(data.begin(), data.end())};
 }
 
 TEST_F(Corpus, PulledArraysMatchTheirDigests) {

@@ -17,10 +17,10 @@ TEST_F(Ffile, AddressArithmeticAndArgumentChecks) {
         int address_after;
     };
     const Case cases[] = {
-        {0, kAllocate, 5, 129, 0, 7},       // allocation ignores the unit
+        {0, kAllocate, 5, 129, 0, 7},  // allocation ignores the unit
         {0, kAllocate, 5, 128, 0, 6},
         {0, kAllocate, 5, 1, 0, 6},
-        {0, kAllocate, 5, 0, 0, 5},         // nothing to do
+        {0, kAllocate, 5, 0, 0, 5},  // nothing to do
         {0, kAllocate, 0, 1, -993, 0},
         {12, kRead, 3, -1, -995, 3},
         {100, kRead, 3, 10, -991, 3},
@@ -28,15 +28,17 @@ TEST_F(Ffile, AddressArithmeticAndArgumentChecks) {
         {12, 5, 3, 10, -992, 3},
         {12, kInquire, 3, 10, -992, 3},
         {12, kRead, 0, 10, -993, 0},
-        {12, kRead, -4, 0, 0, -4},          // a zero count is checked for nothing else
-        {12, kRead, 3, 1000, -995, 3},      // more words than the buffer holds
+        {12, kRead, -4, 0, 0, -4},      // a zero count is checked for nothing else
+        {12, kRead, 3, 1000, -995, 3},  // more words than the buffer holds
     };
     std::vector<std::int32_t> buffer(300);
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.unit << " op " << c.operation << " words " << c.words);
+        SCOPED_TRACE(::testing::Message()
+                     << c.unit << " op " << c.operation << " words " << c.words);
         int address = c.address;
         int ierr = 1;
-        FFILE(c.unit, c.operation, address, std::as_writable_bytes(std::span(buffer)), c.words, ierr);
+        FFILE(c.unit, c.operation, address, std::as_writable_bytes(std::span(buffer)), c.words,
+              ierr);
         EXPECT_EQ(ierr, c.ierr);
         EXPECT_EQ(address, c.address_after);
     }
@@ -92,9 +94,11 @@ TEST_F(Ffile, ByteSwapsPerElementSize) {
     std::vector<std::uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const auto bytes = std::as_writable_bytes(std::span(data));
     EXPECT_EQ(swap_elements(bytes, 2, 4), 0);
-    EXPECT_EQ(data, (std::vector<std::uint8_t>{4, 3, 2, 1, 8, 7, 6, 5, 9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(data,
+              (std::vector<std::uint8_t>{4, 3, 2, 1, 8, 7, 6, 5, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(swap_elements(bytes, 2, 8), 0);
-    EXPECT_EQ(data, (std::vector<std::uint8_t>{5, 6, 7, 8, 1, 2, 3, 4, 16, 15, 14, 13, 12, 11, 10, 9}));
+    EXPECT_EQ(data,
+              (std::vector<std::uint8_t>{5, 6, 7, 8, 1, 2, 3, 4, 16, 15, 14, 13, 12, 11, 10, 9}));
     EXPECT_EQ(swap_elements(bytes, 1, 3), 0);
     EXPECT_EQ(data[0], 7);
     EXPECT_EQ(swap_elements(bytes, -1, 4), -1);
@@ -111,8 +115,14 @@ TEST_F(Ffile, ConversionByStoragePair) {
         const char* name;
     };
     const Case cases[] = {
-        {14, 0, false, ""}, {5, 0, false, ""}, {15, 0, false, ""}, {8, 0, true, ""}, {12, 0, true, ""},
-        {9, -1070, false, "CRAY / Unicos"}, {4, -1070, false, "Apollo / UNIX"}, {2, -1070, false, ""},
+        {14, 0, false, ""},
+        {5, 0, false, ""},
+        {15, 0, false, ""},
+        {8, 0, true, ""},
+        {12, 0, true, ""},
+        {9, -1070, false, "CRAY / Unicos"},
+        {4, -1070, false, "Apollo / UNIX"},
+        {2, -1070, false, ""},
         {99, -1070, false, ""},
     };
     for (const Case& c : cases) {

@@ -8,7 +8,7 @@ namespace {
 using qel::testing::QelFileBuilder;
 
 class OpenCreate : public QelLibTest {
-protected:
+  protected:
     // A small valid file: 64 arrays, array 1 = {1, 2, 3}.
     std::string good_file(const std::string& name = "good.qel") {
         const std::string p = path(name);
@@ -32,7 +32,8 @@ TEST_F(OpenCreate, NewFileLayoutFollowsTheMaximumNumberOfArrays) {
         int mfp_length;
         std::size_t records;
     };
-    const Case cases[] = {{64, 5, 2, 4}, {100, 7, 4, 6}, {32, 4, 1, 4}, {1, 4, 1, 4}, {65, 6, 3, 6}};
+    const Case cases[] = {
+        {64, 5, 2, 4}, {100, 7, 4, 6}, {32, 4, 1, 4}, {1, 4, 1, 4}, {65, 6, 3, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.max_arrays);
         std::string name = path("new" + std::to_string(c.max_arrays) + ".qel");
@@ -60,8 +61,8 @@ TEST_F(OpenCreate, NewHeaderTextAndZeroDirectory) {
     const std::string stamp = state().slots[0].open_stamp;
     ASSERT_EQ(close(11), 0);
     const std::string head = header_text(name, 1, 116);
-    EXPECT_EQ(head, "QELLIB     2   1" + text::padded("PC / DIGITAL Visual Fortran", 40) + "  14" + stamp +
-                        "  000000  000000  000000  000000   0   0");
+    EXPECT_EQ(head, "QELLIB     2   1" + text::padded("PC / DIGITAL Visual Fortran", 40) + "  14" +
+                        stamp + "  000000  000000  000000  000000   0   0");
     EXPECT_TRUE(fits(stamp, "dddddddd  dddddd"));
     EXPECT_EQ(header_text(name, 177, 1024), std::string(848, ' '));
     const std::vector<char> bytes = file_bytes(name);
@@ -77,9 +78,9 @@ TEST_F(OpenCreate, CreateRefusesBadStatusAndSize) {
         std::size_t lines;  // printed lines, trace lines included
     };
     const Case cases[] = {
-        {"X", 10, false, -1040, 2},  {"", 10, false, -1040, 2},   {"N", 0, false, -1046, 2},
-        {"u", -3, false, -1046, 2},  {"Old", 5, false, -1034, 5}, {"new", 5, true, -1034, 5},
-        {"Unknown", 5, true, 0, 0},  {"o", 5, true, 0, 0},        {"n", 5, false, 0, 0},
+        {"X", 10, false, -1040, 2}, {"", 10, false, -1040, 2},   {"N", 0, false, -1046, 2},
+        {"u", -3, false, -1046, 2}, {"Old", 5, false, -1034, 5}, {"new", 5, true, -1034, 5},
+        {"Unknown", 5, true, 0, 0}, {"o", 5, true, 0, 0},        {"n", 5, false, 0, 0},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -166,7 +167,8 @@ TEST_F(OpenCreate, HeaderRulesApplyInOrder) {
             ASSERT_GE(lines.size(), 3u);
             EXPECT_EQ(lines[0], " *** QELLIB ERROR - <DATE> - Routine QLIOLD:");
             EXPECT_EQ(lines.back(), " *** Error return from QELOLD");
-            EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(" *** ") + c.message), lines.end());
+            EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(" *** ") + c.message),
+                      lines.end());
         }
         EXPECT_TRUE(all_slots_free());
     }
@@ -377,7 +379,12 @@ TEST_F(OpenCreate, VersionZeroMovesEntriesBackToTheirPage) {
     const std::int32_t two[] = {1, 2};
     const std::int32_t three[] = {1, 2, 3};
     const std::int32_t four[] = {1, 2, 3, 4};
-    QelFileBuilder(200).add_ints(64, one).add_ints(128, two).add_ints(192, three).add_ints(200, four).write(p);
+    QelFileBuilder(200)
+        .add_ints(64, one)
+        .add_ints(128, two)
+        .add_ints(192, three)
+        .add_ints(200, four)
+        .write(p);
     const auto e128 = qel::testing::read_mfp_entry(p, 128);
     const auto e192 = qel::testing::read_mfp_entry(p, 192);
     const auto e200 = qel::testing::read_mfp_entry(p, 200);

@@ -3,15 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-#include <cstdlib>
 
 #include "qellib_internal.hpp"
 #include "record_file.hpp"
@@ -26,7 +25,8 @@ inline constexpr int kMessageUnit = 20;
 inline bool fits(std::string_view text, std::string_view pattern) {
     if (text.size() != pattern.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool ok = pattern[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == pattern[i];
+        const bool ok =
+            pattern[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == pattern[i];
         if (!ok) return false;
     }
     return true;
@@ -44,7 +44,7 @@ inline std::string mask_date(std::string line) {
 }
 
 class QelLibTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const Slot& slot : state().slots) {
             if (slot.unit != 0) platform::disconnect_unit(std::abs(slot.unit));
@@ -54,8 +54,9 @@ protected:
         ASSERT_EQ(platform::unit_open_scratch(kMessageUnit), 0);
         QELINI(kMessageUnit);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qellib_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("qellib_" + std::to_string(::getpid()) + "_" +
+                                                      info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

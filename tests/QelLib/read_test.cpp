@@ -16,7 +16,7 @@ constexpr int kUnit = 11;
 // 5 characters, 6 never allocated, 7 integers over two records (one word in
 // the second), 8 five doubles, 9 three reals, 10 an empty allocation.
 class Reading : public QelLibTest {
-protected:
+  protected:
     void SetUp() override {
         QelLibTest::SetUp();
         file_ = path("arrays.qel");
@@ -217,8 +217,10 @@ TEST_F(Reading, LargeBigEndianArraysReadBackWhole) {
     // the last one partial.
     std::vector<double> doubles(150001);
     std::vector<std::int32_t> ints(70001);
-    for (std::size_t i = 0; i < doubles.size(); ++i) doubles[i] = 0.25 * static_cast<double>(i) - 7.0;
-    for (std::size_t i = 0; i < ints.size(); ++i) ints[i] = static_cast<std::int32_t>(i * 40503u) - 5;
+    for (std::size_t i = 0; i < doubles.size(); ++i)
+        doubles[i] = 0.25 * static_cast<double>(i) - 7.0;
+    for (std::size_t i = 0; i < ints.size(); ++i)
+        ints[i] = static_cast<std::int32_t>(i * 40503u) - 5;
     const std::string p = path("large.qel");
     QelFileBuilder(2).add_doubles(1, doubles).add_ints(2, ints).write(p);
     qel::testing::convert_to_big_endian(p, 8);
@@ -249,9 +251,9 @@ TEST_F(Reading, ReadLockRefusesReadsButNotInquiries) {
     QELGIN(i, 7, 1, kUnit, ierr);
     EXPECT_EQ(ierr, -1023);
     EXPECT_EQ(i, std::vector<std::int32_t>(7, 5));
-    EXPECT_EQ(take_trimmed(), (std::vector<std::string>{" *** QELLIB ERROR - <DATE> - Routine QELGIN:",
-                                                        " *** File 11 / Msg_no 1023:",
-                                                        " *** File is read locked"}));
+    EXPECT_EQ(take_trimmed(), (std::vector<std::string>{
+                                  " *** QELLIB ERROR - <DATE> - Routine QELGIN:",
+                                  " *** File 11 / Msg_no 1023:", " *** File is read locked"}));
     ASSERT_EQ(close(kUnit), 0);
     // A write lock alone, or both keys set, still allows reading.
     for (const char* keys : {"   0   5", "   3   5"}) {
@@ -291,12 +293,21 @@ TEST_F(Reading, CorruptEntriesAreRefusedWithinTheBuffer) {
     };
     const Case cases[] = {
         {"negative address", {-5, kInteger, 3, 3}, 3, -1043, "Negative file address in FFILE"},
-        {"address beyond the end", {1000, kInteger, 3, 3}, 3, -1036,
+        {"address beyond the end",
+         {1000, kInteger, 3, 3},
+         3,
+         -1036,
          "Cannot read from file - Computer's error flag = 61"},
         {"unknown type", {4, 99, 3, 3}, 3, -1025, "Array type mismatch"},
-        {"stored above allocated", {4, kInteger, 3, 5}, 5, -1027,
+        {"stored above allocated",
+         {4, kInteger, 3, 5},
+         5,
+         -1027,
          "Array length mismatch (too many elements specified)"},
-        {"huge counts", {4, kInteger, 2000000000, 2000000000}, 2000000000, -1027,
+        {"huge counts",
+         {4, kInteger, 2000000000, 2000000000},
+         2000000000,
+         -1027,
          "Array length mismatch (too many elements specified)"},
         {"negative counts", {4, kInteger, -4, -8}, -6, -1045, "Negative word count in FFILE"},
     };
@@ -333,7 +344,8 @@ TEST_F(Reading, ReadFailureInsideAnArray) {
     EXPECT_EQ(lines[0], " *** QELLIB ERROR - <DATE> - Routine QELGDP:");
     EXPECT_EQ(lines[1], " *** File 11 / Array 3 / Address 7 / Elements 200 / Msg_no 1036:");
     EXPECT_EQ(lines[2], " *** Cannot read from file - Computer's error flag = 5");
-    EXPECT_EQ(std::vector<double>(d.begin(), d.begin() + 128), std::vector<double>(doubles_.begin(), doubles_.begin() + 128));
+    EXPECT_EQ(std::vector<double>(d.begin(), d.begin() + 128),
+              std::vector<double>(doubles_.begin(), doubles_.begin() + 128));
 }
 
 TEST_F(Reading, DirectoryPagesAreCachedLeastRecentlyUsed) {

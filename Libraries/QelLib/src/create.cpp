@@ -20,9 +20,9 @@ const char* status_word(std::string_view status) {
 void build_header(Slot& slot) {
     const std::string start = std::string("QELLIB  ") + "   0" + "   0" +
                               system_name(kRunningSystem) + text::int_field(kRunningSystem, 4) +
-                              slot.open_stamp + std::string(kNullStamp) +
-                              std::string(kNullStamp) + "   0" + "   0" + "       0" +
-                              "       0" + "       0" + "       0" + "       0" + "   0";
+                              slot.open_stamp + std::string(kNullStamp) + std::string(kNullStamp) +
+                              "   0" + "   0" + "       0" + "       0" + "       0" + "       0" +
+                              "       0" + "   0";
     text::put(std::span(slot.header), start);
     put_header_int(slot, 9, 4, kVersion);
     put_header_int(slot, 13, 4, kRevision);
@@ -33,8 +33,10 @@ void build_header(Slot& slot) {
 // Zeroes the directory area: whole pages from MFPADR, several per transfer.
 void zero_directory(const Slot& slot, int& ierr) {
     constexpr std::int64_t kChunkPages = 64;
-    const std::int64_t pages = (4 * static_cast<std::int64_t>(slot.mfpmax) + kPageWords - 1) / kPageWords;
-    std::vector<std::byte> zeros(static_cast<std::size_t>(std::min(pages, kChunkPages)) * kPageWords * 4);
+    const std::int64_t pages =
+        (4 * static_cast<std::int64_t>(slot.mfpmax) + kPageWords - 1) / kPageWords;
+    std::vector<std::byte> zeros(static_cast<std::size_t>(std::min(pages, kChunkPages)) *
+                                 kPageWords * 4);
     int address = slot.mfpadr;
     for (std::int64_t done = 0; done < pages && ierr == 0;) {
         const std::int64_t now = std::min(pages - done, kChunkPages);

@@ -41,10 +41,14 @@ int element_size(int type) {
     switch (type) {
         case kInteger:
         case kReal:
-        case kComplex: return 4;
-        case kDouble: return 8;
-        case kCharacter: return 1;
-        default: return 0;
+        case kComplex:
+            return 4;
+        case kDouble:
+            return 8;
+        case kCharacter:
+            return 1;
+        default:
+            return 0;
     }
 }
 

@@ -63,7 +63,8 @@ void FFILE(int unit, int operation, int& address, std::span<std::byte> buffer, s
     std::int64_t done = 0;
     int rc = 9;  // EBADF: nothing is connected to the unit
     if (file != nullptr) {
-        rc = operation == kWrite ? file->write(address, bytes, done) : file->read(address, bytes, done);
+        rc = operation == kWrite ? file->write(address, bytes, done)
+                                 : file->read(address, bytes, done);
     }
     if (rc != 0) {
         // The failing record counts as passed, as in a record-by-record transfer.

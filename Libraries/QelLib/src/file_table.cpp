@@ -68,7 +68,8 @@ void release_reserved(int unit) {
 }
 
 int page_address(const Slot& slot, int page) {
-    const std::int64_t a = static_cast<std::int64_t>(slot.mfpadr) + 2 * (static_cast<std::int64_t>(page) - 1);
+    const std::int64_t a =
+        static_cast<std::int64_t>(slot.mfpadr) + 2 * (static_cast<std::int64_t>(page) - 1);
     return static_cast<int>(std::clamp<std::int64_t>(a, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
 }
@@ -93,15 +94,16 @@ std::optional<int> header_int(const Slot& slot, int first, int width) {
 }
 
 void put_header_text(Slot& slot, int first, int width, std::string_view value) {
-    text::put(std::span(slot.header).subspan(static_cast<std::size_t>(first - 1),
-                                             static_cast<std::size_t>(width)),
+    text::put(std::span(slot.header)
+                  .subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width)),
               value);
 }
 
 void put_header_int(Slot& slot, int first, int width, std::int64_t value) {
-    text::put_int(std::span(slot.header).subspan(static_cast<std::size_t>(first - 1),
-                                                 static_cast<std::size_t>(width)),
-                  value);
+    text::put_int(
+        std::span(slot.header)
+            .subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width)),
+        value);
 }
 
 void put_header_numbers(Slot& slot) {

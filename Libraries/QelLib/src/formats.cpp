@@ -33,10 +33,13 @@ ByteOrder byte_order(int code) {
     switch (code) {
         case 5:
         case 14:
-        case 15: return ByteOrder::Little;
+        case 15:
+            return ByteOrder::Little;
         case 8:
-        case 12: return ByteOrder::Big;
-        default: return ByteOrder::None;
+        case 12:
+            return ByteOrder::Big;
+        default:
+            return ByteOrder::None;
     }
 }
 

@@ -10,8 +10,9 @@
 namespace qel::qellib {
 namespace {
 
-
-std::span<std::byte> header_bytes(Slot& slot) { return std::as_writable_bytes(std::span(slot.header)); }
+std::span<std::byte> header_bytes(Slot& slot) {
+    return std::as_writable_bytes(std::span(slot.header));
+}
 
 }  // namespace
 

@@ -146,8 +146,8 @@ bool severity_silent(int severity) {
 std::string context_line(int severity, int context, int number) {
     const Slot* slot = current_slot();
     const Request& r = state().current;
-    std::string line = std::string(kMarkers[severity - 1]) + " File " +
-                       text::int_field(slot ? slot->unit : 0, 3);
+    std::string line =
+        std::string(kMarkers[severity - 1]) + " File " + text::int_field(slot ? slot->unit : 0, 3);
     if (context >= 2) line += " / Array " + text::int_field(r.array, 8);
     if (context >= 3) line += " / Address " + text::int_field(r.address, 8);
     if (context >= 4) line += " / Elements " + text::int_field(r.stored, 8);

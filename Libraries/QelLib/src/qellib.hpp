@@ -17,7 +17,7 @@
 namespace qel::qellib {
 
 inline constexpr int kMaxOpenFiles = 10;
-inline constexpr int kNoValueInt = -12345;            // shown as "<UNKNOWN>"
+inline constexpr int kNoValueInt = -12345;  // shown as "<UNKNOWN>"
 inline constexpr std::string_view kNoValueText = "*DUMMY*";
 inline constexpr int kHeaderChars = 1024;
 
@@ -54,8 +54,7 @@ void QELHDR(int unit, std::span<char> text, int first, int last, int& ierr);
 
 // The directory entry of array `number`: file address, element type, allocated
 // and stored element counts; 0, 0, 0, 0 for an array never allocated.
-void QELIFP(int unit, int number, int& address, int& type, int& allocated, int& stored,
-            int& ierr);
+void QELIFP(int unit, int number, int& address, int& type, int& allocated, int& stored, int& ierr);
 
 // Read `n` elements of array `number` into `buffer` (which must hold at least
 // `n` elements; a larger request is refused with 1027), converted to the

@@ -18,7 +18,7 @@ inline constexpr int kRunningSystem = 14;
 inline constexpr int kVersion = 2;
 inline constexpr int kRevision = 1;
 inline constexpr int kWordsPerRecord = 128;
-inline constexpr int kPageWords = 256;      // one directory page: 2 records, 64 entries
+inline constexpr int kPageWords = 256;  // one directory page: 2 records, 64 entries
 inline constexpr int kEntriesPerPage = 64;
 inline constexpr int kPageBuffers = 10;
 // Value of message 1064 when a numeric header field holds anything but digits,
@@ -30,16 +30,16 @@ inline constexpr int kDecodeErrorCode = 5001;
 enum Operation : int { kAllocate = 0, kWrite = 1, kRead = 2, kInquire = 3 };
 
 struct PageBuffer {
-    int page = 0;         // 0 = none
-    int age = 10;         // 1 = most recently used ... 10 = oldest or empty
+    int page = 0;  // 0 = none
+    int age = 10;  // 1 = most recently used ... 10 = oldest or empty
     bool modified = false;
     std::array<std::int32_t, kPageWords> words{};
 };
 
 struct Slot {
-    int unit = 0;          // 0 free, -u reserved, +u open and usable
-    int access = 0;        // 1 if the read lock key is 0, plus 2 if the write lock key is 0
-    int history = 0;       // 0 ... 6, which stamps the header still has to receive
+    int unit = 0;     // 0 free, -u reserved, +u open and usable
+    int access = 0;   // 1 if the read lock key is 0, plus 2 if the write lock key is 0
+    int history = 0;  // 0 ... 6, which stamps the header still has to receive
     int mfpadr = 0;
     int mfpmax = 0;
     int mfpcur = 0;
@@ -49,17 +49,17 @@ struct Slot {
     int mfplen = 0;
     std::string open_stamp = std::string(16, ' ');
     std::array<char, kHeaderChars> header{};
-    int format = 0;        // storage-format code of the file
+    int format = 0;  // storage-format code of the file
     std::array<PageBuffer, kPageBuffers> pages{};
 };
 
 // The selection of the last operation; printed in message context lines.
 struct Request {
-    int slot = 0;          // 1-based slot index, 0 = none
-    int page = 0;          // page number
-    int buffer = 0;        // 1-based page-buffer index, 0 = none
+    int slot = 0;    // 1-based slot index, 0 = none
+    int page = 0;    // page number
+    int buffer = 0;  // 1-based page-buffer index, 0 = none
     int array = 0;
-    int entry = 0;         // 1-based entry index within the page
+    int entry = 0;  // 1-based entry index within the page
     int address = 0;
     int type = 0;
     int allocated = 0;
@@ -67,7 +67,7 @@ struct Request {
 };
 
 struct LibraryState {
-    OutputTable units{};   // [output-1][severity-1]
+    OutputTable units{};  // [output-1][severity-1]
     int write_counter = 0;
     std::array<Slot, kMaxOpenFiles> slots{};
     Request current;
@@ -81,7 +81,7 @@ Slot* current_slot();
 
 // --- Messages -----------------------------------------------------------------
 struct MessageText {
-    std::string text;      // 70 characters
+    std::string text;  // 70 characters
     int severity = 3;
     int context = 0;
 };

@@ -77,8 +77,7 @@ void QLWIDN(std::span<std::byte> bytes, int n) {
 
 }  // namespace
 
-void QELIFP(int unit, int number, int& address, int& type, int& allocated, int& stored,
-            int& ierr) {
+void QELIFP(int unit, int number, int& address, int& type, int& allocated, int& stored, int& ierr) {
     ierr = 0;
     QLFNFP(unit, number, kNoValueInt, kNoValueInt, kInquire, ierr);
     if (ierr != 0) {

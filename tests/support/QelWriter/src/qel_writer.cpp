@@ -29,7 +29,7 @@ void check(int ierr, const std::string& what) {
 // Silences the library while a fixture is written and restores its output
 // units and write counter afterwards.
 class QuietLibrary {
-public:
+  public:
     QuietLibrary() : units_(ql::state().units), writes_(ql::state().write_counter) {
         ql::state().units = {};
     }
@@ -40,7 +40,7 @@ public:
     QuietLibrary(const QuietLibrary&) = delete;
     QuietLibrary& operator=(const QuietLibrary&) = delete;
 
-private:
+  private:
     ql::OutputTable units_;
     int writes_;
 };
@@ -59,7 +59,8 @@ void write_file(const std::string& path, const std::vector<char>& bytes) {
 
 std::int32_t header_number(const std::vector<char>& file, int first, int width) {
     if (file.size() < 1024) throw std::runtime_error("file shorter than a header");
-    const auto v = text::read_int(std::string_view(file.data() + first - 1, static_cast<std::size_t>(width)));
+    const auto v =
+        text::read_int(std::string_view(file.data() + first - 1, static_cast<std::size_t>(width)));
     if (!v) throw std::runtime_error("undecodable header field at " + std::to_string(first));
     return *v;
 }
@@ -74,7 +75,8 @@ std::size_t entry_offset(const std::vector<char>& file, int number) {
     const std::int64_t mfpadr = header_number(file, 117, 8);
     const std::int64_t offset = (mfpadr - 1) * 512 + (static_cast<std::int64_t>(number) - 1) * 16;
     if (number < 1 || mfpadr < 1 || offset + 16 > static_cast<std::int64_t>(file.size())) {
-        throw std::runtime_error("directory entry " + std::to_string(number) + " is not in the file");
+        throw std::runtime_error("directory entry " + std::to_string(number) +
+                                 " is not in the file");
     }
     return static_cast<std::size_t>(offset);
 }
@@ -167,8 +169,10 @@ void convert_to_big_endian(const std::string& path, int code) {
         if (e[0] >= 1 && size > 1 && e[2] > 0) {
             const std::size_t start = (static_cast<std::size_t>(e[0]) - 1) * 512;
             const std::size_t wanted = static_cast<std::size_t>(e[2]);
-            const std::size_t room = start < file.size() ? (file.size() - start) / static_cast<std::size_t>(size) : 0;
-            reverse_each(file.data() + start, std::min(wanted, room), static_cast<std::size_t>(size));
+            const std::size_t room =
+                start < file.size() ? (file.size() - start) / static_cast<std::size_t>(size) : 0;
+            reverse_each(file.data() + start, std::min(wanted, room),
+                         static_cast<std::size_t>(size));
         }
         reverse_each(file.data() + at, 4, 4);
     }
@@ -177,7 +181,9 @@ void convert_to_big_endian(const std::string& path, int code) {
     write_file(path, file);
 }
 
-void set_version(const std::string& path, int version) { patch_header(path, 9, text::int_field(version, 4)); }
+void set_version(const std::string& path, int version) {
+    patch_header(path, 9, text::int_field(version, 4));
+}
 
 void patch_header(const std::string& path, int first_char, std::string_view text) {
     std::vector<char> file = read_file(path);

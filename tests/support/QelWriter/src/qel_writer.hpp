@@ -17,7 +17,7 @@
 namespace qel::testing {
 
 class QelFileBuilder {
-public:
+  public:
     // A file with room for `max_arrays` arrays.
     explicit QelFileBuilder(int max_arrays);
 
@@ -37,7 +37,7 @@ public:
     // `unit` is the connection used while writing; it must not be open.
     void write(const std::string& path, int unit = 97) const;
 
-private:
+  private:
     struct Array {
         int number;
         int type;
