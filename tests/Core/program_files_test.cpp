@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "library_driver.hpp"
+#include "library_state.hpp"
 #include "program_files.hpp"
 #include "qelutility_mod.h"
 
@@ -174,6 +175,29 @@ TEST(ProgramFileRecalls, OnlyLantorRecallInsistsOnElementNames) {
         }
         EXPECT_EQ(result_names(opened.program), expected_results(kind, content));
         close_sequence();
+    }
+}
+
+// program_init runs the LANTOR recall for every type but TIRPAN and DORVEN;
+// on a LANTOR file (book-keeping at entries 11-13) only that recall fits.
+TEST(ProgramInit, ChoosesTheRecallByStoredType) {
+    const ProgramFileContent content = sample_content(ProgramKind::Lantor);
+    const std::string path = opened_file(lantor_file(content));
+    for (const std::int32_t type : {0, 1, 2, 3, 4, 5, 7}) {
+        fresh_library();
+        qelutility_init(path.c_str());
+        qellist_init();
+        progfind_init();
+        core::qelutility().context.program_type = type;
+        const std::int32_t status = program_init();
+        const bool lantor_recall = type != 2 && type != 5;
+        if (lantor_recall) {
+            EXPECT_EQ(status, 0) << "type " << type << error_channel();
+            EXPECT_EQ(header_lines(), non_empty({content.header.begin() + 1, content.header.end()}));
+        } else {
+            EXPECT_LT(status, 0) << "type " << type;
+        }
+        qelutility_finalize();
     }
 }
 
