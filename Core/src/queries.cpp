@@ -1,7 +1,6 @@
 #include "queries.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "fixed_text.hpp"
 #include "library_state.hpp"

@@ -1,5 +1,6 @@
 #include "text_slots.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fixed_text.hpp"
