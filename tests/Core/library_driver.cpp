@@ -14,11 +14,27 @@ namespace fs = std::filesystem;
 
 void fresh_library() { core::testing::reset_library(); }
 
+namespace {
+// The directories the tests made, removed when the test program ends.
+struct TempDirectories {
+    std::vector<fs::path> made;
+    ~TempDirectories() {
+        std::error_code ignored;
+        for (const fs::path& dir : made) fs::remove_all(dir, ignored);
+    }
+};
+TempDirectories& temp_directories() {
+    static TempDirectories dirs;
+    return dirs;
+}
+}  // namespace
+
 std::string temp_path(const std::string& file_name) {
     static std::atomic<int> serial{0};
     const fs::path dir = fs::temp_directory_path() /
                          ("qel_core_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     fs::create_directories(dir);
+    temp_directories().made.push_back(dir);
     return (dir / file_name).string();
 }
 
