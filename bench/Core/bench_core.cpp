@@ -157,5 +157,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::temp_directory_path() / "qel_bench_core_tirpan.qel", ignored);
     return 0;
 }
