@@ -1,5 +1,5 @@
-// Helpers for the end-to-end runner tests: scratch directories, stand-in
-// scripts, the shared directory and a hand-driven client.
+// Helpers for the end-to-end runner tests: scratch directories, the shared
+// directory of the named objects and reading a runner's lines by hand.
 #pragma once
 
 #include <chrono>
