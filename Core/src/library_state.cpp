@@ -14,13 +14,11 @@ Qelutility& qelutility() {
 }
 
 std::span<std::int32_t> Qelutility::words() {
-    return {static_cast<std::int32_t*>(work_array.data()), work_array.size() / 4};
+    const tev::WorkArray all = work_array.view();
+    return {all.words, static_cast<std::size_t>(all.size)};
 }
 
-tev::WorkArray Qelutility::view() {
-    const std::span<std::int32_t> all = words();
-    return {all.data(), static_cast<std::int64_t>(all.size())};
-}
+tev::WorkArray Qelutility::view() { return work_array.view(); }
 
 std::span<const std::int32_t> Qelutility::words_of(const ArrayExtent& extent) {
     const std::span<std::int32_t> all = words();
@@ -46,7 +44,7 @@ void reset_library() {
     qellib::QELCLS(kResultUnit, ierr);
     platform::unit_close(kErrorUnit);
     q.context = LibraryContext{};
-    q.work_array.release_pages();
+    q.work_array.clear();
     q.data_manager_open = false;
 }
 }  // namespace testing

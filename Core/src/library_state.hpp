@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "lazy_block.hpp"
 #include "qellist.hpp"
 #include "text_slots.hpp"
 #include "work_array.hpp"
@@ -83,7 +82,7 @@ struct LibraryContext {
 // The whole module state: the context and the work array it owns.
 struct Qelutility {
     LibraryContext context;
-    platform::LazyBlock work_array{static_cast<std::size_t>(kWorkArrayWords) * 4};
+    tev::WorkBlock work_array{kWorkArrayWords};
 
     // Whether a recall opened the data manager in the work array (cleared
     // again when the work array is cleared).

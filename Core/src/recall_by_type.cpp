@@ -181,7 +181,7 @@ std::int32_t program_init() {
 void program_finalize() {
     Qelutility& q = qelutility();
     // Handing the pages back reads as zeros everywhere, without writing 480 MB.
-    q.work_array.release_pages();
+    q.work_array.clear();
     q.data_manager_open = false;
     std::vector<std::string>().swap(q.context.array_names);
 }

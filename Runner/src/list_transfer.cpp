@@ -3,24 +3,19 @@
 #include <algorithm>
 #include <sstream>
 
+#include "reply.hpp"
 #include "stop_serving.hpp"
 
 namespace k7m {
 
 namespace {
 
-// A batch leaves in one write, flushed the moment its last line is written:
-// the client cannot act on a batch before it has all of it, and one write per
-// line would cost a system call and a wake-up of the client for each.
+// Every line of a batch is flushed as it is written, like every other reply
+// line, so the library's own lines on the same stream never split a batch line.
 void send_batch(std::ostream& out, std::int64_t head, const std::vector<std::string>& items,
                 std::size_t first, std::size_t count) {
-    std::string block = std::to_string(head);
-    block.push_back('\n');
-    for (std::size_t i = first; i < first + count; ++i) {
-        block += items[i];
-        block.push_back('\n');
-    }
-    out << block << std::flush;
+    reply(out, head);
+    for (std::size_t i = first; i < first + count; ++i) reply(out, items[i]);
 }
 
 }  // namespace
