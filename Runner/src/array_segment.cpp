@@ -1,14 +1,30 @@
 #include "array_segment.hpp"
 
+#include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 
 namespace k7m {
 
 namespace bip = boost::interprocess;
 
+namespace {
+
+// A creation that fails after the object was made (a shared directory too full
+// for the segment's size) would leave an unusable object behind; only an
+// object that existed before belongs to someone else.
+bip::managed_shared_memory create_segment(const std::string& name, std::uint64_t size) {
+    try {
+        return bip::managed_shared_memory(bip::create_only, name.c_str(), static_cast<std::size_t>(size));
+    } catch (const bip::interprocess_exception& e) {
+        if (e.get_error_code() != bip::already_exists_error) bip::shared_memory_object::remove(name.c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
 ArraySegment::ArraySegment(std::string name, std::uint64_t size)
-    : name_(std::move(name)),
-      memory_(bip::create_only, name_.c_str(), static_cast<std::size_t>(size)) {}
+    : name_(std::move(name)), memory_(create_segment(name_, size)) {}
 
 void* ArraySegment::allocate(std::uint64_t bytes) {
     try {

@@ -13,7 +13,8 @@ inline constexpr std::uint64_t kSegmentOverhead = 1024;
 
 class ArraySegment {
 public:
-    // Creates the segment create-only with default permissions; throws on failure.
+    // Creates the segment create-only with default permissions; throws on
+    // failure, after removing what the failed creation made.
     ArraySegment(std::string name, std::uint64_t size);
 
     // Allocates the array's block. On failure the segment is removed by name
