@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and shows the system at work on a sample result file.
+# Builds everything, writes one sample result file per program type and shows a
+# client session with the runner on one of them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$(nproc)"
-echo "Nothing to show yet beyond a successful build."
+samples="$build/samples"
+mkdir -p "$samples"
+"$build/tools/sample_files/qel_sample_files" "$samples"
+echo
+"$build/bin/k7m_client" --qelnums TNPRES --pull 0 TNPRES "${1:-$samples/tirpan.qel}"
