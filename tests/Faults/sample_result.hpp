@@ -1,0 +1,58 @@
+// A small result file of one analysis program, written for a test, with what
+// the runner must answer about it: program name, array names, the QEL numbers
+// of a per-step array and the values of a large double array that tells the
+// files apart (its values depend on `salt`).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "program_files.hpp"
+
+namespace k7m::test {
+
+struct SampleResult {
+    std::string path;
+    std::string program;                       // GET_PROGRAM
+    std::vector<std::string> array_names;      // GET_ARRNAMS
+    std::vector<std::int32_t> step_numbers;    // GET_QELNUMS TNPRES
+    std::vector<std::vector<double>> step_values;  // TNPRES per load step
+    std::int32_t big_number = 0;               // QEL number of BIGDP
+    std::vector<double> big_values;            // BIGDP, load step 1
+};
+
+inline const char* const kBigArray = "BIGDP";
+
+inline std::vector<double> big_values(int salt, int count) {
+    std::vector<double> v(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) v[static_cast<std::size_t>(i)] = salt * 1.0e6 + i * 0.25;
+    return v;
+}
+
+// Writes the file at `path`. `big_count` doubles fill BIGDP.
+inline SampleResult write_sample_result(const std::string& path, qel::testing::ProgramKind kind, int salt,
+                                        int big_count = 3000) {
+    using namespace qel::testing;
+    const ProgramFileContent content = sample_content(kind);
+    ResultFileBuilder builder = program_file(kind, content);
+    SampleResult r;
+    r.path = path;
+    r.big_values = big_values(salt, big_count);
+    builder.add_array(kBigArray, "POST", "DP", 1, r.big_values);
+    builder.write(path);
+
+    r.program = kind == ProgramKind::Lantor ? "LANTOR" : kind == ProgramKind::Tirpan ? "MERVIK/TIRPAN" : "DORVEN/TIRPAN";
+    for (const std::string& name : builder.table_names())
+        if (!name.empty()) r.array_names.push_back(name);
+    for (int step = 1; step <= content.load_steps; ++step) {
+        r.step_numbers.push_back(builder.qel_number("TNPRES", step));
+        std::vector<double> values;
+        for (int i = 0; i < 6; ++i) values.push_back(100.0 * step + i);
+        r.step_values.push_back(values);
+    }
+    r.big_number = builder.qel_number(kBigArray, 1);
+    return r;
+}
+
+}  // namespace k7m::test
