@@ -1,0 +1,141 @@
+// The runner's command loop on arbitrary command lines, in-process against the
+// real library. The first input byte picks the result file opened before the
+// lines run; INITIALIZE may name any of the prepared files by its short name
+// ("0", "1", ...) or anything else in their directory. One runner serves every
+// input, so state carried from one input to the next is exercised too.
+//
+// The result files come from the directory named by QEL_FUZZ_FILES (the seed
+// generator's output); they are copied into a directory of this process.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/interprocess/shared_memory_object.hpp>
+
+#include <boost/interprocess/exceptions.hpp>
+
+#include "k7m_runner_veltra.hpp"
+#include "stop_serving.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxFiles = 40;
+constexpr std::string_view kSegmentTag = "SHM_UUID: ";
+
+struct Harness {
+    fs::path directory;
+    std::size_t files = 0;
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    std::unique_ptr<k7m::K7M_Runner_veltra> runner;
+};
+
+// Never destroyed by itself: the runner must go (finalising the library and
+// removing its named mutex and condition) before the library's own statics,
+// which are made during the first input, so tear_down is registered after it.
+Harness& harness_state() {
+    static Harness* h = new Harness;
+    return *h;
+}
+
+void tear_down() {
+    Harness& h = harness_state();
+    h.runner.reset();
+    std::error_code ec;
+    fs::remove_all(h.directory, ec);
+}
+
+// Copies the regular files of `source` to `target` as "0", "1", ...
+std::size_t copy_result_files(const fs::path& source, const fs::path& target) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.is_regular_file()) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    if (found.size() > kMaxFiles) found.resize(kMaxFiles);
+    for (std::size_t i = 0; i < found.size(); ++i) fs::copy_file(found[i], target / std::to_string(i));
+    return found.size();
+}
+
+Harness& harness() {
+    Harness& h = harness_state();
+    if (h.runner) return h;
+    const char* files = std::getenv("QEL_FUZZ_FILES");
+    if (files == nullptr || !fs::is_directory(files)) {
+        std::fprintf(stderr, "QEL_FUZZ_FILES must name a directory of result files\n");
+        std::abort();
+    }
+    h.directory = fs::temp_directory_path() / ("qel_fuzz_commands_" + std::to_string(::getpid()));
+    fs::create_directories(h.directory);
+    h.files = copy_result_files(files, h.directory);
+    h.runner = std::make_unique<k7m::K7M_Runner_veltra>(QEL_FUZZ_LIBRARY,
+                                                        k7m::RunnerStreams{h.in, h.out, h.err});
+    return h;
+}
+
+// The input's lines with every INITIALIZE path put inside the harness's
+// directory: a path with a slash is dropped, so that no input reaches devices,
+// pipes or other files of the machine.
+std::string confine_paths(std::string_view text, const fs::path& directory) {
+    std::string lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.substr(0, 11) == "INITIALIZE ") {
+            const std::string_view path = line.substr(11);
+            if (path.find('/') != std::string_view::npos) continue;
+            lines += "INITIALIZE " + (directory / std::string(path)).string() + "\n";
+            continue;
+        }
+        lines.append(line);
+        lines += '\n';
+    }
+    return lines;
+}
+
+// Segments stay for the client in the real protocol; here nobody maps them.
+void remove_segments(const std::string& replies) {
+    std::size_t at = 0;
+    while ((at = replies.find(kSegmentTag, at)) != std::string::npos) {
+        at += kSegmentTag.size();
+        const std::string name = replies.substr(at, replies.find('\n', at) - at);
+        boost::interprocess::shared_memory_object::remove(name.c_str());
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    Harness& h = harness();
+    if (h.files == 0) return 0;
+    const std::string first = (h.directory / std::to_string(data[0] % h.files)).string();
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    h.in.clear();
+    h.in.str("INITIALIZE " + first + "\n" + confine_paths(text, h.directory));
+    h.out.str({});
+    h.err.str({});
+    try {
+        h.runner->run();
+    } catch (const boost::interprocess::interprocess_exception&) {
+        // A segment that cannot be made: the program reports it and ends, the
+        // harness goes on. Any other exception is a finding.
+    } catch (const k7m::SilentStop&) {
+    }
+    remove_segments(h.out.str());
+    static const bool registered = std::atexit(tear_down) == 0;
+    (void)registered;
+    return 0;
+}

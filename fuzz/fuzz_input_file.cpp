@@ -1,0 +1,38 @@
+#include "fuzz_input_file.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace qel::fuzz {
+
+namespace {
+
+std::string scratch_path() {
+    const auto dir = std::filesystem::temp_directory_path();
+    return (dir / ("qel_fuzz_input_" + std::to_string(::getpid()) + ".qel")).string();
+}
+
+}  // namespace
+
+const std::string& write_input_file(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = [] {
+        std::string p = scratch_path();
+        // The file goes when the process ends normally (a crash leaves it in /tmp).
+        std::atexit([] { std::remove(scratch_path().c_str()); });
+        return p;
+    }();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write the fuzz input file %s\n", path.c_str());
+        std::abort();
+    }
+    return path;
+}
+
+}  // namespace qel::fuzz

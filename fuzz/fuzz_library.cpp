@@ -1,0 +1,109 @@
+// The library's whole opening sequence on an arbitrary file, then every query
+// and a pull of every array number, in one process again and again: what one
+// file leaves in the library's state must not break the next one. Every other
+// input also runs the closing sequence first, as the runner does on a new
+// INITIALIZE, so both ways of starting a new file are exercised.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_input_file.hpp"
+#include "qelutility_mod.h"
+
+namespace {
+
+constexpr std::int32_t kMaxSlots = 100'000;           // text slots asked for at most
+constexpr std::int32_t kMaxPulledNumber = 600;        // array numbers pulled at most
+constexpr std::int64_t kMaxPullBytes = 16 << 20;      // bytes per pulled array
+constexpr std::int32_t kMaxLoadSteps = 6;             // load steps asked per name
+constexpr std::size_t kMaxLookedUpNames = 48;         // names of the file looked up
+
+// A buffer of exactly `count` slots of `width` bytes, so that a write past the
+// last slot is caught; no call when the count is out of bounds.
+template <typename Fill>
+void fill_slots(std::int32_t count, std::size_t width, Fill fill) {
+    if (count <= 0 || count > kMaxSlots) return;
+    std::vector<char> buffer(static_cast<std::size_t>(count) * width, '\x7f');
+    fill(buffer.data());
+}
+
+std::vector<std::string> array_names() {
+    std::vector<std::string> names;
+    const std::int32_t count = get_narrnames();
+    if (count <= 0 || count > kMaxSlots) return names;
+    std::vector<char> buffer(static_cast<std::size_t>(count) * 9);
+    get_arrnams(buffer.data());
+    for (std::int32_t i = 0; i < count; ++i) {
+        const char* slot = buffer.data() + static_cast<std::size_t>(i) * 9;
+        names.emplace_back(slot, std::find(slot, slot + 9, '\0'));
+    }
+    return names;
+}
+
+void look_up(const std::string& name, std::int32_t load_steps) {
+    find_arrnam(name.c_str());
+    find_arrnum(name.c_str());
+    const std::int32_t last = std::clamp(load_steps, 0, kMaxLoadSteps) + 1;
+    for (std::int32_t step = -1; step <= last; ++step) find_qelnum(&step, name.c_str());
+}
+
+void query_everything() {
+    std::array<char, 33> stamp{};
+    get_timestamp(stamp.data());
+    std::array<char, 3 * 257> header{};
+    get_header(header.data());
+    const std::int32_t load_steps = std::min(get_nloadsteps(), get_maxloadprints());
+    get_nloadprints();
+    fill_slots(get_ngeoms(), 257, get_geomnames);
+    fill_slots(get_nrestypes(), 41, get_resnames);
+    fill_slots(get_ndynrestypes(), 81, get_dynresnames);
+    std::vector<std::string> names = array_names();
+    if (names.size() > kMaxLookedUpNames) names.resize(kMaxLookedUpNames);
+    for (const std::string& name : names) look_up(name, load_steps);
+    // Names no file holds, one too long for the 9-byte lookup, and an empty one.
+    for (const char* name : {"", "NOSUCH", "ABCDEFGHIJ", "mstru"}) look_up(name, load_steps);
+    qellist_dump();
+}
+
+std::int64_t element_bytes(std::int32_t type) {
+    return type == 1 || type == 2 ? 4 : type == 3 ? 8 : 0;
+}
+
+void pull_every_array() {
+    const std::int32_t highest = std::min(get_maxarrs(), kMaxPulledNumber);
+    for (std::int32_t number = -1; number <= highest + 1; ++number) {
+        std::int32_t type = 0;
+        std::int32_t count = 0;
+        std::array<char, 17> type_name{};
+        qellist_arrinfo(&type, &count, &number, type_name.data());
+        const std::int64_t bytes = static_cast<std::int64_t>(count) * element_bytes(type);
+        if (bytes <= 0 || bytes > kMaxPullBytes) continue;
+        // Exactly the reported size, so that a longer read is caught.
+        const auto buffer = std::make_unique<unsigned char[]>(static_cast<std::size_t>(bytes));
+        qellist_array(buffer.get(), &number);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static std::uint64_t runs = 0;
+    const std::string& path = qel::fuzz::write_input_file(data, size);
+    if (runs++ % 2 == 1) {
+        femtool_finalize();
+        program_finalize();
+        qelutility_finalize();
+    }
+    qelutility_init(path.c_str());
+    qellist_init();
+    progfind_init();
+    progfind_main();
+    program_init();
+    femtool_init();
+    query_everything();
+    pull_every_array();
+    return 0;
+}
