@@ -44,6 +44,19 @@ void route_file_library_messages(const LibraryContext& context) {
 
 std::int32_t given_number(const std::int32_t* qelnum) { return qelnum != nullptr ? *qelnum : 0; }
 
+// Status of a read refused because the array changed on the file since the
+// caller sized its buffer from qellist_arrinfo.
+constexpr std::int32_t kChangedArrayStatus = -1;
+
+// Whether the array may be read into a buffer sized from the last
+// qellist_arrinfo: the file is opened anew for each call, and another program
+// may have rewritten it in between.
+bool fits_last_info(const LibraryContext& context, std::int32_t number, std::int32_t type,
+                    std::int32_t count) {
+    const LibraryContext::ArrayInfo& info = context.last_info;
+    return info.number != number || (info.type == type && count <= info.count);
+}
+
 }  // namespace
 
 void qellist_init() {
@@ -70,6 +83,7 @@ void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t
     context.status = status;
     if (type != nullptr) *type = new_type;
     if (count != nullptr) *count = new_count;
+    context.last_info = {given_number(qelnum), new_type, new_count};
     close_frame(context);
     if (type_name != nullptr) {
         const std::string_view name = text::trim_right({context.type_name.data(), context.type_name.size()});
@@ -87,7 +101,10 @@ void qellist_array(void* buffer, const std::int32_t* qelnum) {
     int status = 0;
     qellist::GET_ARRINFO(context.result_unit, number, type, count, own_name, status);
     context.status = status;
-    if (status != 0) {
+    if (status == 0 && !fits_last_info(context, number, type, count)) {
+        context.status = kChangedArrayStatus;
+        record_location(context);
+    } else if (status != 0) {
         record_location(context);
     } else if (buffer != nullptr && count > 0) {
         const auto n = static_cast<std::size_t>(count);

@@ -57,6 +57,13 @@ struct LibraryContext {
     std::array<char, qellist::kTimestampLength> timestamp = blank_timestamp();
     std::int32_t maxarrs = 0;
     std::array<char, qellist::kTypeNameLength> type_name = blank_type_name();
+    // What the last qellist_arrinfo handed out: the caller sizes the buffer of
+    // qellist_array from it, so a read of that array never exceeds it.
+    struct ArrayInfo {
+        std::int32_t number = 0;
+        std::int32_t type = 0;
+        std::int32_t count = 0;
+    } last_info;
 
     std::vector<std::string> array_names;  // N names of 8 characters
     std::int32_t narr = 0;                 // N, as last read

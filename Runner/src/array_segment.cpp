@@ -35,6 +35,8 @@ void* ArraySegment::allocate(std::uint64_t bytes) {
     }
 }
 
+void ArraySegment::discard() { bip::shared_memory_object::remove(name_.c_str()); }
+
 std::int64_t ArraySegment::handle_of(const void* block) const {
     return static_cast<std::int64_t>(memory_.get_handle_from_address(block));
 }

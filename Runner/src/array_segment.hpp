@@ -21,6 +21,9 @@ public:
     // before the exception goes on.
     void* allocate(std::uint64_t bytes);
 
+    // Removes the segment by name (the mapping lasts until destruction).
+    void discard();
+
     // Offset of `block` from the start of the segment, as the client resolves it.
     std::int64_t handle_of(const void* block) const;
 

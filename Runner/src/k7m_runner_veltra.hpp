@@ -38,7 +38,7 @@ private:
         NamedLock& lock;
         std::unique_ptr<ArraySegment> segment;
     };
-    using PullRequest = std::function<void(void* buffer, std::int32_t& type, std::int32_t& count)>;
+    using PullRequest = std::function<void(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count)>;
 
     void bind_entry_points();
     void create_named_objects();

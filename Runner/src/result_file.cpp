@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "pull_size.hpp"
 #include "qelnum_list.hpp"
 #include "qelutility_mod.h"
 #include "readable_file.hpp"
@@ -105,18 +106,22 @@ std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const
     return qelnum_list(limit, [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });
 }
 
-void ResultFile::pull_by_index(void* buffer, std::int32_t& type, std::int32_t& count,
+void ResultFile::pull_by_index(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count,
                                const std::string& name, std::int32_t index) const {
     const auto numbers = qel_numbers(name);
     if (index < 0 || static_cast<std::size_t>(index) >= numbers.size()) return;
     pull_by_number(buffer, type, count, numbers[static_cast<std::size_t>(index)]);
 }
 
-void ResultFile::pull_by_number(void* buffer, std::int32_t& type, std::int32_t& count,
+void ResultFile::pull_by_number(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count,
                                 std::int32_t number) const {
     std::array<char, 24> type_name{};
     qellist_arrinfo(&type, &count, &number, type_name.data());
-    if (buffer != nullptr) qellist_array(buffer, &number);
+    if (buffer.data == nullptr) return;
+    // The file is opened anew for every call: if another program rewrote it
+    // since the buffer was sized, the array may no longer fit.
+    const std::int64_t length = array_length(type, count);
+    if (length > 0 && static_cast<std::uint64_t>(length) <= buffer.bytes) qellist_array(buffer.data, &number);
 }
 
 }  // namespace k7m

@@ -11,6 +11,13 @@
 
 namespace k7m {
 
+// A caller's block for a pulled array: the library writes into it only an
+// array that fits.
+struct ArrayBuffer {
+    void* data = nullptr;
+    std::uint64_t bytes = 0;
+};
+
 class ResultFile {
 public:
     // Writes "File not found" to `out` and leaves the library alone when the
@@ -32,10 +39,11 @@ public:
     std::vector<std::int32_t> qel_numbers(const std::string& name) const;
 
     // `type` and `count` are written only when `index` lies within the QEL
-    // numbers of `name`. With a buffer the library also writes the elements.
-    void pull_by_index(void* buffer, std::int32_t& type, std::int32_t& count,
+    // numbers of `name`. With a buffer the library also writes the elements,
+    // provided the array (as the library describes it now) fits the buffer.
+    void pull_by_index(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count,
                        const std::string& name, std::int32_t index) const;
-    void pull_by_number(void* buffer, std::int32_t& type, std::int32_t& count,
+    void pull_by_number(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count,
                         std::int32_t number) const;
 
     static std::string program_name_of(std::int32_t program_type);

@@ -60,7 +60,7 @@ void K7M_Runner_veltra::pull_array(std::string_view argument, Loop& loop) {
         return;
     }
     const std::string name(after_first_blank(argument));
-    pull([this, &name, index = *index](void* buffer, std::int32_t& type, std::int32_t& count) {
+    pull([this, &name, index = *index](ArrayBuffer buffer, std::int32_t& type, std::int32_t& count) {
         result_file_->pull_by_index(buffer, type, count, name, index);
     }, loop);
 }
@@ -71,7 +71,7 @@ void K7M_Runner_veltra::pull_array_n(std::string_view argument, Loop& loop) {
         reply(streams_.out, "0");
         return;
     }
-    pull([this, number = *number](void* buffer, std::int32_t& type, std::int32_t& count) {
+    pull([this, number = *number](ArrayBuffer buffer, std::int32_t& type, std::int32_t& count) {
         result_file_->pull_by_number(buffer, type, count, number);
     }, loop);
 }
@@ -79,7 +79,7 @@ void K7M_Runner_veltra::pull_array_n(std::string_view argument, Loop& loop) {
 void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     std::int32_t type = 0;
     std::int32_t count = 0;
-    request(nullptr, type, count);
+    request({}, type, count);
     const std::int64_t length = array_length(type, count);
     if (length <= 0) {
         reply(streams_.out, "0");
@@ -91,7 +91,16 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     const auto bytes = static_cast<std::uint64_t>(length);
     loop.segment = std::make_unique<ArraySegment>(segment_name_, bytes + kSegmentOverhead);
     void* block = loop.segment->allocate(bytes);
-    request(block, type, count);
+    request({block, bytes}, type, count);
+    const std::int64_t filled = array_length(type, count);
+    if (filled <= 0 || filled > length) {
+        // The array changed on the file between the two looks at it and was
+        // not written: the segment holds nothing for the client.
+        loop.segment->discard();
+        loop.segment.reset();
+        reply(streams_.out, "0");
+        return;
+    }
     reply(streams_.out, "3");
     reply(streams_.out, std::to_string(type) + " " + std::to_string(count));
     reply(streams_.out, "SHM_UUID: " + segment_name_);

@@ -212,5 +212,32 @@ TEST(ArrayInfo, CountMismatchLeavesTheCallerUntouched) {
     qelutility_finalize();
 }
 
+TEST(ArrayInfo, ArrayGrownOnTheFileSinceTheInquiryIsNotReadPastTheBuffer) {
+    const std::string path = temp_path("changing.qel");
+    QelFileBuilder(10).add_ints(1, std::vector<std::int32_t>(4, 7)).write(path);
+    fresh_library();
+    qelutility_init(path.c_str());
+    qellist_init();
+    std::int32_t type = 0, count = 0, number = 1;
+    char name[24] = {};
+    qellist_arrinfo(&type, &count, &number, name);
+    ASSERT_EQ(count, 4);
+
+    // Another program rewrites the file between the inquiry and the read.
+    QelFileBuilder(10).add_ints(1, std::vector<std::int32_t>(300, 8)).write(path);
+    std::vector<std::int32_t> buffer(4 + 16, -1);  // the array's 4 words and a guard
+    qellist_array(buffer.data(), &number);
+    EXPECT_EQ(buffer, std::vector<std::int32_t>(20, -1));
+    EXPECT_NE(error_channel().find(" error, lab:         220"), std::string::npos);
+
+    // Inquired again, the new size is handed out and the read goes through.
+    qellist_arrinfo(&type, &count, &number, name);
+    ASSERT_EQ(count, 300);
+    buffer.assign(300, 0);
+    qellist_array(buffer.data(), &number);
+    EXPECT_EQ(buffer, std::vector<std::int32_t>(300, 8));
+    qelutility_finalize();
+}
+
 }  // namespace
 }  // namespace qel::testing
