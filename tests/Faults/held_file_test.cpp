@@ -28,7 +28,7 @@ bool holds(const PulledArray& pulled, const std::vector<double>& values) {
 void expect_recalled_answers(Session& session, const SampleResult& file) {
     EXPECT_EQ(session.call("GET_PROGRAM"), file.program);
     EXPECT_EQ(session.list("GET_ARRNAMS"), file.array_names);
-    EXPECT_EQ(session.qel_numbers("TNPRES"), file.step_numbers);
+    EXPECT_EQ(session.qel_numbers(kStepArray), file.step_numbers);
     EXPECT_FALSE(session.list("GET_HEADER").empty());
     EXPECT_FALSE(session.list("GET_GEOMNAMES").empty());
     EXPECT_FALSE(session.list("GET_RESNAMES").empty());
@@ -88,9 +88,9 @@ TEST(HeldFile, ChangedUnderTheRunnerIsServedWithoutHarm) {
             EXPECT_EQ(big->bytes.size(), held.big_values.size() * sizeof(double));
         }
         for (std::size_t step = 0; step < held.step_numbers.size(); ++step) {
-            const auto pulled = session.pull(static_cast<std::int32_t>(step), "TNPRES");
+            const auto pulled = session.pull(static_cast<std::int32_t>(step), kStepArray);
             if (pulled && change.data_whole) {
-                EXPECT_TRUE(holds(*pulled, held.step_values[step]));
+                EXPECT_TRUE(holds(*pulled, held.step_values[step]) || holds(*pulled, other.step_values[step]));
             }
         }
         for (std::int32_t n = 1; n <= maxarrs + 1; ++n) session.pull_n(n);

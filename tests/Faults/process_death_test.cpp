@@ -50,7 +50,7 @@ struct DyingClient {
 const DyingClient kDyingClients[] = {
     {"InTheFirstOfSeveralBatches", "GET_ARRNAMS", 1, true},
     {"AfterReadingAWholeBatch", "GET_ARRNAMS", 101, true},
-    {"BeforeTheFinalBatchIsAcknowledged", "GET_QELNUMS TNPRES", 4, true},
+    {"BeforeTheFinalBatchIsAcknowledged", "GET_QELNUMS STEPDP", 4, true},
     {"BetweenCommands", nullptr, 0, false},
 };
 

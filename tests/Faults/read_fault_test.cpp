@@ -20,6 +20,7 @@ namespace qel::testing {
 namespace {
 
 using k7m::test::SampleResult;
+using k7m::test::kStepArray;
 using k7m::test::write_sample_result;
 
 // Everything a client of the runner can ask about the open file.
@@ -41,7 +42,7 @@ Answers answers_for(const Opening& opening, const SampleResult& file) {
     a.geometries = geometry_names();
     a.results = result_names(opening.program);
     a.arrays = array_names();
-    a.steps = qel_numbers("TNPRES");
+    a.steps = qel_numbers(kStepArray);
     a.stamp = timestamp();
     a.maxarrs = get_maxarrs();
     if (const auto p = pull(file.big_number)) a.big = p->bytes;

@@ -1,7 +1,7 @@
 // A small result file of one analysis program, written for a test, with what
 // the runner must answer about it: program name, array names, the QEL numbers
-// of a per-step array and the values of a large double array that tells the
-// files apart (its values depend on `salt`).
+// and values of a per-step array, and a large double array. The values depend
+// on `salt`, so that files can be told apart.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +16,14 @@ struct SampleResult {
     std::string path;
     std::string program;                       // GET_PROGRAM
     std::vector<std::string> array_names;      // GET_ARRNAMS
-    std::vector<std::int32_t> step_numbers;    // GET_QELNUMS TNPRES
-    std::vector<std::vector<double>> step_values;  // TNPRES per load step
+    std::vector<std::int32_t> step_numbers;    // GET_QELNUMS STEPDP
+    std::vector<std::vector<double>> step_values;  // STEPDP per load step
     std::int32_t big_number = 0;               // QEL number of BIGDP
     std::vector<double> big_values;            // BIGDP, load step 1
 };
 
 inline const char* const kBigArray = "BIGDP";
+inline const char* const kStepArray = "STEPDP";
 
 inline std::vector<double> big_values(int salt, int count) {
     std::vector<double> v(static_cast<std::size_t>(count));
@@ -40,17 +41,18 @@ inline SampleResult write_sample_result(const std::string& path, qel::testing::P
     r.path = path;
     r.big_values = big_values(salt, big_count);
     builder.add_array(kBigArray, "POST", "DP", 1, r.big_values);
+    for (int step = 1; step <= content.load_steps; ++step) {
+        std::vector<double> values;
+        for (int i = 0; i < 6; ++i) values.push_back(salt * 1000.0 + 100.0 * step + i);
+        builder.add_array(kStepArray, "POST", "DP", step, values);
+        r.step_values.push_back(values);
+    }
     builder.write(path);
 
     r.program = kind == ProgramKind::Lantor ? "LANTOR" : kind == ProgramKind::Tirpan ? "MERVIK/TIRPAN" : "DORVEN/TIRPAN";
     for (const std::string& name : builder.table_names())
         if (!name.empty()) r.array_names.push_back(name);
-    for (int step = 1; step <= content.load_steps; ++step) {
-        r.step_numbers.push_back(builder.qel_number("TNPRES", step));
-        std::vector<double> values;
-        for (int i = 0; i < 6; ++i) values.push_back(100.0 * step + i);
-        r.step_values.push_back(values);
-    }
+    for (int step = 1; step <= content.load_steps; ++step) r.step_numbers.push_back(builder.qel_number(kStepArray, step));
     r.big_number = builder.qel_number(kBigArray, 1);
     return r;
 }

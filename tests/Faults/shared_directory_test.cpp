@@ -46,7 +46,7 @@ protected:
     // Starts a runner on the file; a small array still fits.
     void start(Session& session) {
         base_ = session.initialize(file_.path).base_name;
-        const auto small = session.pull_reply("PULL_ARRAY 0 TNPRES");
+        const auto small = session.pull_reply("PULL_ARRAY 0 STEPDP");
         ASSERT_TRUE(small);
         small_segment_ = small->segment;
     }
