@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds and runs every test.
-# BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options
-# (for instance CMAKE_ARGS=-DQEL_SANITIZE=ON).
+# Installs what is missing, configures, builds and runs every test; then does
+# the same with AddressSanitizer and UndefinedBehaviorSanitizer in a second
+# build directory.
+# BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options;
+# SANITIZE_BUILD_DIR names the sanitizer build, and SANITIZE=0 leaves it out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+sanitize_build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
+jobs=$(nproc)
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+build_and_test() {  # build directory, extra CMake arguments...
+    local dir=$1
+    shift
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$dir" -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+build_and_test "$build" ${CMAKE_ARGS:-}
+if [[ ${SANITIZE:-1} != 0 ]]; then
+    # Benchmarks are no use with the sanitizers; every finding ends the test.
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+        build_and_test "$sanitize_build" ${CMAKE_ARGS:-} -DQEL_SANITIZE=ON -DQEL_BUILD_BENCH=OFF
+fi

@@ -173,9 +173,15 @@ TEST(Soak, HundredThousandCommandsWithoutGrowth) {
     std::cout << "commands: " << soak.commands() << " in " << seconds << " s\n"
               << "start: " << start << "\nend:   " << end << "\npeak:  " << peak << std::endl;
 
+#if defined(__SANITIZE_ADDRESS__)
+    // Freed memory waits in quarantine and shadow pages stay, so resident
+    // memory grows by design; LeakSanitizer checks the runner at its exit.
+    std::cout << "resident memory not compared under AddressSanitizer" << std::endl;
+#else
     // Pages of the work array come and go with the files; 1 MiB covers the
     // rounding of the allocator, far below what a leak per command would add.
     EXPECT_LE(end.rss_kib, start.rss_kib + 1024);
+#endif
     EXPECT_EQ(end.descriptors, start.descriptors);
     EXPECT_EQ(end.shared_objects, start.shared_objects);
     EXPECT_EQ(start.shared_objects, 2);  // the mutex and the condition
