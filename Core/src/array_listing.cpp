@@ -7,6 +7,7 @@
 #include "library_state.hpp"
 #include "qellib.hpp"
 #include "qellist.hpp"
+#include "record_file.hpp"
 
 namespace qel::core {
 namespace {
@@ -44,9 +45,22 @@ void route_file_library_messages(const LibraryContext& context) {
 
 std::int32_t given_number(const std::int32_t* qelnum) { return qelnum != nullptr ? *qelnum : 0; }
 
-// Status of a read refused because the array changed on the file since the
-// caller sized its buffer from qellist_arrinfo.
+// Status of an array the file does not hold as its directory describes it:
+// grown since the caller sized its buffer, or cut off by a truncation.
 constexpr std::int32_t kChangedArrayStatus = -1;
+
+// Whether all of the array's stored data lies within the file as it is now, so
+// that a caller told its type and count will really get its elements.
+bool data_on_file(int unit, std::int32_t number) {
+    int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
+    qellib::QELIFP(unit, number, address, type, allocated, stored, ierr);
+    const platform::RecordFile* file = platform::connected_unit(unit);
+    if (ierr != 0 || file == nullptr || address < 1) return false;
+    const std::int64_t element_bytes = type == qellib::kDouble ? 8 : type == qellib::kCharacter ? 1 : 4;
+    const std::int64_t data_bytes = (static_cast<std::int64_t>(stored) * element_bytes + 3) / 4 * 4;
+    const std::int64_t end = static_cast<std::int64_t>(address - 1) * 512 + data_bytes;
+    return end <= file->size_bytes();
+}
 
 // Whether the array may be read into a buffer sized from the last
 // qellist_arrinfo: the file is opened anew for each call, and another program
@@ -80,6 +94,11 @@ void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t
     int status = 0;
     qellist::GET_ARRINFO(context.result_unit, given_number(qelnum), new_type, new_count, context.type_name,
                          status);
+    if (status == 0 && new_count > 0 && !data_on_file(context.result_unit, given_number(qelnum))) {
+        new_type = type != nullptr ? *type : 0;
+        new_count = count != nullptr ? *count : 0;
+        status = kChangedArrayStatus;
+    }
     context.status = status;
     if (type != nullptr) *type = new_type;
     if (count != nullptr) *count = new_count;

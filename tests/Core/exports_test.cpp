@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -236,6 +237,33 @@ TEST(ArrayInfo, ArrayGrownOnTheFileSinceTheInquiryIsNotReadPastTheBuffer) {
     buffer.assign(300, 0);
     qellist_array(buffer.data(), &number);
     EXPECT_EQ(buffer, std::vector<std::int32_t>(300, 8));
+    qelutility_finalize();
+}
+
+TEST(ArrayInfo, ArrayCutOffByATruncatedFileIsNotHandedOut) {
+    const std::string path = temp_path("truncated.qel");
+    QelFileBuilder(10)
+        .add_ints(1, std::vector<std::int32_t>(5, 1))
+        .add_doubles(2, std::vector<double>(300, 2.5))
+        .write(path);
+    // Cut the file one byte short of the last element of array 2.
+    const std::int32_t address = read_mfp_entry(path, 2)[0];
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(address - 1) * 512 + 300 * 8 - 1);
+
+    fresh_library();
+    qelutility_init(path.c_str());
+    qellist_init();
+    std::int32_t type = -5, count = -5, number = 2;
+    char name[24] = {};
+    qellist_arrinfo(&type, &count, &number, name);
+    EXPECT_EQ(type, -5);
+    EXPECT_EQ(count, -5);
+    EXPECT_NE(error_channel().find(" error, lab:         210"), std::string::npos);
+
+    number = 1;  // an array wholly before the cut is still described
+    qellist_arrinfo(&type, &count, &number, name);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(count, 5);
     qelutility_finalize();
 }
 

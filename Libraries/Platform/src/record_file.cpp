@@ -1,6 +1,7 @@
 #include "record_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -154,6 +155,12 @@ int RecordFile::close() {
     const int rc = ::close(std::exchange(fd_, -1));
     writable_ = false;
     return rc == 0 ? 0 : last_error();
+}
+
+std::int64_t RecordFile::size_bytes() const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 int connect_unit(int unit, const std::string& path, OpenStatus status) {

@@ -44,6 +44,9 @@ public:
     // Returns 0 or a positive error code.
     int close();
 
+    // The file's current length in bytes, or -1 when it cannot be told.
+    std::int64_t size_bytes() const;
+
 private:
     int fd_ = -1;
     bool writable_ = false;
