@@ -62,7 +62,7 @@ void expect_pull(const std::string& number, const json::value& expected) {
     const json::object& e = expected.as_object();
     EXPECT_EQ(got->type, e.at("type").to_number<std::int64_t>());
     EXPECT_EQ(got->count, e.at("count").to_number<std::int64_t>());
-    EXPECT_EQ(sha256_hex(got->bytes), std::string(e.at("sha256").as_string()));
+    EXPECT_EQ(sha256_hex(std::as_bytes(std::span(got->bytes))), std::string(e.at("sha256").as_string()));
     const json::array& head = e.at("head").as_array();
     for (std::size_t i = 0; i < head.size() && i < static_cast<std::size_t>(got->count); ++i) {
         EXPECT_DOUBLE_EQ(element(*got, i), head[i].to_number<double>()) << "element " << i;

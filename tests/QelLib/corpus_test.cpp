@@ -77,7 +77,7 @@ template <class T, class Reader>
 std::pair<std::string, std::vector<double>> pull(Reader read, int count, int number, int& ierr) {
     std::vector<T> data(static_cast<std::size_t>(count));
     read(std::span<T>(data), count, number, 11, ierr);
-    return {sha256_hex(std::as_bytes(std::span(data))),
+    return {qel::testing::sha256_hex(std::as_bytes(std::span(data))),
             std::vector<double>(data.begin(), data.end())};
 }
 

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include <boost/json/src.hpp>
-#include <openssl/evp.h>
 
 #include "runner_test_support.hpp"
 #include "session.hpp"
+#include "sha256.hpp"
 
 namespace {
 
@@ -43,15 +43,6 @@ std::vector<std::string> strings(const json::value& v) {
     return out;
 }
 
-std::string sha256_hex(const std::vector<std::byte>& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::ostringstream hex;
-    for (unsigned int i = 0; i < length; ++i) hex << std::hex << std::setw(2) << std::setfill('0') << int{digest[i]};
-    return hex.str();
-}
-
 double element(const PulledArray& a, std::size_t i) {
     const std::byte* at = a.bytes.data() + i * k7m::client::element_size(a.reply.type);
     std::int32_t iv;
@@ -74,7 +65,7 @@ void expect_array(const std::optional<PulledArray>& got, const json::value& expe
     const auto& e = expected.as_object();
     EXPECT_EQ(got->reply.type, e.at("type").to_number<std::int32_t>());
     EXPECT_EQ(got->reply.count, e.at("count").to_number<std::int32_t>());
-    EXPECT_EQ(sha256_hex(got->bytes), e.at("sha256").as_string().c_str());
+    EXPECT_EQ(qel::testing::sha256_hex(got->bytes), e.at("sha256").as_string().c_str());
     const auto& head = e.at("head").as_array();
     for (std::size_t i = 0; i < head.size() && i < static_cast<std::size_t>(got->reply.count); ++i) {
         const double want = head[i].to_number<double>();

@@ -45,10 +45,11 @@ void compress(std::array<std::uint32_t, 8>& h, const unsigned char* block) {
 
 }  // namespace
 
-std::string sha256_hex(std::span<const unsigned char> bytes) {
+std::string sha256_hex(std::span<const std::byte> bytes) {
     std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::vector<unsigned char> message(bytes.begin(), bytes.end());
+    std::vector<unsigned char> message(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) message[i] = static_cast<unsigned char>(bytes[i]);
     const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
     message.push_back(0x80);
     while (message.size() % 64 != 56) message.push_back(0);

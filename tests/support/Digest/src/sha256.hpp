@@ -2,11 +2,12 @@
 // the reference answers.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 
 namespace qel::testing {
 
-std::string sha256_hex(std::span<const unsigned char> bytes);
+std::string sha256_hex(std::span<const std::byte> bytes);
 
 }  // namespace qel::testing
