@@ -7,7 +7,6 @@
 #include "library_state.hpp"
 #include "qellib.hpp"
 #include "qellist.hpp"
-#include "record_file.hpp"
 
 namespace qel::core {
 namespace {
@@ -54,12 +53,11 @@ constexpr std::int32_t kChangedArrayStatus = -1;
 bool data_on_file(int unit, std::int32_t number) {
     int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
     qellib::QELIFP(unit, number, address, type, allocated, stored, ierr);
-    const platform::RecordFile* file = platform::connected_unit(unit);
-    if (ierr != 0 || file == nullptr || address < 1) return false;
+    if (ierr != 0 || address < 1) return false;
     const std::int64_t element_bytes = type == qellib::kDouble ? 8 : type == qellib::kCharacter ? 1 : 4;
     const std::int64_t data_bytes = (static_cast<std::int64_t>(stored) * element_bytes + 3) / 4 * 4;
     const std::int64_t end = static_cast<std::int64_t>(address - 1) * 512 + data_bytes;
-    return end <= file->size_bytes();
+    return end <= open_file_bytes(unit);
 }
 
 // Whether the array may be read into a buffer sized from the last

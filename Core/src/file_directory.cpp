@@ -1,13 +1,12 @@
 #include "file_directory.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "fixed_text.hpp"
 #include "qellib.hpp"
 #include "recall.hpp"
+#include "record_file.hpp"
 
 namespace qel::core {
 namespace {
@@ -22,11 +21,8 @@ std::int64_t pairs_on_file(const LibraryContext& context) {
     int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
     qellib::QELIFP(context.result_unit, kNamesNumber, address, type, allocated, stored, ierr);
     if (ierr < 0 || stored <= 0) return 0;
-    std::error_code error;
-    const std::uintmax_t bytes =
-        std::filesystem::file_size(std::string(text::trim_right(context.path)), error);
-    if (error) return 0;
-    return std::min<std::int64_t>(stored / 2, static_cast<std::int64_t>(bytes / 8));
+    const std::int64_t bytes = open_file_bytes(context.result_unit);
+    return std::min<std::int64_t>(stored / 2, bytes / 8);
 }
 
 void read_integers(const LibraryContext& context, std::vector<std::int32_t>& into,
@@ -37,6 +33,11 @@ void read_integers(const LibraryContext& context, std::vector<std::int32_t>& int
 }
 
 }  // namespace
+
+std::int64_t open_file_bytes(int unit) {
+    const platform::RecordFile* file = platform::connected_unit(unit);
+    return file == nullptr ? 0 : std::max<std::int64_t>(file->size_bytes(), 0);
+}
 
 FileDirectory read_file_directory(const LibraryContext& context) {
     FileDirectory directory;

@@ -16,6 +16,9 @@ struct FileDirectory {
     std::int32_t count = 0;            // N: number of names read
 };
 
+// Length in bytes of the file open on `unit` as it is now (0 when none).
+std::int64_t open_file_bytes(int unit);
+
 // Reads records 101 and 103 from the file open on the result unit. N is taken
 // from record 101 but never beyond what record 103 and the file really hold,
 // so nothing is allocated on a count the file cannot back. Failed reads are
