@@ -6,6 +6,8 @@
 
 namespace k7m {
 
-bool await_acknowledgement(boost::interprocess::named_condition&, NamedLock&, bool) { return true; }
+bool await_acknowledgement(boost::interprocess::named_condition&, NamedLock&, bool) {
+    return true;
+}
 
 }  // namespace k7m

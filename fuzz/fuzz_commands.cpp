@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/interprocess/exceptions.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +20,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/interprocess/shared_memory_object.hpp>
-
-#include <boost/interprocess/exceptions.hpp>
 
 #include "k7m_runner_veltra.hpp"
 #include "stop_serving.hpp"
@@ -64,7 +62,8 @@ std::size_t copy_result_files(const fs::path& source, const fs::path& target) {
         if (entry.is_regular_file()) found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     if (found.size() > kMaxFiles) found.resize(kMaxFiles);
-    for (std::size_t i = 0; i < found.size(); ++i) fs::copy_file(found[i], target / std::to_string(i));
+    for (std::size_t i = 0; i < found.size(); ++i)
+        fs::copy_file(found[i], target / std::to_string(i));
     return found.size();
 }
 

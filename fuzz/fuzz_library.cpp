@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr std::int32_t kMaxSlots = 100'000;           // text slots asked for at most
-constexpr std::int32_t kMaxPulledNumber = 600;        // array numbers pulled at most
-constexpr std::int64_t kMaxPullBytes = 16 << 20;      // bytes per pulled array
-constexpr std::int32_t kMaxLoadSteps = 6;             // load steps asked per name
-constexpr std::size_t kMaxLookedUpNames = 48;         // names of the file looked up
+constexpr std::int32_t kMaxSlots = 100'000;       // text slots asked for at most
+constexpr std::int32_t kMaxPulledNumber = 600;    // array numbers pulled at most
+constexpr std::int64_t kMaxPullBytes = 16 << 20;  // bytes per pulled array
+constexpr std::int32_t kMaxLoadSteps = 6;         // load steps asked per name
+constexpr std::size_t kMaxLookedUpNames = 48;     // names of the file looked up
 
 // A buffer of exactly `count` slots of `width` bytes, so that a write past the
 // last slot is caught; no call when the count is out of bounds.

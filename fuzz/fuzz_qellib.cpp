@@ -18,8 +18,8 @@ using namespace qel::qellib;
 
 constexpr int kFileUnit = 11;
 constexpr int kMessageUnit = 40;
-constexpr int kHighestNumber = 600;         // directory entries inquired at most
-constexpr int kMaxFailuresInARow = 8;       // past the directory's end every inquiry fails
+constexpr int kHighestNumber = 600;             // directory entries inquired at most
+constexpr int kMaxFailuresInARow = 8;           // past the directory's end every inquiry fails
 constexpr std::int64_t kMaxElements = 1 << 16;  // per buffer, to keep each run short
 
 // Elements for the buffer: what the entry claims, within the cap.
@@ -43,13 +43,18 @@ void read_entry(int number, int type, int allocated, int stored) {
     int ierr = 0;
     for (const int n : {allocated, stored}) {
         switch (type) {
-        case kInteger: QELGIN(ints, n, number, kFileUnit, ierr); break;
-        case kReal:
-            QELGRE(reals, n, number, kFileUnit, ierr);
-            QELGRD(doubles, n, number, kFileUnit, ierr);
-            break;
-        case kDouble: QELGDP(doubles, n, number, kFileUnit, ierr); break;
-        default: break;
+            case kInteger:
+                QELGIN(ints, n, number, kFileUnit, ierr);
+                break;
+            case kReal:
+                QELGRE(reals, n, number, kFileUnit, ierr);
+                QELGRD(doubles, n, number, kFileUnit, ierr);
+                break;
+            case kDouble:
+                QELGDP(doubles, n, number, kFileUnit, ierr);
+                break;
+            default:
+                break;
         }
     }
     if (type == kInteger)

@@ -29,8 +29,8 @@ QelFileBuilder plain_file() {
     const std::vector<double> doubles{3.25, -1e300, 0.0};
     QelFileBuilder b(20);
     b.add_ints(1, ints).add_reals(2, reals).add_doubles(3, doubles).add_chars(4, "TEXT OF A FILE");
-    b.add_raw(5, 4, {1, 2, 3, 4}, 2, 2);       // complex
-    b.add_raw(6, 1, {7, 8, 9}, 3, 2);          // stored short of allocated
+    b.add_raw(5, 4, {1, 2, 3, 4}, 2, 2);  // complex
+    b.add_raw(6, 1, {7, 8, 9}, 3, 2);     // stored short of allocated
     return b;
 }
 
@@ -60,8 +60,9 @@ void write_plain_variants(const fs::path& dir) {
 }
 
 void write_program_files(const fs::path& dir) {
-    const std::pair<const char*, ProgramKind> kinds[] = {
-        {"lantor", ProgramKind::Lantor}, {"tirpan", ProgramKind::Tirpan}, {"dorven", ProgramKind::Dorven}};
+    const std::pair<const char*, ProgramKind> kinds[] = {{"lantor", ProgramKind::Lantor},
+                                                         {"tirpan", ProgramKind::Tirpan},
+                                                         {"dorven", ProgramKind::Dorven}};
     for (const auto& [name, kind] : kinds) {
         const std::string base = (dir / name).string();
         ProgramFileContent content = sample_content(kind);
@@ -99,7 +100,8 @@ void write_command_seeds(const fs::path& dir) {
         "GET_HEADER\nGET_GEOMNAMES\nGET_RESNAMES\nGET_ARRNAMS\n",
         "GET_QELNUMS MSTRU\nGET_QELNUMS TNPRES\nPULL_ARRAY 1 MSTRU\nPULL_ARRAY 2 TNPRES\n",
         "PULL_ARRAY_N 1\nPULL_ARRAY_N 101\nPULL_ARRAY_N -1\nPULL_ARRAY_N 2147483647\n",
-        "INITIALIZE 1\nCALL GET_PROGRAM\nINITIALIZE 2\nGET_ARRNAMS\nINITIALIZE nosuch\nGET_HEADER\n",
+        "INITIALIZE 1\nCALL GET_PROGRAM\nINITIALIZE 2\nGET_ARRNAMS\nINITIALIZE "
+        "nosuch\nGET_HEADER\n",
         "GET_QELNUMS \nPULL_ARRAY x\nPULL_ARRAY 0 MSTRU\nPULL_ARRAY_N\n\nEXIT\nGET_HEADER\n",
         "CALL GET_TIMESTAMP\r\nGET_RESNAMES\r\nEXIT\r\n",
     };

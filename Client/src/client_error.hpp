@@ -6,19 +6,19 @@
 namespace k7m::client {
 
 class ClientError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The runner ended, closed its output or stopped answering.
 class RunnerGone : public ClientError {
-public:
+  public:
     using ClientError::ClientError;
 };
 
 // A reply that the protocol does not allow at that point.
 class ProtocolError : public ClientError {
-public:
+  public:
     using ClientError::ClientError;
 };
 

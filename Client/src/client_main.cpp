@@ -1,13 +1,12 @@
 // k7m_client: opens a result file through the runner and prints what it holds.
+#include <boost/dll/runtime_symbol_info.hpp>
+#include <boost/dll/shared_library.hpp>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <boost/dll/runtime_symbol_info.hpp>
-#include <boost/dll/shared_library.hpp>
 
 #include "client_error.hpp"
 #include "session.hpp"
@@ -51,16 +50,23 @@ Options parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
-        if (arg == "--runner" && has_value) o.runner = argv[++i];
-        else if (arg == "--library" && has_value) o.library = argv[++i];
-        else if (arg == "--qelnums" && has_value) o.qelnum_names.push_back(argv[++i]);
-        else if (arg == "--pull-n" && has_value) o.pull_numbers.push_back(number_argument(argv[++i]));
+        if (arg == "--runner" && has_value)
+            o.runner = argv[++i];
+        else if (arg == "--library" && has_value)
+            o.library = argv[++i];
+        else if (arg == "--qelnums" && has_value)
+            o.qelnum_names.push_back(argv[++i]);
+        else if (arg == "--pull-n" && has_value)
+            o.pull_numbers.push_back(number_argument(argv[++i]));
         else if (arg == "--pull" && i + 2 < argc) {
             const std::int32_t index = number_argument(argv[++i]);
             o.pull_indices.emplace_back(index, argv[++i]);
-        } else if (arg == "--values" && has_value) o.values = static_cast<std::size_t>(number_argument(argv[++i]));
-        else if (!arg.starts_with("--") && o.file.empty()) o.file = arg;
-        else throw std::invalid_argument(arg);
+        } else if (arg == "--values" && has_value)
+            o.values = static_cast<std::size_t>(number_argument(argv[++i]));
+        else if (!arg.starts_with("--") && o.file.empty())
+            o.file = arg;
+        else
+            throw std::invalid_argument(arg);
     }
     if (o.file.empty()) throw std::invalid_argument("no result file");
     return o;
@@ -83,10 +89,14 @@ void print_names(const std::string& title, const std::vector<std::string>& names
 
 const char* type_name(std::int32_t type) {
     switch (type) {
-    case 1: return "INTEGER";
-    case 2: return "REAL";
-    case 3: return "DOUBLE PRECISION";
-    default: return "?";
+        case 1:
+            return "INTEGER";
+        case 2:
+            return "REAL";
+        case 3:
+            return "DOUBLE PRECISION";
+        default:
+            return "?";
     }
 }
 
@@ -110,16 +120,18 @@ std::string value_text(const PulledArray& a, std::size_t i) {
     return text.str();
 }
 
-void print_array(const std::string& what, const std::optional<PulledArray>& array, std::size_t values) {
+void print_array(const std::string& what, const std::optional<PulledArray>& array,
+                 std::size_t values) {
     if (!array) {
         std::cout << what << ": nothing to pull\n";
         return;
     }
     const auto& r = array->reply;
-    std::cout << what << ": " << type_name(r.type) << ", " << r.count << " elements (segment " << r.segment
-              << ")\n";
+    std::cout << what << ": " << type_name(r.type) << ", " << r.count << " elements (segment "
+              << r.segment << ")\n";
     const std::size_t shown = std::min<std::size_t>(values, static_cast<std::size_t>(r.count));
-    for (std::size_t i = 0; i < shown; ++i) std::cout << "  [" << i << "] " << value_text(*array, i) << '\n';
+    for (std::size_t i = 0; i < shown; ++i)
+        std::cout << "  [" << i << "] " << value_text(*array, i) << '\n';
     if (shown < static_cast<std::size_t>(r.count)) std::cout << "  ...\n";
 }
 
@@ -141,11 +153,13 @@ void show(const Options& o) {
         for (const auto n : session.qel_numbers(name)) std::cout << ' ' << n;
         std::cout << '\n';
     }
-    for (const auto n : o.pull_numbers) print_array("Array " + std::to_string(n), session.pull_n(n), o.values);
+    for (const auto n : o.pull_numbers)
+        print_array("Array " + std::to_string(n), session.pull_n(n), o.values);
     for (const auto& [index, name] : o.pull_indices)
         print_array(name + "[" + std::to_string(index) + "]", session.pull(index, name), o.values);
     const int status = session.exit();
-    if (status != 0) throw k7m::client::ClientError("the runner ended with status " + std::to_string(status));
+    if (status != 0)
+        throw k7m::client::ClientError("the runner ended with status " + std::to_string(status));
 }
 
 }  // namespace

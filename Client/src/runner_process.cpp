@@ -1,15 +1,15 @@
 #include "runner_process.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <utility>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
 
 #include "client_error.hpp"
 
@@ -30,7 +30,8 @@ Pipe make_pipe() {
     int fds[2];
     // Close-on-exec, so that a runner started beside another one does not
     // inherit its pipes and keep them open after it ended.
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw ClientError(std::string("pipe: ") + std::strerror(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw ClientError(std::string("pipe: ") + std::strerror(errno));
     return {fds[0], fds[1]};
 }
 
@@ -64,7 +65,8 @@ bool write_all(int fd, std::string_view data) {
     }
     if (broken) {
         const timespec no_wait{};
-        while (sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {}
+        while (sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {
+        }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return !broken;
@@ -72,7 +74,8 @@ bool write_all(int fd, std::string_view data) {
 
 }  // namespace
 
-RunnerProcess::RunnerProcess(const std::string& program, const std::vector<std::string>& arguments) {
+RunnerProcess::RunnerProcess(const std::string& program,
+                             const std::vector<std::string>& arguments) {
     Pipe in = make_pipe(), out = make_pipe(), err = make_pipe();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -113,10 +116,13 @@ RunnerProcess::~RunnerProcess() {
 void RunnerProcess::send_line(std::string_view line) {
     std::string text(line);
     text.push_back('\n');
-    if (input_ < 0 || !write_all(input_, text)) throw RunnerGone("the runner no longer reads its input");
+    if (input_ < 0 || !write_all(input_, text))
+        throw RunnerGone("the runner no longer reads its input");
 }
 
-void RunnerProcess::close_input() { close_fd(input_); }
+void RunnerProcess::close_input() {
+    close_fd(input_);
+}
 
 bool RunnerProcess::fill_output(int timeout_ms) {
     pollfd fds[2];
@@ -135,10 +141,13 @@ bool RunnerProcess::fill_output(int timeout_ms) {
         const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
         const bool is_output = fds[i].fd == output_ && !output_ended_;
         if (got > 0) {
-            (is_output ? output_buffer_ : error_buffer_).append(chunk, static_cast<std::size_t>(got));
+            (is_output ? output_buffer_ : error_buffer_)
+                .append(chunk, static_cast<std::size_t>(got));
         } else if (got == 0 || errno != EINTR) {
-            if (is_output) output_ended_ = true;
-            else close_fd(errors_);
+            if (is_output)
+                output_ended_ = true;
+            else
+                close_fd(errors_);
         }
     }
     return true;
@@ -162,7 +171,8 @@ std::optional<std::string> RunnerProcess::read_line(std::chrono::milliseconds ti
             if (output_buffer_.empty()) return std::nullopt;
             return std::exchange(output_buffer_, {});
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) throw RunnerGone("no reply from the runner in time");
         fill_output(static_cast<int>(left.count()));
     }
@@ -174,8 +184,10 @@ void RunnerProcess::drain_errors(int timeout_ms) {
         if (::poll(&fd, 1, timeout_ms) <= 0) return;
         char chunk[4096];
         const ssize_t got = ::read(errors_, chunk, sizeof chunk);
-        if (got > 0) error_buffer_.append(chunk, static_cast<std::size_t>(got));
-        else if (got == 0 || errno != EINTR) close_fd(errors_);
+        if (got > 0)
+            error_buffer_.append(chunk, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            close_fd(errors_);
     }
 }
 

@@ -2,18 +2,18 @@
 // output and error.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace k7m::client {
 
 class RunnerProcess {
-public:
+  public:
     // Starts `program` with `arguments` (not including the program itself).
     // Throws ClientError when it cannot be started.
     RunnerProcess(const std::string& program, const std::vector<std::string>& arguments);
@@ -42,7 +42,7 @@ public:
     // Everything the runner wrote to its standard error so far.
     const std::string& error_output();
 
-private:
+  private:
     void drain_errors(int timeout_ms);
     bool fill_output(int timeout_ms);
 

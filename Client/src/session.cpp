@@ -1,10 +1,9 @@
 #include "session.hpp"
 
-#include <charconv>
-#include <cstring>
-
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
+#include <charconv>
+#include <cstring>
 
 #include "client_error.hpp"
 
@@ -22,7 +21,8 @@ std::optional<std::int64_t> whole_integer(std::string_view text) {
 }
 
 std::string after_prefix(const std::string& line, std::string_view prefix) {
-    if (line.rfind(prefix, 0) != 0) throw ProtocolError("expected \"" + std::string(prefix) + "\", got: " + line);
+    if (line.rfind(prefix, 0) != 0)
+        throw ProtocolError("expected \"" + std::string(prefix) + "\", got: " + line);
     return line.substr(prefix.size());
 }
 
@@ -30,10 +30,13 @@ std::string after_prefix(const std::string& line, std::string_view prefix) {
 
 std::size_t element_size(std::int32_t type) {
     switch (type) {
-    case 1:
-    case 2: return 4;
-    case 3: return 8;
-    default: return 0;
+        case 1:
+        case 2:
+            return 4;
+        case 3:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -41,10 +44,13 @@ std::vector<std::byte> read_segment(const PullReply& reply, bool remove) {
     std::vector<std::byte> bytes;
     {
         bip::managed_shared_memory segment(bip::open_read_only, reply.segment.c_str());
-        const std::uint64_t length = static_cast<std::uint64_t>(reply.count) * element_size(reply.type);
-        if (reply.handle < 0 || static_cast<std::uint64_t>(reply.handle) + length > segment.get_size())
+        const std::uint64_t length =
+            static_cast<std::uint64_t>(reply.count) * element_size(reply.type);
+        if (reply.handle < 0 ||
+            static_cast<std::uint64_t>(reply.handle) + length > segment.get_size())
             throw ProtocolError("the array does not fit in segment " + reply.segment);
-        const auto* block = static_cast<const std::byte*>(segment.get_address_from_handle(reply.handle));
+        const auto* block =
+            static_cast<const std::byte*>(segment.get_address_from_handle(reply.handle));
         bytes.assign(block, block + length);
     }
     if (remove) bip::shared_memory_object::remove(reply.segment.c_str());
@@ -74,7 +80,8 @@ std::string Session::next_line() {
 
 // Skips the library's own lines up to `marker` and returns the line after it.
 std::string Session::line_after(std::string_view marker) {
-    for (std::string line = next_line(); line != marker; line = next_line()) library_lines_.push_back(line);
+    for (std::string line = next_line(); line != marker; line = next_line())
+        library_lines_.push_back(line);
     return next_line();
 }
 
@@ -82,10 +89,13 @@ InitializeReply Session::initialize(const std::string& result_path) {
     process_.send_line("INITIALIZE " + result_path);
     InitializeReply reply;
     for (std::string line = next_line(); line != "1"; line = next_line()) {
-        if (line == "File not found") reply.file_found = false;
-        else reply.library_lines.push_back(line);
+        if (line == "File not found")
+            reply.file_found = false;
+        else
+            reply.library_lines.push_back(line);
     }
-    library_lines_.insert(library_lines_.end(), reply.library_lines.begin(), reply.library_lines.end());
+    library_lines_.insert(library_lines_.end(), reply.library_lines.begin(),
+                          reply.library_lines.end());
     reply.base_name = next_line();
     if (reply.base_name.size() != 40 || reply.base_name.rfind("K7M_", 0) != 0)
         throw ProtocolError("not a runner name: " + reply.base_name);
@@ -140,7 +150,9 @@ std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
     const std::string shape = next_line();
     const auto blank = shape.find(' ');
     const auto type = whole_integer(std::string_view(shape).substr(0, blank));
-    const auto count = blank == std::string::npos ? std::nullopt : whole_integer(std::string_view(shape).substr(blank + 1));
+    const auto count = blank == std::string::npos
+                           ? std::nullopt
+                           : whole_integer(std::string_view(shape).substr(blank + 1));
     if (!type || !count) throw ProtocolError("not a type and count: " + shape);
     reply.type = static_cast<std::int32_t>(*type);
     reply.count = static_cast<std::int32_t>(*count);

@@ -18,8 +18,8 @@ namespace k7m::client {
 
 struct InitializeReply {
     bool file_found = true;
-    std::string base_name;                    // names the runner's mutex and condition
-    std::vector<std::string> library_lines;   // the library's own lines before the reply
+    std::string base_name;                   // names the runner's mutex and condition
+    std::vector<std::string> library_lines;  // the library's own lines before the reply
 };
 
 struct PullReply {
@@ -42,7 +42,7 @@ std::size_t element_size(std::int32_t type);
 std::vector<std::byte> read_segment(const PullReply& reply, bool remove = true);
 
 class Session {
-public:
+  public:
     struct Options {
         std::chrono::milliseconds reply_timeout{30000};
     };
@@ -77,7 +77,7 @@ public:
     // Lines the library printed among the replies, in order.
     const std::vector<std::string>& library_lines() const { return library_lines_; }
 
-private:
+  private:
     std::string next_line();
     std::string line_after(std::string_view marker);
     std::optional<PulledArray> fetch(std::string_view command_line);

@@ -38,11 +38,14 @@ void close_frame(LibraryContext& context) {
 // to standard output, where the caller sees them.
 void route_file_library_messages(const LibraryContext& context) {
     qellib::QELINI(context.output_unit);
-    qellib::QELOUT({{{0, 0, context.output_unit, context.output_unit},
-                     {context.error_unit, context.error_unit, context.error_unit, context.error_unit}}});
+    qellib::QELOUT(
+        {{{0, 0, context.output_unit, context.output_unit},
+          {context.error_unit, context.error_unit, context.error_unit, context.error_unit}}});
 }
 
-std::int32_t given_number(const std::int32_t* qelnum) { return qelnum != nullptr ? *qelnum : 0; }
+std::int32_t given_number(const std::int32_t* qelnum) {
+    return qelnum != nullptr ? *qelnum : 0;
+}
 
 // Status of an array the file does not hold as its directory describes it:
 // grown since the caller sized its buffer, or cut off by a truncation.
@@ -54,7 +57,9 @@ bool data_on_file(int unit, std::int32_t number) {
     int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
     qellib::QELIFP(unit, number, address, type, allocated, stored, ierr);
     if (ierr != 0 || address < 1) return false;
-    const std::int64_t element_bytes = type == qellib::kDouble ? 8 : type == qellib::kCharacter ? 1 : 4;
+    const std::int64_t element_bytes = type == qellib::kDouble      ? 8
+                                       : type == qellib::kCharacter ? 1
+                                                                    : 4;
     const std::int64_t data_bytes = (static_cast<std::int64_t>(stored) * element_bytes + 3) / 4 * 4;
     const std::int64_t end = static_cast<std::int64_t>(address - 1) * 512 + data_bytes;
     return end <= open_file_bytes(unit);
@@ -85,13 +90,14 @@ void qellist_init() {
     close_frame(context);
 }
 
-void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t* qelnum, char* type_name) {
+void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t* qelnum,
+                     char* type_name) {
     LibraryContext& context = open_frame(kInfoLocation);
     std::int32_t new_type = type != nullptr ? *type : 0;
     std::int32_t new_count = count != nullptr ? *count : 0;
     int status = 0;
-    qellist::GET_ARRINFO(context.result_unit, given_number(qelnum), new_type, new_count, context.type_name,
-                         status);
+    qellist::GET_ARRINFO(context.result_unit, given_number(qelnum), new_type, new_count,
+                         context.type_name, status);
     if (status == 0 && new_count > 0 && !data_on_file(context.result_unit, given_number(qelnum))) {
         new_type = type != nullptr ? *type : 0;
         new_count = count != nullptr ? *count : 0;
@@ -103,7 +109,8 @@ void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t
     context.last_info = {given_number(qelnum), new_type, new_count};
     close_frame(context);
     if (type_name != nullptr) {
-        const std::string_view name = text::trim_right({context.type_name.data(), context.type_name.size()});
+        const std::string_view name =
+            text::trim_right({context.type_name.data(), context.type_name.size()});
         std::memcpy(type_name, name.data(), name.size());
         type_name[name.size()] = '\0';
     }
@@ -127,15 +134,19 @@ void qellist_array(void* buffer, const std::int32_t* qelnum) {
         const auto n = static_cast<std::size_t>(count);
         switch (type) {
             case qellib::kInteger:
-                qellist::GET_IARRAY(context.result_unit, number, {static_cast<std::int32_t*>(buffer), n}, status);
+                qellist::GET_IARRAY(context.result_unit, number,
+                                    {static_cast<std::int32_t*>(buffer), n}, status);
                 break;
             case qellib::kReal:
-                qellist::GET_RARRAY(context.result_unit, number, {static_cast<float*>(buffer), n}, status);
+                qellist::GET_RARRAY(context.result_unit, number, {static_cast<float*>(buffer), n},
+                                    status);
                 break;
             case qellib::kDouble:
-                qellist::GET_DARRAY(context.result_unit, number, {static_cast<double*>(buffer), n}, status);
+                qellist::GET_DARRAY(context.result_unit, number, {static_cast<double*>(buffer), n},
+                                    status);
                 break;
-            default: break;  // complex and character arrays are not copied
+            default:
+                break;  // complex and character arrays are not copied
         }
         context.status = status;
     }

@@ -8,7 +8,8 @@
 namespace qel::core {
 
 void qellist_init();
-void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t* qelnum, char* type_name);
+void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t* qelnum,
+                     char* type_name);
 void qellist_array(void* buffer, const std::int32_t* qelnum);
 void qellist_dump();
 

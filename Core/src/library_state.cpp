@@ -18,7 +18,9 @@ std::span<std::int32_t> Qelutility::words() {
     return {all.words, static_cast<std::size_t>(all.size)};
 }
 
-tev::WorkArray Qelutility::view() { return work_array.view(); }
+tev::WorkArray Qelutility::view() {
+    return work_array.view();
+}
 
 std::span<const std::int32_t> Qelutility::words_of(const ArrayExtent& extent) {
     const std::span<std::int32_t> all = words();
@@ -30,7 +32,8 @@ std::span<const std::int32_t> Qelutility::words_of(const ArrayExtent& extent) {
 }
 
 void record_location(LibraryContext& context) {
-    platform::unit_write(context.error_unit, " error, lab:" + text::int_field(context.location, 12));
+    platform::unit_write(context.error_unit,
+                         " error, lab:" + text::int_field(context.location, 12));
 }
 
 void record_if_failed(LibraryContext& context) {

@@ -16,10 +16,12 @@ void progfind_init() {
     record_if_failed(context);
 
     const FileDirectory directory = read_file_directory(context);
-    context.array_names.assign(static_cast<std::size_t>(directory.count), std::string(kNameLength, ' '));
+    context.array_names.assign(static_cast<std::size_t>(directory.count),
+                               std::string(kNameLength, ' '));
     for (std::int32_t i = 0; i < directory.count; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        context.array_names[at] = unpacked_name(directory.names[2 * at], directory.names[2 * at + 1]);
+        context.array_names[at] =
+            unpacked_name(directory.names[2 * at], directory.names[2 * at + 1]);
     }
     context.narr = directory.count;
 

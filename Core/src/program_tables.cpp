@@ -10,13 +10,13 @@ namespace {
 // Entries 1-10 of every table are blank, as are the trailing ones: the writing
 // programs leave those table slots unnamed.
 constexpr std::array<std::string_view, 55> kLantorNames = {
-    "      ", "      ", "      ", "      ", "      ", "      ", "      ", "      ", "      ",
-    "      ", "MSTRU ", "ICTEXT", "INUGRP", "MSCRA ", "TSCRA ", "TGEOPR", "TNPRES", "TCURGL",
-    "TNODIS", "TCNCOO", "TCMSTA", "RELVE ", "DELVE ", "MVIKDA", "MPELVE", "MNSECT", "MNUKDA",
-    "MELTY ", "MPMNPU", "MNPCU ", "MELPAR", "MVI2NU", "MCECON", "MGMNAM", "MNATYP", "MNOCON",
-    "MSHCON", "TGNTRM", "TUGCOR", "TUGCO0", "TCSTR ", "TCOORD", "MSH2TS", "ICEGR ", "MLHIST",
-    "TLHIST", "DELVT ", "ICNRES", "TCSTR0", "      ", "      ", "      ", "      ", "      ",
-    "      ",
+    "      ", "      ", "      ", "      ", "      ", "      ", "      ", "      ",
+    "      ", "      ", "MSTRU ", "ICTEXT", "INUGRP", "MSCRA ", "TSCRA ", "TGEOPR",
+    "TNPRES", "TCURGL", "TNODIS", "TCNCOO", "TCMSTA", "RELVE ", "DELVE ", "MVIKDA",
+    "MPELVE", "MNSECT", "MNUKDA", "MELTY ", "MPMNPU", "MNPCU ", "MELPAR", "MVI2NU",
+    "MCECON", "MGMNAM", "MNATYP", "MNOCON", "MSHCON", "TGNTRM", "TUGCOR", "TUGCO0",
+    "TCSTR ", "TCOORD", "MSH2TS", "ICEGR ", "MLHIST", "TLHIST", "DELVT ", "ICNRES",
+    "TCSTR0", "      ", "      ", "      ", "      ", "      ", "      ",
 };
 
 constexpr std::array<std::string_view, 17> kDorvenNames = {
@@ -91,9 +91,15 @@ bool listed(std::string_view entry, std::span<const std::string> names) {
 
 }  // namespace
 
-NameTable lantor_table() { return {kLantorNames}; }
-NameTable dorven_table() { return {kDorvenNames}; }
-NameTable tirpan_table() { return {kTirpanNames}; }
+NameTable lantor_table() {
+    return {kLantorNames};
+}
+NameTable dorven_table() {
+    return {kDorvenNames};
+}
+NameTable tirpan_table() {
+    return {kTirpanNames};
+}
 
 float score_table(const NameTable& table, std::span<const std::string> names) {
     int found = 0;

@@ -15,7 +15,8 @@ constexpr std::size_t kDynamicNameLength = 80;
 
 // Number of names of `width` codes that the array really holds.
 std::int64_t names_held(const ArrayExtent& array, std::int64_t width) {
-    return static_cast<std::int64_t>(qelutility().words_of(array).size()) / std::max<std::int64_t>(width, 1);
+    return static_cast<std::int64_t>(qelutility().words_of(array).size()) /
+           std::max<std::int64_t>(width, 1);
 }
 
 // A count cut to what its name array holds; counts of 0 or less stay as given.
@@ -43,7 +44,10 @@ struct ResultRun {
 
 std::array<ResultRun, 4> result_runs() {
     const RecallValues& r = qelutility().context.recall;
-    return {{{&r.icnres, r.nnpres}, {&r.icires, r.nipres}, {&r.iceres, r.nelres}, {&r.icgres, r.ncurgl}}};
+    return {{{&r.icnres, r.nnpres},
+             {&r.icires, r.nipres},
+             {&r.iceres, r.nelres},
+             {&r.icgres, r.ncurgl}}};
 }
 
 std::int32_t run_length(const ResultRun& run) {
@@ -59,13 +63,22 @@ void get_timestamp(char* buffer) {
 
 void get_header(char* buffer) {
     const RecallValues& r = qelutility().context.recall;
-    for (std::size_t i = 1; i < kHeaderLines; ++i) put_slot(buffer, i - 1, kLineLength + 1, r.header[i]);
+    for (std::size_t i = 1; i < kHeaderLines; ++i)
+        put_slot(buffer, i - 1, kLineLength + 1, r.header[i]);
 }
 
-std::int32_t get_maxarrs() { return qelutility().context.maxarrs; }
-std::int32_t get_nloadsteps() { return qelutility().context.recall.nstep; }
-std::int32_t get_nloadprints() { return qelutility().context.recall.nlp; }
-std::int32_t get_maxloadprints() { return qelutility().context.recall.mxstep; }
+std::int32_t get_maxarrs() {
+    return qelutility().context.maxarrs;
+}
+std::int32_t get_nloadsteps() {
+    return qelutility().context.recall.nstep;
+}
+std::int32_t get_nloadprints() {
+    return qelutility().context.recall.nlp;
+}
+std::int32_t get_maxloadprints() {
+    return qelutility().context.recall.mxstep;
+}
 
 std::int32_t get_ngeoms() {
     const RecallValues& r = qelutility().context.recall;
@@ -121,7 +134,8 @@ std::int32_t get_narrnames() {
 
 void get_arrnams(char* buffer) {
     const std::int32_t count = get_narrnames();
-    for (std::int32_t i = 0; i < count; ++i) put_slot(buffer, i, kNameLength + 1, directory_name(i));
+    for (std::int32_t i = 0; i < count; ++i)
+        put_slot(buffer, i, kNameLength + 1, directory_name(i));
 }
 
 std::int32_t find_arrnam(const char* name) {

@@ -24,7 +24,8 @@ std::string booking_list(const LibraryContext& context, std::int32_t slots, std:
     for (std::int32_t k = 11; k <= slots; ++k) {
         const auto entry = static_cast<std::size_t>(k + shift);  // 1-based list entry
         if (entry > context.array_names.size()) break;
-        text::put(std::span<char>(list).subspan(static_cast<std::size_t>(k - 1) * kNameLength, kNameLength),
+        text::put(std::span<char>(list).subspan(static_cast<std::size_t>(k - 1) * kNameLength,
+                                                kNameLength),
                   context.array_names[entry - 1]);
     }
     return list;
@@ -34,8 +35,8 @@ std::string booking_list(const LibraryContext& context, std::int32_t slots, std:
 // global data, as every recall starts.
 void open_and_recall(Qelutility& q, std::int32_t shift) {
     LibraryContext& context = q.context;
-    recall::INIQEL("OLD", context.path, 1, context.result_unit, context.output_unit, context.error_unit,
-                   context.status);
+    recall::INIQEL("OLD", context.path, 1, context.result_unit, context.output_unit,
+                   context.error_unit, context.status);
     // Fewer than three names cannot hold the book-keeping arrays; such a
     // table gets an empty booking list.
     const std::int32_t slots = std::max(context.narr - 3, 0);
@@ -50,16 +51,19 @@ void open_and_recall(Qelutility& q, std::int32_t shift) {
     tev::ARGTIP(iwa, tev::kKeyqel, context.error_unit, context.status);
     if (numqel > 0) {
         // The counters continue after the records the file already holds.
-        for (std::int64_t e = 1; e <= 3; ++e) iwa.set_word(numqel + e - 1, iwa.word(numqel + e + 2));
+        for (std::int64_t e = 1; e <= 3; ++e)
+            iwa.set_word(numqel + e - 1, iwa.word(numqel + e + 2));
     }
     for (const std::string_view instruction :
          {recall::kRecallStructure, recall::kRecallControl, recall::kRecallGlobal}) {
-        recall::ARRECL(iwa, instruction, 1, context.result_unit, context.error_unit, context.status);
+        recall::ARRECL(iwa, instruction, 1, context.result_unit, context.error_unit,
+                       context.status);
     }
 }
 
 ArrayExtent locate(Qelutility& q, std::string_view name) {
-    const std::int32_t pointer = tev::ARGTIP(q.view(), name, q.context.error_unit, q.context.status);
+    const std::int32_t pointer =
+        tev::ARGTIP(q.view(), name, q.context.error_unit, q.context.status);
     return extent_of(name, pointer);
 }
 
@@ -79,7 +83,8 @@ void decode_header(Qelutility& q) {
         const std::size_t first = i * kLineLength;
         const std::span<const std::int32_t> line =
             first < codes.size() ? codes.subspan(first) : std::span<const std::int32_t>{};
-        r.header[i] = INT2CH(line, kLineLength, kLineLength, q.context.error_unit, q.context.status);
+        r.header[i] =
+            INT2CH(line, kLineLength, kLineLength, q.context.error_unit, q.context.status);
     }
 }
 
@@ -90,7 +95,9 @@ void clear_dynamic_results(RecallValues& r) {
     r.ndynres = 0;
 }
 
-void sum_result_types(RecallValues& r) { r.nrestypes = r.nnpres + r.nipres + r.nelres + r.ncurgl; }
+void sum_result_types(RecallValues& r) {
+    r.nrestypes = r.nnpres + r.nipres + r.nelres + r.ncurgl;
+}
 
 }  // namespace
 
@@ -158,7 +165,8 @@ void dorven_init() {
     r.ictext = r.icegr = r.icnres = r.icires = r.iceres = r.icgres = {};
     const ArrayExtent mstru = locate(q, "MSTRU");
     r.nstep = r.nlp = r.mxstep = 1;
-    for (const std::string_view identifier : {"MXDRST ", "NDRPACK", "NCOL   ", "LOADST ", "IDRPACK", "NDRSTEP"}) {
+    for (const std::string_view identifier :
+         {"MXDRST ", "NDRPACK", "NCOL   ", "LOADST ", "IDRPACK", "NDRSTEP"}) {
         parameter(q, mstru, identifier);
     }
     locate(q, "MPDYNR");
@@ -171,9 +179,15 @@ void dorven_init() {
 
 std::int32_t program_init() {
     switch (qelutility().context.program_type) {
-        case kTirpan: tirpanpost_init(); break;
-        case kDorven: dorven_init(); break;
-        default: lantorpost_init(); break;
+        case kTirpan:
+            tirpanpost_init();
+            break;
+        case kDorven:
+            dorven_init();
+            break;
+        default:
+            lantorpost_init();
+            break;
     }
     return qelutility().context.status;
 }

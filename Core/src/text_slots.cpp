@@ -34,8 +34,8 @@ std::string INT2CH(std::span<const std::int32_t> codes, std::int32_t n, std::siz
         for (const char* record : {"", ""}) platform::unit_write(unit, record);
         platform::unit_write(unit, "   Error in routine *INT2CH*");
         for (const char* record : {"", ""}) platform::unit_write(unit, record);
-        platform::unit_write(unit, "   Inpus string has illegal length            :" +
-                                       text::int_field(n, 10));
+        platform::unit_write(
+            unit, "   Inpus string has illegal length            :" + text::int_field(n, 10));
         --status;
         return out;
     }

@@ -14,9 +14,11 @@ namespace {
 // object that existed before belongs to someone else.
 bip::managed_shared_memory create_segment(const std::string& name, std::uint64_t size) {
     try {
-        return bip::managed_shared_memory(bip::create_only, name.c_str(), static_cast<std::size_t>(size));
+        return bip::managed_shared_memory(bip::create_only, name.c_str(),
+                                          static_cast<std::size_t>(size));
     } catch (const bip::interprocess_exception& e) {
-        if (e.get_error_code() != bip::already_exists_error) bip::shared_memory_object::remove(name.c_str());
+        if (e.get_error_code() != bip::already_exists_error)
+            bip::shared_memory_object::remove(name.c_str());
         throw;
     }
 }
@@ -35,7 +37,9 @@ void* ArraySegment::allocate(std::uint64_t bytes) {
     }
 }
 
-void ArraySegment::discard() { bip::shared_memory_object::remove(name_.c_str()); }
+void ArraySegment::discard() {
+    bip::shared_memory_object::remove(name_.c_str());
+}
 
 std::int64_t ArraySegment::handle_of(const void* block) const {
     return static_cast<std::int64_t>(memory_.get_handle_from_address(block));

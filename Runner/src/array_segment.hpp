@@ -1,10 +1,9 @@
 // One named shared-memory segment holding one pulled array for the client.
 #pragma once
 
+#include <boost/interprocess/managed_shared_memory.hpp>
 #include <cstdint>
 #include <string>
-
-#include <boost/interprocess/managed_shared_memory.hpp>
 
 namespace k7m {
 
@@ -12,7 +11,7 @@ namespace k7m {
 inline constexpr std::uint64_t kSegmentOverhead = 1024;
 
 class ArraySegment {
-public:
+  public:
     // Creates the segment create-only with default permissions; throws on
     // failure, after removing what the failed creation made.
     ArraySegment(std::string name, std::uint64_t size);
@@ -29,7 +28,7 @@ public:
 
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::string name_;
     boost::interprocess::managed_shared_memory memory_;
 };

@@ -1,8 +1,7 @@
 #include "handshake.hpp"
 
-#include <chrono>
-
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <chrono>
 
 namespace k7m {
 

@@ -2,11 +2,10 @@
 // a minimal command loop that knows no commands.
 #pragma once
 
+#include <boost/dll/shared_library.hpp>
 #include <iostream>
 #include <memory>
 #include <string>
-
-#include <boost/dll/shared_library.hpp>
 
 namespace k7m {
 
@@ -19,7 +18,7 @@ struct RunnerStreams {
 };
 
 class K7M_Runner {
-public:
+  public:
     // Checks that the file opens for reading and loads it; writes the failure
     // message to the error stream and throws StartupFailure otherwise.
     explicit K7M_Runner(std::string library_path, RunnerStreams streams = {});
@@ -32,11 +31,11 @@ public:
 
     const std::string& library_path() const { return library_path_; }
 
-protected:
+  protected:
     boost::dll::shared_library& library() { return *library_; }
     RunnerStreams streams_;
 
-private:
+  private:
     std::string library_path_;
     std::unique_ptr<boost::dll::shared_library> library_;
 };

@@ -57,7 +57,8 @@ void K7M_Runner_veltra::create_named_objects() {
         throw StartupFailure();
     }
     try {
-        condition_ = std::make_unique<bip::named_condition>(bip::create_only, condition_name_.c_str());
+        condition_ =
+            std::make_unique<bip::named_condition>(bip::create_only, condition_name_.c_str());
     } catch (const std::exception&) {
         mutex_.reset();
         bip::named_mutex::remove(mutex_name_.c_str());

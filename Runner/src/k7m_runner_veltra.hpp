@@ -2,17 +2,16 @@
 // points, owns its named mutex and condition and the current result file.
 #pragma once
 
+#include <boost/function.hpp>
+#include <boost/interprocess/sync/named_condition.hpp>
+#include <boost/interprocess/sync/named_mutex.hpp>
+#include <boost/uuid/uuid.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/function.hpp>
-#include <boost/interprocess/sync/named_condition.hpp>
-#include <boost/interprocess/sync/named_mutex.hpp>
-#include <boost/uuid/uuid.hpp>
 
 #include "handshake.hpp"
 #include "k7m_runner.hpp"
@@ -23,7 +22,7 @@ namespace k7m {
 class ArraySegment;
 
 class K7M_Runner_veltra : public K7M_Runner {
-public:
+  public:
     explicit K7M_Runner_veltra(std::string library_path, RunnerStreams streams = {});
     ~K7M_Runner_veltra() override;
 
@@ -32,13 +31,14 @@ public:
 
     const std::string& base_name() const { return base_name_; }
 
-private:
+  private:
     // What one run of the command loop owns besides the runner's fields.
     struct Loop {
         NamedLock& lock;
         std::unique_ptr<ArraySegment> segment;
     };
-    using PullRequest = std::function<void(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count)>;
+    using PullRequest =
+        std::function<void(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count)>;
 
     void bind_entry_points();
     void create_named_objects();

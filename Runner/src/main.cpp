@@ -1,10 +1,9 @@
 // k7m_runner LIBRARY: serves the line protocol for one client on standard
 // input and output, reading result files through LIBRARY.
+#include <boost/filesystem/operations.hpp>
 #include <csignal>
 #include <iostream>
 #include <memory>
-
-#include <boost/filesystem/operations.hpp>
 
 #include "k7m_runner_veltra.hpp"
 #include "stop_serving.hpp"

@@ -9,10 +9,13 @@ namespace k7m {
 // Bytes per element of the types that can be pulled; 0 for the others.
 constexpr std::int64_t element_size(std::int32_t type) {
     switch (type) {
-    case 1:
-    case 2: return 4;
-    case 3: return 8;
-    default: return 0;
+        case 1:
+        case 2:
+            return 4;
+        case 3:
+            return 8;
+        default:
+            return 0;
     }
 }
 

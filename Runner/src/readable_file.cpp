@@ -1,9 +1,8 @@
 #include "readable_file.hpp"
 
+#include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <system_error>
-
-#include <boost/filesystem/operations.hpp>
 
 namespace k7m {
 

@@ -60,16 +60,22 @@ ResultFile::~ResultFile() {
 
 std::string ResultFile::program_name_of(std::int32_t program_type) {
     switch (program_type) {
-    case 1: return "LANTOR";
-    case 2:
-    case 3:
-    case 4: return "MERVIK/TIRPAN";
-    case 5: return "DORVEN/TIRPAN";
-    default: return "UNKNOWN";
+        case 1:
+            return "LANTOR";
+        case 2:
+        case 3:
+        case 4:
+            return "MERVIK/TIRPAN";
+        case 5:
+            return "DORVEN/TIRPAN";
+        default:
+            return "UNKNOWN";
     }
 }
 
-std::string ResultFile::program_name() const { return program_name_of(program_type_); }
+std::string ResultFile::program_name() const {
+    return program_name_of(program_type_);
+}
 
 std::string ResultFile::time_stamp() {
     get_timestamp(time_stamp_.data());
@@ -103,7 +109,8 @@ std::string ResultFile::array_names() {
 
 std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const {
     const std::int32_t limit = std::min(get_nloadsteps(), get_maxloadprints());
-    return qelnum_list(limit, [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });
+    return qelnum_list(limit,
+                       [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });
 }
 
 void ResultFile::pull_by_index(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count,
@@ -121,7 +128,8 @@ void ResultFile::pull_by_number(ArrayBuffer buffer, std::int32_t& type, std::int
     // The file is opened anew for every call: if another program rewrote it
     // since the buffer was sized, the array may no longer fit.
     const std::int64_t length = array_length(type, count);
-    if (length > 0 && static_cast<std::uint64_t>(length) <= buffer.bytes) qellist_array(buffer.data, &number);
+    if (length > 0 && static_cast<std::uint64_t>(length) <= buffer.bytes)
+        qellist_array(buffer.data, &number);
 }
 
 }  // namespace k7m

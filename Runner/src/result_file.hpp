@@ -19,7 +19,7 @@ struct ArrayBuffer {
 };
 
 class ResultFile {
-public:
+  public:
     // Writes "File not found" to `out` and leaves the library alone when the
     // file does not open for reading.
     ResultFile(const std::string& path, std::ostream& out);
@@ -48,7 +48,7 @@ public:
 
     static std::string program_name_of(std::int32_t program_type);
 
-private:
+  private:
     std::string path_;
     std::int32_t program_type_ = 0;
     std::array<char, 40> time_stamp_{};

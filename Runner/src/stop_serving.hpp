@@ -8,7 +8,7 @@
 namespace k7m {
 
 class SilentStop : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return ""; }
 };
 

@@ -25,7 +25,8 @@ void K7M_Runner_veltra::call(std::string_view what) {
     if (what == "GET_MAXARRS") {
         reply(streams_.out, get_maxarrs_());
     } else if (what == "GET_PROGRAM") {
-        reply(streams_.out, result_file_ ? result_file_->program_name() : ResultFile::program_name_of(0));
+        reply(streams_.out,
+              result_file_ ? result_file_->program_name() : ResultFile::program_name_of(0));
     } else if (what == "GET_TIMESTAMP") {
         reply(streams_.out, result_file_ ? result_file_->time_stamp() : std::string());
     } else {
@@ -60,9 +61,11 @@ void K7M_Runner_veltra::pull_array(std::string_view argument, Loop& loop) {
         return;
     }
     const std::string name(after_first_blank(argument));
-    pull([this, &name, index = *index](ArrayBuffer buffer, std::int32_t& type, std::int32_t& count) {
-        result_file_->pull_by_index(buffer, type, count, name, index);
-    }, loop);
+    pull(
+        [this, &name, index = *index](ArrayBuffer buffer, std::int32_t& type, std::int32_t& count) {
+            result_file_->pull_by_index(buffer, type, count, name, index);
+        },
+        loop);
 }
 
 void K7M_Runner_veltra::pull_array_n(std::string_view argument, Loop& loop) {
@@ -71,9 +74,11 @@ void K7M_Runner_veltra::pull_array_n(std::string_view argument, Loop& loop) {
         reply(streams_.out, "0");
         return;
     }
-    pull([this, number = *number](ArrayBuffer buffer, std::int32_t& type, std::int32_t& count) {
-        result_file_->pull_by_number(buffer, type, count, number);
-    }, loop);
+    pull(
+        [this, number = *number](ArrayBuffer buffer, std::int32_t& type, std::int32_t& count) {
+            result_file_->pull_by_number(buffer, type, count, number);
+        },
+        loop);
 }
 
 void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {

@@ -26,7 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void write_bench_file(const std::string& path) {
-    qel::testing::ProgramFileContent content = qel::testing::sample_content(qel::testing::ProgramKind::Tirpan);
+    qel::testing::ProgramFileContent content =
+        qel::testing::sample_content(qel::testing::ProgramKind::Tirpan);
     content.load_steps = 1;
     content.data_names = 270;
     qel::testing::tirpan_file(content).write(path);
@@ -34,7 +35,8 @@ void write_bench_file(const std::string& path) {
 
 std::string bench_file() {
     static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() / "qel_bench_core_tirpan.qel").string();
+        const std::string p =
+            (std::filesystem::temp_directory_path() / "qel_bench_core_tirpan.qel").string();
         write_bench_file(p);
         return p;
     }();
@@ -102,8 +104,10 @@ void BM_FinalizeVersusMemset(benchmark::State& state) {
         finalize_s += f;
         memset_s += std::chrono::duration<double>(t2 - t1).count();
     }
-    state.counters["finalize_us"] = benchmark::Counter(finalize_s * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["memset_us"] = benchmark::Counter(memset_s * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["finalize_us"] =
+        benchmark::Counter(finalize_s * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["memset_us"] =
+        benchmark::Counter(memset_s * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["finalize_pct_of_memset"] = 100.0 * finalize_s / memset_s;
 }
 BENCHMARK(BM_FinalizeVersusMemset)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
@@ -138,10 +142,10 @@ int open_once(const std::string& path) {
     const int arrays = 7 + recalled_arrays();
     const int opens = 3;
     const int pages = (directory_size(path) + 63) / 64;
-    std::printf("arrays read %d, opens %d, directory pages %d: bound %d read calls\n", arrays, opens, pages,
-                arrays + opens * (1 + pages));
-    std::printf("VmRSS before %ld KiB, after %ld KiB, VmHWM %ld KiB\n", before, status_kib("VmRSS:"),
-                status_kib("VmHWM:"));
+    std::printf("arrays read %d, opens %d, directory pages %d: bound %d read calls\n", arrays,
+                opens, pages, arrays + opens * (1 + pages));
+    std::printf("VmRSS before %ld KiB, after %ld KiB, VmHWM %ld KiB\n", before,
+                status_kib("VmRSS:"), status_kib("VmHWM:"));
     close_sequence();
     return 0;
 }
@@ -158,6 +162,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::temp_directory_path() / "qel_bench_core_tirpan.qel", ignored);
+    std::filesystem::remove(std::filesystem::temp_directory_path() / "qel_bench_core_tirpan.qel",
+                            ignored);
     return 0;
 }

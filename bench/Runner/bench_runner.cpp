@@ -2,15 +2,13 @@
 // same program: a 256 MiB pull against creating a segment and preading the
 // same bytes into it, and a 1,000-name list against a bare hand-shake.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <stdexcept>
-
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
+#include <fstream>
+#include <stdexcept>
 
 #include "acknowledger.hpp"
 #include "program_files.hpp"
@@ -69,7 +67,8 @@ void BM_PullArrayN_256MiB(benchmark::State& state) {
     for (auto _ : state) {
         const auto reply = session.pull_reply("PULL_ARRAY_N 1");
         state.PauseTiming();
-        if (!reply || reply->count != kBigCount) state.SkipWithError("the pull did not deliver the array");
+        if (!reply || reply->count != kBigCount)
+            state.SkipWithError("the pull did not deliver the array");
         if (reply) bip::shared_memory_object::remove(reply->segment.c_str());
         state.ResumeTiming();
     }
@@ -86,7 +85,8 @@ void BM_SegmentPread_256MiB(benchmark::State& state) {
         bip::managed_shared_memory segment(bip::create_only, name.c_str(), kBigBytes + 1024);
         auto* block = static_cast<char*>(segment.allocate(kBigBytes));
         for (std::uint64_t done = 0; done < kBigBytes;) {
-            const ssize_t n = ::pread(fd, block + done, kBigBytes - done, file.data_offset + static_cast<off_t>(done));
+            const ssize_t n = ::pread(fd, block + done, kBigBytes - done,
+                                      file.data_offset + static_cast<off_t>(done));
             if (n <= 0) {
                 state.SkipWithError("pread failed");
                 break;
@@ -129,7 +129,8 @@ void BM_GetArrnams1000(benchmark::State& state) {
     session.initialize(names_file());
     std::size_t names = 0;
     for (auto _ : state) names = session.list("GET_ARRNAMS").size();
-    if (names < kNames) state.SkipWithError(("the file holds only " + std::to_string(names) + " names").c_str());
+    if (names < kNames)
+        state.SkipWithError(("the file holds only " + std::to_string(names) + " names").c_str());
     const int batches = static_cast<int>((names + 99) / 100);
     state.counters["names"] = static_cast<double>(names);
     state.counters["per_batch"] = per_batch(state, batches);

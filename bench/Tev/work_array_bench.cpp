@@ -2,7 +2,6 @@
 // manager and booking 10 MB of arrays must commit little memory, and clearing
 // the block must cost a small fraction of writing zeros over it.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +20,8 @@ namespace qel::tev {
 namespace {
 
 constexpr std::int32_t kWords = 120'000'000;
-constexpr std::int32_t kArrays = 2000;         // names in the booking list
-constexpr std::int32_t kBookedArrays = 40;     // 40 arrays of 62,500 words: 10 MB
+constexpr std::int32_t kArrays = 2000;      // names in the booking list
+constexpr std::int32_t kBookedArrays = 40;  // 40 arrays of 62,500 words: 10 MB
 constexpr std::int32_t kWordsPerArray = 62'500;
 constexpr double kMiB = 1024.0 * 1024.0;
 

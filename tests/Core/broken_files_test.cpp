@@ -63,8 +63,9 @@ struct Broken {
 void no_content_change(ProgramFileContent&) {}
 void no_builder_change(ResultFileBuilder&) {}
 
-const std::vector<std::string> kSampleResults = {"Displacement", "Rotation", "Stress at integration points",
-                                                 "Element forces", "Total load", "Reaction sum", "Energy"};
+const std::vector<std::string> kSampleResults = {
+    "Displacement", "Rotation", "Stress at integration points", "Element forces", "Total load",
+    "Reaction sum", "Energy"};
 
 std::vector<Broken> broken_files() {
     return {
@@ -77,27 +78,38 @@ std::vector<Broken> broken_files() {
          },
          no_builder_change, false, nullptr,
          [] { EXPECT_EQ(header_lines(), std::vector<std::string>{"Line two cut"}); }},
-        {"MoreGeometriesThanStored", ProgramKind::Tirpan, [](ProgramFileContent& c) { c.parameters["NELGRP"] = 50; },
-         no_builder_change, false, nullptr,
-         [] { EXPECT_EQ(geometry_names(), (std::vector<std::string>{"Bottom plating", "Web frames"})); }},
-        {"GeometryNamesWithoutLength", ProgramKind::Tirpan, [](ProgramFileContent& c) { c.parameters["LENCGR"] = 0; },
-         no_builder_change, false, "   Inpus string has illegal length            :         0",
+        {"MoreGeometriesThanStored", ProgramKind::Tirpan,
+         [](ProgramFileContent& c) { c.parameters["NELGRP"] = 50; }, no_builder_change, false,
+         nullptr,
+         [] {
+             EXPECT_EQ(geometry_names(),
+                       (std::vector<std::string>{"Bottom plating", "Web frames"}));
+         }},
+        {"GeometryNamesWithoutLength", ProgramKind::Tirpan,
+         [](ProgramFileContent& c) { c.parameters["LENCGR"] = 0; }, no_builder_change, false,
+         "   Inpus string has illegal length            :         0",
          [] {
              EXPECT_EQ(get_ngeoms(), 2);
              EXPECT_EQ(geometry_names(), std::vector<std::string>{});
          }},
         {"MoreNodalResultsThanStored", ProgramKind::Tirpan,
-         [](ProgramFileContent& c) { c.parameters["NNPRES"] = 100000; }, no_builder_change, false, nullptr,
-         [] { EXPECT_EQ(result_names(2), kSampleResults); }},
-        {"NegativeResultCount", ProgramKind::Tirpan, [](ProgramFileContent& c) { c.parameters["NNPRES"] = -3; },
-         no_builder_change, false, nullptr,
+         [](ProgramFileContent& c) { c.parameters["NNPRES"] = 100000; }, no_builder_change, false,
+         nullptr, [] { EXPECT_EQ(result_names(2), kSampleResults); }},
+        {"NegativeResultCount", ProgramKind::Tirpan,
+         [](ProgramFileContent& c) { c.parameters["NNPRES"] = -3; }, no_builder_change, false,
+         nullptr,
          [] {
              EXPECT_EQ(get_nrestypes(), 5);
-             EXPECT_EQ(result_names(2), std::vector<std::string>(kSampleResults.begin() + 2, kSampleResults.end()));
+             EXPECT_EQ(result_names(2),
+                       std::vector<std::string>(kSampleResults.begin() + 2, kSampleResults.end()));
          }},
         {"MoreDynamicResultsThanStored", ProgramKind::Dorven,
-         [](ProgramFileContent& c) { c.parameters["NDYNRES"] = 99; }, no_builder_change, false, nullptr,
-         [] { EXPECT_EQ(result_names(5), (std::vector<std::string>{"Heave amplitude", "Pitch amplitude"})); }},
+         [](ProgramFileContent& c) { c.parameters["NDYNRES"] = 99; }, no_builder_change, false,
+         nullptr,
+         [] {
+             EXPECT_EQ(result_names(5),
+                       (std::vector<std::string>{"Heave amplitude", "Pitch amplitude"}));
+         }},
         {"NameArrayMissingOnFile", ProgramKind::Tirpan, no_content_change,
          [](ResultFileBuilder& b) { b.omit(b.qel_number("ICNRES", 0)); }, true,
          "Occured during recall  of: ICNRES",
@@ -111,19 +123,21 @@ std::vector<Broken> broken_files() {
          [](ResultFileBuilder& b) { b.truncate_book_record(103, 30); }, true, nullptr,
          [] {
              EXPECT_EQ(get_narrnames(), 15);
-             EXPECT_EQ(array_names(), (std::vector<std::string>{"NUMQEL", "KEYQEL", "IARRNM", "MSTRU", "ICTEXT"}));
+             EXPECT_EQ(array_names(),
+                       (std::vector<std::string>{"NUMQEL", "KEYQEL", "IARRNM", "MSTRU", "ICTEXT"}));
          }},
-        {"WrongQelBase", ProgramKind::Tirpan, no_content_change, [](ResultFileBuilder& b) { b.set_numqel(10, 99); },
-         true, "*** ERROR IN ARINI1 ***", nullptr},
-        {"Record101Missing", ProgramKind::Dorven, no_content_change, [](ResultFileBuilder& b) { b.omit(101); }, true,
-         "*** ERROR IN GTAQEL ***",
+        {"WrongQelBase", ProgramKind::Tirpan, no_content_change,
+         [](ResultFileBuilder& b) { b.set_numqel(10, 99); }, true, "*** ERROR IN ARINI1 ***",
+         nullptr},
+        {"Record101Missing", ProgramKind::Dorven, no_content_change,
+         [](ResultFileBuilder& b) { b.omit(101); }, true, "*** ERROR IN GTAQEL ***",
          [] {
              EXPECT_EQ(get_narrnames(), 0);
              EXPECT_EQ(result_names(0), std::vector<std::string>{});
          }},
         {"IllegalPackedName", ProgramKind::Tirpan, no_content_change,
-         [](ResultFileBuilder& b) { b.set_name_words(b.table_entry("MSTRU"), 99999999, 99999999); }, true, nullptr,
-         [] { EXPECT_EQ(find_arrnam("MSTRU"), -1); }},
+         [](ResultFileBuilder& b) { b.set_name_words(b.table_entry("MSTRU"), 99999999, 99999999); },
+         true, nullptr, [] { EXPECT_EQ(find_arrnam("MSTRU"), -1); }},
     };
 }
 

@@ -1,9 +1,8 @@
 // Every reference file through the runner's opening sequence and every query,
 // compared with the answers written independently of this library.
-#include <boost/json/src.hpp>
-
 #include <gtest/gtest.h>
 
+#include <boost/json/src.hpp>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -31,7 +30,8 @@ std::vector<std::string> strings(const json::value& v) {
 
 std::vector<std::int32_t> numbers(const json::value& v) {
     std::vector<std::int32_t> out;
-    for (const json::value& item : v.as_array()) out.push_back(static_cast<std::int32_t>(item.to_number<std::int64_t>()));
+    for (const json::value& item : v.as_array())
+        out.push_back(static_cast<std::int32_t>(item.to_number<std::int64_t>()));
     return out;
 }
 
@@ -62,7 +62,8 @@ void expect_pull(const std::string& number, const json::value& expected) {
     const json::object& e = expected.as_object();
     EXPECT_EQ(got->type, e.at("type").to_number<std::int64_t>());
     EXPECT_EQ(got->count, e.at("count").to_number<std::int64_t>());
-    EXPECT_EQ(sha256_hex(std::as_bytes(std::span(got->bytes))), std::string(e.at("sha256").as_string()));
+    EXPECT_EQ(sha256_hex(std::as_bytes(std::span(got->bytes))),
+              std::string(e.at("sha256").as_string()));
     const json::array& head = e.at("head").as_array();
     for (std::size_t i = 0; i < head.size() && i < static_cast<std::size_t>(got->count); ++i) {
         EXPECT_DOUBLE_EQ(element(*got, i), head[i].to_number<double>()) << "element " << i;
@@ -97,15 +98,18 @@ TEST_P(CorpusCase, AnswersAsTheReference) {
             EXPECT_FALSE(inside) << p.at("name").as_string() << " index " << index;
         } else {
             ASSERT_TRUE(inside) << p.at("name").as_string() << " index " << index;
-            EXPECT_EQ(std::to_string(list[static_cast<std::size_t>(index)]), std::string(p.at("n").as_string()));
+            EXPECT_EQ(std::to_string(list[static_cast<std::size_t>(index)]),
+                      std::string(p.at("n").as_string()));
         }
     }
-    for (const auto& [number, pulled] : expected.at("pull_n").as_object()) expect_pull(std::string(number), pulled);
+    for (const auto& [number, pulled] : expected.at("pull_n").as_object())
+        expect_pull(std::string(number), pulled);
     close_sequence();
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, CorpusCase,
-                         ::testing::Values("tirpan_basic", "lantor_basic", "dorven_basic", "plain_qel", "not_qel"));
+                         ::testing::Values("tirpan_basic", "lantor_basic", "dorven_basic",
+                                           "plain_qel", "not_qel"));
 
 }  // namespace
 }  // namespace qel::testing

@@ -56,7 +56,9 @@ TEST(SharedLibrary, ExportsExactlyTheInterface) {
     EXPECT_EQ(dynamic_symbols(), declared);
 }
 
-const std::string& stored_path() { return core::qelutility().context.path; }
+const std::string& stored_path() {
+    return core::qelutility().context.path;
+}
 
 TEST(LibraryInit, PathLimitsAndFailureMessage) {
     fresh_library();
@@ -96,7 +98,7 @@ TEST(LibraryInit, MissingFileFailsEveryStepOnTheRecord) {
 }
 
 class OpenedTirpan : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         content_ = sample_content(ProgramKind::Tirpan);
         content_.header = {"first", std::string(250, 'h') + "ABCDEF", "", "   indented"};
@@ -145,7 +147,11 @@ TEST_F(OpenedTirpan, NameLookups) {
     const struct {
         const char* name;
         std::int32_t entry;
-    } cases[] = {{"MSTRU", mstru_entry}, {"mstru", -1}, {nine, last_blank}, {"", last_blank}, {"NOSUCH", -1}};
+    } cases[] = {{"MSTRU", mstru_entry},
+                 {"mstru", -1},
+                 {nine, last_blank},
+                 {"", last_blank},
+                 {"NOSUCH", -1}};
     for (const auto& c : cases) EXPECT_EQ(find_arrnam(c.name), c.entry) << "[" << c.name << "]";
 
     EXPECT_EQ(find_arrnum("MSTRU"), mstru_entry);  // TIRPAN names keep their table numbers
@@ -170,7 +176,8 @@ TEST_F(OpenedTirpan, ListingExportsCloseTheFile) {
     EXPECT_STREQ(name, "Double Precision");
 
     qellist_dump();
-    EXPECT_NE(error_channel().find("             C O N T E N T   O F   M F P   A R R A Y   "), std::string::npos);
+    EXPECT_NE(error_channel().find("             C O N T E N T   O F   M F P   A R R A Y   "),
+              std::string::npos);
 
     // The listing exports leave the result file closed: the directory copy
     // can no longer be read.
@@ -248,7 +255,8 @@ TEST(ArrayInfo, ArrayCutOffByATruncatedFileIsNotHandedOut) {
         .write(path);
     // Cut the file one byte short of the last element of array 2.
     const std::int32_t address = read_mfp_entry(path, 2)[0];
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(address - 1) * 512 + 300 * 8 - 1);
+    std::filesystem::resize_file(path,
+                                 static_cast<std::uintmax_t>(address - 1) * 512 + 300 * 8 - 1);
 
     fresh_library();
     qelutility_init(path.c_str());

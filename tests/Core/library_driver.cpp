@@ -1,9 +1,10 @@
 #include "library_driver.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 #include "library_state.hpp"
 #include "qelutility_mod.h"
@@ -12,7 +13,9 @@
 namespace qel::testing {
 namespace fs = std::filesystem;
 
-void fresh_library() { core::testing::reset_library(); }
+void fresh_library() {
+    core::testing::reset_library();
+}
 
 namespace {
 // The directories the tests made, removed when the test program ends.
@@ -31,8 +34,8 @@ TempDirectories& temp_directories() {
 
 std::string temp_path(const std::string& file_name) {
     static std::atomic<int> serial{0};
-    const fs::path dir = fs::temp_directory_path() /
-                         ("qel_core_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    const fs::path dir = fs::temp_directory_path() / ("qel_core_" + std::to_string(::getpid()) +
+                                                      "_" + std::to_string(serial++));
     fs::create_directories(dir);
     temp_directories().made.push_back(dir);
     return (dir / file_name).string();
@@ -62,14 +65,22 @@ void close_sequence() {
     qelutility_finalize();
 }
 
-std::string error_channel() { return platform::unit_contents(12); }
+std::string error_channel() {
+    return platform::unit_contents(12);
+}
 
 std::string program_name(std::int32_t type) {
     switch (type) {
-        case 1: return "LANTOR";
-        case 2: case 3: case 4: return "MERVIK/TIRPAN";
-        case 5: return "DORVEN/TIRPAN";
-        default: return "UNKNOWN";
+        case 1:
+            return "LANTOR";
+        case 2:
+        case 3:
+        case 4:
+            return "MERVIK/TIRPAN";
+        case 5:
+            return "DORVEN/TIRPAN";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -80,7 +91,8 @@ std::string timestamp() {
     return std::string(buffer);
 }
 
-std::vector<std::string> slot_texts(const std::vector<char>& buffer, std::int32_t count, std::size_t width) {
+std::vector<std::string> slot_texts(const std::vector<char>& buffer, std::int32_t count,
+                                    std::size_t width) {
     std::vector<std::string> texts;
     for (std::int32_t i = 0; i < count; ++i) {
         const char* slot = buffer.data() + static_cast<std::size_t>(i) * width;
@@ -100,15 +112,21 @@ std::vector<std::string> list_of(std::int32_t count, std::size_t width, Fill fil
 }
 }  // namespace
 
-std::vector<std::string> header_lines() { return list_of(3, 257, get_header); }
-std::vector<std::string> geometry_names() { return list_of(get_ngeoms(), 257, get_geomnames); }
+std::vector<std::string> header_lines() {
+    return list_of(3, 257, get_header);
+}
+std::vector<std::string> geometry_names() {
+    return list_of(get_ngeoms(), 257, get_geomnames);
+}
 
 std::vector<std::string> result_names(std::int32_t program) {
     if (program == 5) return list_of(get_ndynrestypes(), 81, get_dynresnames);
     return list_of(get_nrestypes(), 41, get_resnames);
 }
 
-std::vector<std::string> array_names() { return list_of(get_narrnames(), 9, get_arrnams); }
+std::vector<std::string> array_names() {
+    return list_of(get_narrnames(), 9, get_arrnams);
+}
 
 std::vector<std::int32_t> qel_numbers(const std::string& name) {
     const std::int32_t limit = std::min(get_nloadsteps(), get_maxloadprints());

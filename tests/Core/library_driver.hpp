@@ -37,7 +37,8 @@ std::string program_name(std::int32_t type);
 std::string timestamp();
 
 // The texts before the first NUL of each slot, empty ones skipped.
-std::vector<std::string> slot_texts(const std::vector<char>& buffer, std::int32_t count, std::size_t width);
+std::vector<std::string> slot_texts(const std::vector<char>& buffer, std::int32_t count,
+                                    std::size_t width);
 
 std::vector<std::string> header_lines();
 std::vector<std::string> geometry_names();

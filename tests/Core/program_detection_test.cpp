@@ -60,7 +60,8 @@ TEST(ProgramDetection, TypeByList) {
         {"TIRPAN names and a blank", tirpan + blank, kTirpan},
         {"every name twice counts once", dorven + dorven, kUnknownProgram},
         {"names in lower case are not found", lower(lantor), kUnknownProgram},
-        {"longer names never match six-character entries", names_of(lantor_table(), "X") + blank, kDorven},
+        {"longer names never match six-character entries", names_of(lantor_table(), "X") + blank,
+         kDorven},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detect_program(c.names), c.type) << c.label;

@@ -1,12 +1,13 @@
 // Files of each analysis program through the runner's sequence: detection,
 // recall, every query, and pulls of data arrays of every group.
+#include "program_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "library_driver.hpp"
 #include "library_state.hpp"
-#include "program_files.hpp"
 #include "qelutility_mod.h"
 
 namespace qel::testing {
@@ -36,7 +37,8 @@ std::vector<std::string> expected_results(ProgramKind kind, const ProgramFileCon
     if (kind == ProgramKind::Dorven) return c.fixed_layout ? std::vector<std::string>{} : c.dynamic;
     std::vector<std::string> names = c.nodal;
     if (!c.fixed_layout) {
-        if (kind == ProgramKind::Tirpan) names.insert(names.end(), c.integration.begin(), c.integration.end());
+        if (kind == ProgramKind::Tirpan)
+            names.insert(names.end(), c.integration.begin(), c.integration.end());
     }
     names.insert(names.end(), c.element.begin(), c.element.end());
     if (!c.fixed_layout) names.insert(names.end(), c.global.begin(), c.global.end());
@@ -59,10 +61,12 @@ TEST_P(EachProgram, OpensRecallsAndAnswers) {
     EXPECT_EQ(get_narrnames(), builder.table_size());
     EXPECT_EQ(result_names(opened.program), expected_results(k.kind, content));
     const bool described = k.kind != ProgramKind::Dorven;
-    EXPECT_EQ(header_lines(), described ? non_empty({content.header.begin() + 1, content.header.end()})
-                                        : std::vector<std::string>{});
+    EXPECT_EQ(header_lines(), described
+                                  ? non_empty({content.header.begin() + 1, content.header.end()})
+                                  : std::vector<std::string>{});
     // The fixed layout knows only NNPRES, NELRES and MXSTEP of the parameters read.
-    EXPECT_EQ(geometry_names(), described && !k.fixed_layout ? content.geometries : std::vector<std::string>{});
+    EXPECT_EQ(geometry_names(),
+              described && !k.fixed_layout ? content.geometries : std::vector<std::string>{});
     if (k.kind == ProgramKind::Dorven) {
         EXPECT_EQ(get_nloadsteps(), 1);
         EXPECT_EQ(get_maxloadprints(), 1);
@@ -72,8 +76,9 @@ TEST_P(EachProgram, OpensRecallsAndAnswers) {
     }
 
     const int steps = std::min(get_nloadsteps(), get_maxloadprints());
-    for (const std::string name : {"MSTRU", "TCOORD", "MELTY", "TGLRES", "TTIMES", "TNPRES", "DELVE", "RD",
-                                   "TELRES", "DYNRES", "ICDYNR", "MSCRA", "NOSUCH"}) {
+    for (const std::string name :
+         {"MSTRU", "TCOORD", "MELTY", "TGLRES", "TTIMES", "TNPRES", "DELVE", "RD", "TELRES",
+          "DYNRES", "ICDYNR", "MSCRA", "NOSUCH"}) {
         std::vector<std::int32_t> expected;
         for (int step = 1; step <= steps; ++step) {
             const std::int32_t n = builder.qel_number(name, step);
@@ -155,7 +160,8 @@ TEST(ProgramFileSequence, SecondFileShowsOnlyItsOwnData) {
     second = open_sequence(tirpan_path);
     EXPECT_EQ(second.program, 2);
     EXPECT_EQ(get_ndynrestypes(), 0);
-    EXPECT_EQ(result_names(2), expected_results(ProgramKind::Tirpan, sample_content(ProgramKind::Tirpan)));
+    EXPECT_EQ(result_names(2),
+              expected_results(ProgramKind::Tirpan, sample_content(ProgramKind::Tirpan)));
     close_sequence();
 }
 
@@ -193,7 +199,8 @@ TEST(ProgramInit, ChoosesTheRecallByStoredType) {
         const bool lantor_recall = type != 2 && type != 5;
         if (lantor_recall) {
             EXPECT_EQ(status, 0) << "type " << type << error_channel();
-            EXPECT_EQ(header_lines(), non_empty({content.header.begin() + 1, content.header.end()}));
+            EXPECT_EQ(header_lines(),
+                      non_empty({content.header.begin() + 1, content.header.end()}));
         } else {
             EXPECT_LT(status, 0) << "type " << type;
         }

@@ -44,30 +44,38 @@ struct Change {
     bool data_whole = true;
 };
 
-void truncate_to(const std::string& path, std::uintmax_t bytes) { fs::resize_file(path, bytes); }
+void truncate_to(const std::string& path, std::uintmax_t bytes) {
+    fs::resize_file(path, bytes);
+}
 
 const Change kChanges[] = {
     {"TruncatedToNothing", [](const std::string& p, const std::string&) { truncate_to(p, 0); }},
-    {"TruncatedToTheHeader", [](const std::string& p, const std::string&) { truncate_to(p, 1024); }},
-    {"TruncatedInTheData", [](const std::string& p, const std::string&) { truncate_to(p, fs::file_size(p) - 9000); },
+    {"TruncatedToTheHeader",
+     [](const std::string& p, const std::string&) { truncate_to(p, 1024); }},
+    {"TruncatedInTheData",
+     [](const std::string& p, const std::string&) { truncate_to(p, fs::file_size(p) - 9000); },
      false},
-    {"TruncatedToAnOddLength", [](const std::string& p, const std::string&) { truncate_to(p, fs::file_size(p) - 7); },
-     false},
+    {"TruncatedToAnOddLength",
+     [](const std::string& p, const std::string&) { truncate_to(p, fs::file_size(p) - 7); }, false},
     {"OverwrittenInPlace",
      [](const std::string& p, const std::string& other) {
          fs::copy_file(other, p, fs::copy_options::overwrite_existing);
      }},
-    {"ReplacedByRename", [](const std::string& p, const std::string& other) { fs::rename(other, p); }},
+    {"ReplacedByRename",
+     [](const std::string& p, const std::string& other) { fs::rename(other, p); }},
     {"Removed", [](const std::string& p, const std::string&) { fs::remove(p); }},
 };
 
 TEST(HeldFile, ChangedUnderTheRunnerIsServedWithoutHarm) {
     ScratchDir dir;
-    const SampleResult intact = write_sample_result((dir.path() / "intact.qel").string(), ProgramKind::Tirpan, 9);
+    const SampleResult intact =
+        write_sample_result((dir.path() / "intact.qel").string(), ProgramKind::Tirpan, 9);
     for (const Change& change : kChanges) {
         SCOPED_TRACE(change.label);
-        const SampleResult held = write_sample_result((dir.path() / "held.qel").string(), ProgramKind::Tirpan, 1);
-        const SampleResult other = write_sample_result((dir.path() / "other.qel").string(), ProgramKind::Tirpan, 2, 5000);
+        const SampleResult held =
+            write_sample_result((dir.path() / "held.qel").string(), ProgramKind::Tirpan, 1);
+        const SampleResult other =
+            write_sample_result((dir.path() / "other.qel").string(), ProgramKind::Tirpan, 2, 5000);
         Session session(K7M_RUNNER, K7M_LIBRARY);
         ASSERT_TRUE(session.initialize(held.path).file_found);
         const auto before = session.pull_n(held.big_number);
@@ -90,7 +98,8 @@ TEST(HeldFile, ChangedUnderTheRunnerIsServedWithoutHarm) {
         for (std::size_t step = 0; step < held.step_numbers.size(); ++step) {
             const auto pulled = session.pull(static_cast<std::int32_t>(step), kStepArray);
             if (pulled && change.data_whole) {
-                EXPECT_TRUE(holds(*pulled, held.step_values[step]) || holds(*pulled, other.step_values[step]));
+                EXPECT_TRUE(holds(*pulled, held.step_values[step]) ||
+                            holds(*pulled, other.step_values[step]));
             }
         }
         for (std::int32_t n = 1; n <= maxarrs + 1; ++n) session.pull_n(n);

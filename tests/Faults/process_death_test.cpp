@@ -2,18 +2,16 @@
 // list leaves a runner that ends on its own and removes its mutex and
 // condition; a runner killed with SIGKILL is reported to the client at once.
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstring>
-#include <functional>
-#include <thread>
-
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/interprocess/sync/named_condition.hpp>
 #include <boost/interprocess/sync/named_mutex.hpp>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 #include "client_error.hpp"
 #include "runner_test_support.hpp"
@@ -42,9 +40,9 @@ int wait_child(pid_t pid, std::chrono::milliseconds timeout) {
 
 struct DyingClient {
     const char* label;
-    const char* command;    // sent before the client dies, or null
-    std::size_t lines;      // reply lines the client reads first
-    bool runner_fails;      // the runner misses an acknowledgement
+    const char* command;  // sent before the client dies, or null
+    std::size_t lines;    // reply lines the client reads first
+    bool runner_fails;    // the runner misses an acknowledgement
 };
 
 const DyingClient kDyingClients[] = {
@@ -74,7 +72,8 @@ TEST(DyingClient, LeavesARunnerThatEndsAndRemovesItsMutexAndCondition) {
     // Orphaned runners become our children, so their exit status can be read.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ScratchDir dir;
-    const SampleResult file = write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Tirpan, 1);
+    const SampleResult file =
+        write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Tirpan, 1);
     ASSERT_GT(file.array_names.size(), 100u);  // GET_ARRNAMS takes several batches
     for (const DyingClient& c : kDyingClients) {
         SCOPED_TRACE(c.label);
@@ -141,7 +140,8 @@ const Killing kKillings[] = {
 
 TEST(KilledRunner, IsReportedToTheClientInsteadOfHanging) {
     ScratchDir dir;
-    const SampleResult file = write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Tirpan, 1);
+    const SampleResult file =
+        write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Tirpan, 1);
     for (const Killing& k : kKillings) {
         SCOPED_TRACE(k.label);
         Session session(K7M_RUNNER, K7M_LIBRARY, Session::Options{std::chrono::seconds(20)});
@@ -158,7 +158,8 @@ TEST(KilledRunner, IsReportedToTheClientInsteadOfHanging) {
 
 TEST(KilledRunner, LeavesItsLastArrayReadable) {
     ScratchDir dir;
-    const SampleResult file = write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Lantor, 4);
+    const SampleResult file =
+        write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Lantor, 4);
     Session session(K7M_RUNNER, K7M_LIBRARY);
     const std::string base = session.initialize(file.path).base_name;
     const auto reply = session.pull_reply("PULL_ARRAY_N " + std::to_string(file.big_number));

@@ -19,8 +19,8 @@
 namespace qel::testing {
 namespace {
 
-using k7m::test::SampleResult;
 using k7m::test::kStepArray;
+using k7m::test::SampleResult;
 using k7m::test::write_sample_result;
 
 // Everything a client of the runner can ask about the open file.
@@ -62,7 +62,7 @@ bool fault_still_armed(const std::string& probe_path) {
 }
 
 class ReadFaults : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fresh_library();
         platform::testing::fail_record_read(0, 0);
@@ -74,7 +74,8 @@ protected:
         ASSERT_EQ(reference_.status, 0);
         ASSERT_EQ(reference_.program, 2);
         ASSERT_EQ(reference_.big.size(), good_.big_values.size() * sizeof(double));
-        ASSERT_EQ(std::memcmp(reference_.big.data(), good_.big_values.data(), reference_.big.size()), 0);
+        ASSERT_EQ(
+            std::memcmp(reference_.big.data(), good_.big_values.data(), reference_.big.size()), 0);
     }
     void TearDown() override { platform::testing::fail_record_read(0, 0); }
 

@@ -14,12 +14,12 @@ namespace k7m::test {
 
 struct SampleResult {
     std::string path;
-    std::string program;                       // GET_PROGRAM
-    std::vector<std::string> array_names;      // GET_ARRNAMS
-    std::vector<std::int32_t> step_numbers;    // GET_QELNUMS STEPDP
+    std::string program;                           // GET_PROGRAM
+    std::vector<std::string> array_names;          // GET_ARRNAMS
+    std::vector<std::int32_t> step_numbers;        // GET_QELNUMS STEPDP
     std::vector<std::vector<double>> step_values;  // STEPDP per load step
-    std::int32_t big_number = 0;               // QEL number of BIGDP
-    std::vector<double> big_values;            // BIGDP, load step 1
+    std::int32_t big_number = 0;                   // QEL number of BIGDP
+    std::vector<double> big_values;                // BIGDP, load step 1
 };
 
 inline const char* const kBigArray = "BIGDP";
@@ -32,8 +32,8 @@ inline std::vector<double> big_values(int salt, int count) {
 }
 
 // Writes the file at `path`. `big_count` doubles fill BIGDP.
-inline SampleResult write_sample_result(const std::string& path, qel::testing::ProgramKind kind, int salt,
-                                        int big_count = 3000) {
+inline SampleResult write_sample_result(const std::string& path, qel::testing::ProgramKind kind,
+                                        int salt, int big_count = 3000) {
     using namespace qel::testing;
     const ProgramFileContent content = sample_content(kind);
     ResultFileBuilder builder = program_file(kind, content);
@@ -49,10 +49,13 @@ inline SampleResult write_sample_result(const std::string& path, qel::testing::P
     }
     builder.write(path);
 
-    r.program = kind == ProgramKind::Lantor ? "LANTOR" : kind == ProgramKind::Tirpan ? "MERVIK/TIRPAN" : "DORVEN/TIRPAN";
+    r.program = kind == ProgramKind::Lantor   ? "LANTOR"
+                : kind == ProgramKind::Tirpan ? "MERVIK/TIRPAN"
+                                              : "DORVEN/TIRPAN";
     for (const std::string& name : builder.table_names())
         if (!name.empty()) r.array_names.push_back(name);
-    for (int step = 1; step <= content.load_steps; ++step) r.step_numbers.push_back(builder.qel_number(kStepArray, step));
+    for (int step = 1; step <= content.load_steps; ++step)
+        r.step_numbers.push_back(builder.qel_number(kStepArray, step));
     r.big_number = builder.qel_number(kBigArray, 1);
     return r;
 }

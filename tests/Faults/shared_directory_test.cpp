@@ -4,12 +4,11 @@
 // The test works in a mount namespace of its own, with a small tmpfs over
 // /dev/shm, so nothing outside this process sees the change.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <sched.h>
-#include <sys/mount.h>
 
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
@@ -23,21 +22,25 @@ using qel::testing::ProgramKind;
 
 std::vector<std::string> entries_of(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
 class SharedDirectory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (::unshare(CLONE_NEWNS) != 0)
             GTEST_SKIP() << "cannot make a private mount namespace here: " << std::strerror(errno);
-        ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
+            << std::strerror(errno);
         if (::mount("tmpfs", kSharedDirectory.c_str(), "tmpfs", 0, "size=256k") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs over the shared directory: " << std::strerror(errno);
+            GTEST_SKIP() << "cannot mount a tmpfs over the shared directory: "
+                         << std::strerror(errno);
         mounted_ = true;
         // 800,000 bytes of data: more than the directory holds.
-        file_ = write_sample_result((dir_.path() / "f.qel").string(), ProgramKind::Tirpan, 1, 100'000);
+        file_ =
+            write_sample_result((dir_.path() / "f.qel").string(), ProgramKind::Tirpan, 1, 100'000);
     }
     void TearDown() override {
         if (mounted_) ::umount2(kSharedDirectory.c_str(), MNT_DETACH);

@@ -11,9 +11,10 @@ namespace qel::platform {
 namespace {
 
 class RecordFileTest : public ::testing::Test {
-protected:
+  protected:
     std::string path = (std::filesystem::temp_directory_path() /
-                        ("qel_record_" + std::to_string(::getpid()) + ".bin")).string();
+                        ("qel_record_" + std::to_string(::getpid()) + ".bin"))
+                           .string();
     void TearDown() override { std::filesystem::remove(path); }
 };
 

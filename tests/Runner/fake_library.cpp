@@ -60,22 +60,38 @@ Script read_script(const char* path) {
         fields >> key;
         std::string rest = line.size() > key.size() ? line.substr(key.size() + 1) : "";
         int n = 0;
-        if (key == "program") s.program = std::stoi(rest);
-        else if (key == "maxarrs") s.maxarrs = std::stoi(rest);
-        else if (key == "timestamp") s.timestamp = rest;
-        else if (key == "header") s.header.push_back(rest);
-        else if (key == "geom") s.geoms.push_back(rest);
-        else if (key == "geoms" && (fields >> n)) generated(s.geoms, "Geometry ", n);
-        else if (key == "res") s.res.push_back(rest);
-        else if (key == "resnames" && (fields >> n)) generated(s.res, "Result ", n);
-        else if (key == "dynres") s.dynres.push_back(rest);
-        else if (key == "dynresnames" && (fields >> n)) generated(s.dynres, "Dynamic ", n);
-        else if (key == "arrname") s.arrnames.push_back(rest);
-        else if (key == "arrnames" && (fields >> n)) generated(s.arrnames, "A", n);
-        else if (key == "loadsteps") s.loadsteps = std::stoi(rest);
-        else if (key == "maxloadprints") s.maxloadprints = std::stoi(rest);
-        else if (key == "say") s.say.push_back(rest);
-        else if (key == "trace") s.trace = true;
+        if (key == "program")
+            s.program = std::stoi(rest);
+        else if (key == "maxarrs")
+            s.maxarrs = std::stoi(rest);
+        else if (key == "timestamp")
+            s.timestamp = rest;
+        else if (key == "header")
+            s.header.push_back(rest);
+        else if (key == "geom")
+            s.geoms.push_back(rest);
+        else if (key == "geoms" && (fields >> n))
+            generated(s.geoms, "Geometry ", n);
+        else if (key == "res")
+            s.res.push_back(rest);
+        else if (key == "resnames" && (fields >> n))
+            generated(s.res, "Result ", n);
+        else if (key == "dynres")
+            s.dynres.push_back(rest);
+        else if (key == "dynresnames" && (fields >> n))
+            generated(s.dynres, "Dynamic ", n);
+        else if (key == "arrname")
+            s.arrnames.push_back(rest);
+        else if (key == "arrnames" && (fields >> n))
+            generated(s.arrnames, "A", n);
+        else if (key == "loadsteps")
+            s.loadsteps = std::stoi(rest);
+        else if (key == "maxloadprints")
+            s.maxloadprints = std::stoi(rest);
+        else if (key == "say")
+            s.say.push_back(rest);
+        else if (key == "trace")
+            s.trace = true;
         else if (key == "qel") {
             std::string name;
             fields >> name;
@@ -107,12 +123,15 @@ QEL_API void qelutility_init(const char* path) {
     g_script = read_script(path);
     trace("qelutility_init");
 }
-QEL_API void qelutility_finalize(void) { trace("qelutility_finalize"); }
+QEL_API void qelutility_finalize(void) {
+    trace("qelutility_finalize");
+}
 QEL_API void qellist_init(void) {
     trace("qellist_init");
     for (const auto& line : g_script.say) std::cout << line << std::endl;
 }
-QEL_API void qellist_arrinfo(int32_t* type, int32_t* count, const int32_t* qelnum, char* type_name) {
+QEL_API void qellist_arrinfo(int32_t* type, int32_t* count, const int32_t* qelnum,
+                             char* type_name) {
     trace("qellist_arrinfo");
     const auto it = g_script.arrays.find(*qelnum);
     if (it == g_script.arrays.end()) return;
@@ -126,15 +145,24 @@ QEL_API void qellist_array(void* buffer, const int32_t* qelnum) {
     if (it == g_script.arrays.end()) return;
     for (int32_t i = 0; i < it->second.count; ++i) {
         switch (it->second.type) {
-        case 1: static_cast<int32_t*>(buffer)[i] = 3 * i - 7; break;
-        case 2: static_cast<float*>(buffer)[i] = 0.5f * static_cast<float>(i); break;
-        case 3: static_cast<double*>(buffer)[i] = 0.25 * i + 1.0; break;
-        default: return;
+            case 1:
+                static_cast<int32_t*>(buffer)[i] = 3 * i - 7;
+                break;
+            case 2:
+                static_cast<float*>(buffer)[i] = 0.5f * static_cast<float>(i);
+                break;
+            case 3:
+                static_cast<double*>(buffer)[i] = 0.25 * i + 1.0;
+                break;
+            default:
+                return;
         }
     }
 }
 QEL_API void qellist_dump(void) {}
-QEL_API void progfind_init(void) { trace("progfind_init"); }
+QEL_API void progfind_init(void) {
+    trace("progfind_init");
+}
 QEL_API int32_t progfind_main(void) {
     trace("progfind_main");
     return g_script.program;
@@ -143,32 +171,68 @@ QEL_API int32_t program_init(void) {
     trace("program_init");
     return 0;
 }
-QEL_API void program_finalize(void) { trace("program_finalize"); }
-QEL_API void femtool_init(void) { trace("femtool_init"); }
-QEL_API void femtool_finalize(void) { trace("femtool_finalize"); }
+QEL_API void program_finalize(void) {
+    trace("program_finalize");
+}
+QEL_API void femtool_init(void) {
+    trace("femtool_init");
+}
+QEL_API void femtool_finalize(void) {
+    trace("femtool_finalize");
+}
 QEL_API void lantorpost_init(void) {}
 QEL_API void tirpanpost_init(void) {}
 QEL_API void dorven_init(void) {}
-QEL_API void get_timestamp(char* buffer) { put_slots(buffer, {g_script.timestamp}, 33); }
+QEL_API void get_timestamp(char* buffer) {
+    put_slots(buffer, {g_script.timestamp}, 33);
+}
 QEL_API void get_header(char* buffer) {
     auto lines = g_script.header;
     lines.resize(3);
     put_slots(buffer, lines, 257);
 }
-QEL_API int32_t get_maxarrs(void) { return g_script.maxarrs; }
-QEL_API int32_t get_nloadsteps(void) { return g_script.loadsteps; }
-QEL_API int32_t get_nloadprints(void) { return g_script.loadsteps; }
-QEL_API int32_t get_maxloadprints(void) { return g_script.maxloadprints; }
-QEL_API int32_t get_ngeoms(void) { return static_cast<int32_t>(g_script.geoms.size()); }
-QEL_API void get_geomnames(char* buffer) { put_slots(buffer, g_script.geoms, 257); }
-QEL_API int32_t get_nrestypes(void) { return static_cast<int32_t>(g_script.res.size()); }
-QEL_API void get_resnames(char* buffer) { put_slots(buffer, g_script.res, 41); }
-QEL_API int32_t get_ndynrestypes(void) { return static_cast<int32_t>(g_script.dynres.size()); }
-QEL_API void get_dynresnames(char* buffer) { put_slots(buffer, g_script.dynres, 81); }
-QEL_API int32_t get_narrnames(void) { return static_cast<int32_t>(g_script.arrnames.size()); }
-QEL_API void get_arrnams(char* buffer) { put_slots(buffer, g_script.arrnames, 9); }
-QEL_API int32_t find_arrnam(const char*) { return -1; }
-QEL_API int32_t find_arrnum(const char*) { return 0; }
+QEL_API int32_t get_maxarrs(void) {
+    return g_script.maxarrs;
+}
+QEL_API int32_t get_nloadsteps(void) {
+    return g_script.loadsteps;
+}
+QEL_API int32_t get_nloadprints(void) {
+    return g_script.loadsteps;
+}
+QEL_API int32_t get_maxloadprints(void) {
+    return g_script.maxloadprints;
+}
+QEL_API int32_t get_ngeoms(void) {
+    return static_cast<int32_t>(g_script.geoms.size());
+}
+QEL_API void get_geomnames(char* buffer) {
+    put_slots(buffer, g_script.geoms, 257);
+}
+QEL_API int32_t get_nrestypes(void) {
+    return static_cast<int32_t>(g_script.res.size());
+}
+QEL_API void get_resnames(char* buffer) {
+    put_slots(buffer, g_script.res, 41);
+}
+QEL_API int32_t get_ndynrestypes(void) {
+    return static_cast<int32_t>(g_script.dynres.size());
+}
+QEL_API void get_dynresnames(char* buffer) {
+    put_slots(buffer, g_script.dynres, 81);
+}
+QEL_API int32_t get_narrnames(void) {
+    return static_cast<int32_t>(g_script.arrnames.size());
+}
+QEL_API void get_arrnams(char* buffer) {
+    put_slots(buffer, g_script.arrnames, 9);
+}
+QEL_API int32_t find_arrnam(const char*) {
+    return -1;
+}
+QEL_API int32_t find_arrnum(const char*) {
+    return 0;
+}
 QEL_API int32_t find_qelnum(const int32_t* loadstep, const char* name) {
     const auto it = g_script.qel.find(name);
     if (it == g_script.qel.end() || it->second.empty() || *loadstep < 1) return 0;

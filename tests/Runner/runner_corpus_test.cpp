@@ -2,12 +2,11 @@
 // runner and library, against the answers in its expected.json.
 #include <gtest/gtest.h>
 
+#include <boost/json/src.hpp>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
-
-#include <boost/json/src.hpp>
 
 #include "runner_test_support.hpp"
 #include "session.hpp"
@@ -25,7 +24,8 @@ const fs::path kCorpus = QEL_SHARED_DIR "/corpus";
 std::vector<std::string> corpus_cases() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(kCorpus))
-        if (fs::exists(entry.path() / "expected.json")) names.push_back(entry.path().filename().string());
+        if (fs::exists(entry.path() / "expected.json"))
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -49,9 +49,15 @@ double element(const PulledArray& a, std::size_t i) {
     float fv;
     double dv;
     switch (a.reply.type) {
-    case 1: std::memcpy(&iv, at, 4); return iv;
-    case 2: std::memcpy(&fv, at, 4); return fv;
-    default: std::memcpy(&dv, at, 8); return dv;
+        case 1:
+            std::memcpy(&iv, at, 4);
+            return iv;
+        case 2:
+            std::memcpy(&fv, at, 4);
+            return fv;
+        default:
+            std::memcpy(&dv, at, 8);
+            return dv;
     }
 }
 
@@ -67,10 +73,13 @@ void expect_array(const std::optional<PulledArray>& got, const json::value& expe
     EXPECT_EQ(got->reply.count, e.at("count").to_number<std::int32_t>());
     EXPECT_EQ(qel::testing::sha256_hex(got->bytes), e.at("sha256").as_string().c_str());
     const auto& head = e.at("head").as_array();
-    for (std::size_t i = 0; i < head.size() && i < static_cast<std::size_t>(got->reply.count); ++i) {
+    for (std::size_t i = 0; i < head.size() && i < static_cast<std::size_t>(got->reply.count);
+         ++i) {
         const double want = head[i].to_number<double>();
-        if (got->reply.type == 2) EXPECT_EQ(static_cast<float>(element(*got, i)), static_cast<float>(want)) << i;
-        else EXPECT_EQ(element(*got, i), want) << i;
+        if (got->reply.type == 2)
+            EXPECT_EQ(static_cast<float>(element(*got, i)), static_cast<float>(want)) << i;
+        else
+            EXPECT_EQ(element(*got, i), want) << i;
     }
 }
 
@@ -81,7 +90,8 @@ TEST_P(Corpus, AnswersAsExpected) {
     const auto expected = read_json(folder / "expected.json").as_object();
     ScratchDir dir;
     const fs::path file = dir.path() / "result.qel";
-    fs::copy_file(folder / expected.at("file").as_string().c_str(), file);  // opening may rewrite it
+    fs::copy_file(folder / expected.at("file").as_string().c_str(),
+                  file);  // opening may rewrite it
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
 
     Session session(K7M_RUNNER, K7M_LIBRARY);
@@ -90,7 +100,8 @@ TEST_P(Corpus, AnswersAsExpected) {
     EXPECT_EQ(session.call("GET_TIMESTAMP"), expected.at("timestamp").as_string().c_str());
     // Set up through the linked imports, read through the entry point bound at
     // run time: both must reach the same library instance.
-    EXPECT_EQ(session.call("GET_MAXARRS"), std::to_string(expected.at("maxarrs").to_number<std::int64_t>()));
+    EXPECT_EQ(session.call("GET_MAXARRS"),
+              std::to_string(expected.at("maxarrs").to_number<std::int64_t>()));
     EXPECT_EQ(session.list("GET_HEADER"), strings(expected.at("header")));
     EXPECT_EQ(session.list("GET_GEOMNAMES"), strings(expected.at("geomnames")));
     EXPECT_EQ(session.list("GET_RESNAMES"), strings(expected.at("resnames")));

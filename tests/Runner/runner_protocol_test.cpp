@@ -36,10 +36,12 @@ Started start_only(const std::vector<std::string>& args) {
 }
 
 TEST(RunnerStartup, WrongArgumentCount) {
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{kLibrary, kLibrary}}) {
+    for (const auto& args :
+         {std::vector<std::string>{}, std::vector<std::string>{kLibrary, kLibrary}}) {
         const auto s = start_only(args);
         EXPECT_EQ(s.status, 255);
-        EXPECT_EQ(s.out, std::vector<std::string>{"k7m_runner has not gotten precisely one argument"});
+        EXPECT_EQ(s.out,
+                  std::vector<std::string>{"k7m_runner has not gotten precisely one argument"});
         EXPECT_EQ(s.err, "");
     }
 }
@@ -52,7 +54,8 @@ TEST(RunnerStartup, FailuresAndTheirMessages) {
     fs::create_symlink(text_file, dir.path() / "link.so");
     // A relative path with a detour is resolved against the current directory.
     const auto relative = "./" + (fs::relative(dir.path(), fs::current_path()) / ".." /
-                                  dir.path().filename() / "not_a_library.so").string();
+                                  dir.path().filename() / "not_a_library.so")
+                                     .string();
     struct Case {
         std::string argument;
         std::string err;
@@ -60,7 +63,8 @@ TEST(RunnerStartup, FailuresAndTheirMessages) {
     const Case cases[] = {
         {"/no/such/qelutility_mod.so", ""},
         {(dir.path() / "a_directory").string(),
-         "Error in K7M runner, file not found: " + fs::canonical(dir.path() / "a_directory").string() + "\n"},
+         "Error in K7M runner, file not found: " +
+             fs::canonical(dir.path() / "a_directory").string() + "\n"},
         {text_file, "Error in loading K7M plugin: " + canonical + "\n"},
         {relative, "Error in loading K7M plugin: " + canonical + "\n"},
         {(dir.path() / "link.so").string(), "Error in loading K7M plugin: " + canonical + "\n"},
@@ -77,8 +81,9 @@ TEST(RunnerStartup, LibraryWithoutGetMaxarrsGivesTheTwoLineMessage) {
     const auto s = start_only({K7M_PARTIAL_LIBRARY});
     EXPECT_NE(s.status, 0);
     EXPECT_TRUE(s.out.empty());
-    const std::string first = "Error in getting Veltra plugin functions: " +
-                              fs::canonical(K7M_PARTIAL_LIBRARY).string() + "\nException: ";
+    const std::string first =
+        "Error in getting Veltra plugin functions: " + fs::canonical(K7M_PARTIAL_LIBRARY).string() +
+        "\nException: ";
     ASSERT_EQ(s.err.rfind(first, 0), 0u) << s.err;
     const auto reason = s.err.substr(first.size());
     EXPECT_GT(reason.size(), 1u);
@@ -90,21 +95,24 @@ TEST(CommandLoop, LineEdgeCasesAndEndOfInput) {
     Session session(kRunner, kLibrary);
     const auto base = session.initialize(dir.write("f", "maxarrs 42\nprogram 2\n")).base_name;
     auto& p = session.process();
-    for (const char* line : {"EXIT ", " EXIT", "", "exit", "NOSUCH arg", "\tEXIT", "CALL", "CALL FOO",
-                             "CALL GET_MAXARRS", "CALL GET_PROGRAM\r", "CALL  GET_PROGRAM"})
+    for (const char* line :
+         {"EXIT ", " EXIT", "", "exit", "NOSUCH arg", "\tEXIT", "CALL", "CALL FOO",
+          "CALL GET_MAXARRS", "CALL GET_PROGRAM\r", "CALL  GET_PROGRAM"})
         p.send_line(line);
     p.close_input();  // no EXIT: the end of input ends the loop the same way
-    EXPECT_EQ(read_lines(p, 100), (std::vector<std::string>{"1", "1", "1", "42", "1", "MERVIK/TIRPAN", "1"}));
+    EXPECT_EQ(read_lines(p, 100),
+              (std::vector<std::string>{"1", "1", "1", "42", "1", "MERVIK/TIRPAN", "1"}));
     EXPECT_EQ(p.wait_exit(5s), 0);
     EXPECT_EQ(p.error_output(),
-              "Unknown CALL argument: CALL\nUnknown CALL argument: FOO\nUnknown CALL argument:  GET_PROGRAM\n");
+              "Unknown CALL argument: CALL\nUnknown CALL argument: FOO\nUnknown CALL argument:  "
+              "GET_PROGRAM\n");
     EXPECT_TRUE(shared_objects_with(base).empty());
 }
 
 TEST(CommandLoop, CommandsBeforeInitializeAnswerAsForAnEmptyFile) {
     RunnerProcess p(kRunner, {kLibrary});
-    for (const char* line : {"CALL GET_PROGRAM", "CALL GET_TIMESTAMP", "PULL_ARRAY_N 1", "PULL_ARRAY 0 X",
-                             "GET_ARRNAMS"})
+    for (const char* line : {"CALL GET_PROGRAM", "CALL GET_TIMESTAMP", "PULL_ARRAY_N 1",
+                             "PULL_ARRAY 0 X", "GET_ARRNAMS"})
         p.send_line(line);
     EXPECT_EQ(read_lines(p, 7), (std::vector<std::string>{"1", "UNKNOWN", "1", "", "0", "0", "0"}));
     // The client cannot know the names to acknowledge with yet: the runner gives up.
@@ -116,18 +124,20 @@ TEST(CommandLoop, CommandsBeforeInitializeAnswerAsForAnEmptyFile) {
 TEST(ResultFileTexts, SlotsBecomeLinesWithoutEmptyOnes) {
     ScratchDir dir;
     Session session(kRunner, kLibrary);
-    session.initialize(dir.write("dorven", "program 5\nheader first\nheader\nheader   third\n"
-                                           "dynres Dynamic one\nres not for type 5\n"
-                                           "arrname ABCDEFGH\narrname\narrname X\ngeom G1\n"));
+    session.initialize(dir.write("dorven",
+                                 "program 5\nheader first\nheader\nheader   third\n"
+                                 "dynres Dynamic one\nres not for type 5\n"
+                                 "arrname ABCDEFGH\narrname\narrname X\ngeom G1\n"));
     EXPECT_EQ(session.call("GET_PROGRAM"), "DORVEN/TIRPAN");
     EXPECT_EQ(session.list("GET_HEADER"), (std::vector<std::string>{"first", "  third"}));
     EXPECT_EQ(session.list("GET_RESNAMES"), std::vector<std::string>{"Dynamic one"});
     EXPECT_EQ(session.list("GET_ARRNAMS"), (std::vector<std::string>{"ABCDEFGH", "X"}));
     EXPECT_EQ(session.list("GET_GEOMNAMES ignored argument"), std::vector<std::string>{"G1"});
 
-    session.initialize(dir.write("tirpan", "program 2\nres R1\nres\nres R3\ndynres not for type 2\n"
-                                           "timestamp 2026-01-02 / 03-04-05\n"
-                                           "loadsteps 5\nmaxloadprints 3\nqel TN 7 9 9\nqel RD 3 4 5 6\n"));
+    session.initialize(dir.write("tirpan",
+                                 "program 2\nres R1\nres\nres R3\ndynres not for type 2\n"
+                                 "timestamp 2026-01-02 / 03-04-05\n"
+                                 "loadsteps 5\nmaxloadprints 3\nqel TN 7 9 9\nqel RD 3 4 5 6\n"));
     EXPECT_EQ(session.list("GET_RESNAMES"), (std::vector<std::string>{"R1", "R3"}));
     EXPECT_EQ(session.list("GET_HEADER"), std::vector<std::string>{});
     EXPECT_EQ(session.call("GET_TIMESTAMP"), "2026-01-02 / 03-04-05");
@@ -142,26 +152,30 @@ TEST(ResultFileSequence, OpeningClosingAndAMissingFile) {
     Session session(kRunner, kLibrary);
     const auto traced = dir.write("traced", "trace 1\nmaxarrs 11\nsay a line of the library\n");
     EXPECT_EQ(session.initialize(traced).library_lines,
-              (std::vector<std::string>{"fake: qelutility_init", "fake: qellist_init", "a line of the library",
-                                        "fake: progfind_init", "fake: progfind_main", "fake: program_init",
+              (std::vector<std::string>{"fake: qelutility_init", "fake: qellist_init",
+                                        "a line of the library", "fake: progfind_init",
+                                        "fake: progfind_main", "fake: program_init",
                                         "fake: femtool_init"}));
     // A second INITIALIZE closes the first file before anything else; a missing
     // file is not handed to the library, which keeps what it had.
     const auto missing = session.initialize((dir.path() / "missing").string());
     EXPECT_FALSE(missing.file_found);
-    EXPECT_EQ(missing.library_lines, (std::vector<std::string>{"fake: femtool_finalize", "fake: program_finalize",
-                                                               "fake: qelutility_finalize"}));
+    EXPECT_EQ(missing.library_lines,
+              (std::vector<std::string>{"fake: femtool_finalize", "fake: program_finalize",
+                                        "fake: qelutility_finalize"}));
     EXPECT_EQ(session.call("GET_MAXARRS"), "11");
     EXPECT_EQ(session.call("GET_PROGRAM"), "UNKNOWN");
     auto& p = session.process();
     p.send_line("INITIALIZE");  // no blank: the path is the word itself
-    EXPECT_EQ(read_lines(p, 4), (std::vector<std::string>{"fake: femtool_finalize", "fake: program_finalize",
-                                                          "fake: qelutility_finalize", "File not found"}));
+    EXPECT_EQ(read_lines(p, 4),
+              (std::vector<std::string>{"fake: femtool_finalize", "fake: program_finalize",
+                                        "fake: qelutility_finalize", "File not found"}));
     EXPECT_EQ(read_lines(p, 1), std::vector<std::string>{"1"});
     read_lines(p, 1);
     p.send_line("EXIT");
-    EXPECT_EQ(read_lines(p, 10), (std::vector<std::string>{"fake: femtool_finalize", "fake: program_finalize",
-                                                           "fake: qelutility_finalize"}));
+    EXPECT_EQ(read_lines(p, 10),
+              (std::vector<std::string>{"fake: femtool_finalize", "fake: program_finalize",
+                                        "fake: qelutility_finalize"}));
     EXPECT_EQ(p.wait_exit(5s), 0);
 }
 
@@ -177,8 +191,10 @@ TEST_P(ListBatches, HundredPerBatchEachAcknowledged) {
     int sent = 0;
     for (int remaining = n;; remaining -= 100) {
         const bool final_batch = remaining <= 100;
-        ASSERT_EQ(read_lines(p, 1), std::vector<std::string>{final_batch ? std::to_string(remaining) : "-100"});
-        for (const auto& item : read_lines(p, static_cast<std::size_t>(final_batch ? remaining : 100)))
+        ASSERT_EQ(read_lines(p, 1),
+                  std::vector<std::string>{final_batch ? std::to_string(remaining) : "-100"});
+        for (const auto& item :
+             read_lines(p, static_cast<std::size_t>(final_batch ? remaining : 100)))
             ASSERT_EQ(item, "A" + std::to_string(++sent));
         if (!final_batch) {
             // Nothing more comes before the acknowledgement.

@@ -24,9 +24,12 @@ const char* kScript =
 // Element i as the stand-in generates it, as double for comparison.
 double generated(std::int32_t type, std::int32_t i) {
     switch (type) {
-    case 1: return 3.0 * i - 7;
-    case 2: return 0.5 * i;
-    default: return 0.25 * i + 1.0;
+        case 1:
+            return 3.0 * i - 7;
+        case 2:
+            return 0.5 * i;
+        default:
+            return 0.25 * i + 1.0;
     }
 }
 
@@ -35,16 +38,23 @@ double element(const std::byte* at, std::int32_t type) {
     float f;
     double d;
     switch (type) {
-    case 1: std::memcpy(&i, at, 4); return i;
-    case 2: std::memcpy(&f, at, 4); return f;
-    default: std::memcpy(&d, at, 8); return d;
+        case 1:
+            std::memcpy(&i, at, 4);
+            return i;
+        case 2:
+            std::memcpy(&f, at, 4);
+            return f;
+        default:
+            std::memcpy(&d, at, 8);
+            return d;
     }
 }
 
 void expect_generated(const std::byte* data, std::int32_t type, std::int32_t count) {
     const std::size_t size = k7m::client::element_size(type);
     for (std::int32_t i = 0; i < count; ++i)
-        ASSERT_EQ(element(data + static_cast<std::size_t>(i) * size, type), generated(type, i)) << "element " << i;
+        ASSERT_EQ(element(data + static_cast<std::size_t>(i) * size, type), generated(type, i))
+            << "element " << i;
 }
 
 struct Shape {
@@ -123,7 +133,7 @@ TEST(Pull, SegmentSizeHandleAndWhatOutlivesTheRunner) {
 
     EXPECT_EQ(session.exit(), 0);
     EXPECT_TRUE(shared_objects_with(base).empty());  // mutex and condition removed
-    EXPECT_TRUE(fs::exists(file));                    // segments stay for the client
+    EXPECT_TRUE(fs::exists(file));                   // segments stay for the client
     EXPECT_TRUE(fs::exists(kSharedDirectory / second->segment));
 }
 

@@ -2,14 +2,13 @@
 // directory of the named objects and reading a runner's lines by hand.
 #pragma once
 
+#include <boost/interprocess/shared_memory_object.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <boost/interprocess/shared_memory_object.hpp>
 
 #include "runner_process.hpp"
 
@@ -23,10 +22,11 @@ inline const fs::path kSharedDirectory = "/dev/shm";
 
 // A directory of its own, removed with everything in it.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::random_device seed;
-        path_ = fs::temp_directory_path() / ("k7m_test_" + std::to_string(seed()) + std::to_string(seed()));
+        path_ = fs::temp_directory_path() /
+                ("k7m_test_" + std::to_string(seed()) + std::to_string(seed()));
         fs::create_directories(path_);
     }
     ~ScratchDir() {
@@ -39,7 +39,7 @@ public:
         return (path_ / name).string();
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -55,13 +55,13 @@ inline std::vector<std::string> shared_objects_with(const std::string& text) {
 
 // Removes the segments a test left behind on purpose.
 class SegmentCleanup {
-public:
+  public:
     void add(const std::string& name) { names_.push_back(name); }
     ~SegmentCleanup() {
         for (const auto& n : names_) boost::interprocess::shared_memory_object::remove(n.c_str());
     }
 
-private:
+  private:
     std::vector<std::string> names_;
 };
 

@@ -55,7 +55,8 @@ TEST(CommandLine, ReadsTheLeadingInteger) {
         {"-", std::nullopt},
         {"- 1", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(leading_int32(text), expected) << '"' << text << '"';
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(leading_int32(text), expected) << '"' << text << '"';
 }
 
 TEST(CommandLine, NameIsTheTextAfterTheFirstBlank) {
@@ -68,7 +69,11 @@ TEST(CommandLine, NameIsTheTextAfterTheFirstBlank) {
 
 TEST(SlotText, TakesTextBeforeTheNulAndSkipsEmptySlots) {
     // Three 5-byte slots: a full one without NUL, an empty one, one with bytes after its NUL.
-    const std::string block("ABCDE" "\0xyz1" "ab\0cd", 15);
+    const std::string block(
+        "ABCDE"
+        "\0xyz1"
+        "ab\0cd",
+        15);
     EXPECT_EQ(k7m::slots_to_lines(block, 5), "ABCDE\nab\n");
     const std::string leading(" x\0\0\0", 5);
     EXPECT_EQ(k7m::slots_to_lines(leading, 5), " x\n");  // leading blanks stay
@@ -122,22 +127,25 @@ TEST(PullSize, LengthIsComputedIn64Bits) {
         {1, 1000, 4000},
         {2, 7, 28},
         {3, 1500, 12000},
-        {3, 1 << 28, std::int64_t{1} << 31},    // wraps to INT32_MIN in 32 bits
-        {1, 1 << 30, std::int64_t{1} << 32},    // wraps to 0 in 32 bits
+        {3, 1 << 28, std::int64_t{1} << 31},  // wraps to INT32_MIN in 32 bits
+        {1, 1 << 30, std::int64_t{1} << 32},  // wraps to 0 in 32 bits
         {3, INT32_MAX, std::int64_t{INT32_MAX} * 8},
         {4, 10, 0},
         {5, 10, 0},
         {0, 10, 0},
         {3, -5, -40},
     };
-    for (const auto& c : cases) EXPECT_EQ(k7m::array_length(c.type, c.count), c.length) << c.type << " " << c.count;
+    for (const auto& c : cases)
+        EXPECT_EQ(k7m::array_length(c.type, c.count), c.length) << c.type << " " << c.count;
 }
 
 TEST(ResultFileNames, ProgramNames) {
     const std::map<std::int32_t, std::string> names = {
-        {0, "UNKNOWN"}, {1, "LANTOR"}, {2, "MERVIK/TIRPAN"}, {3, "MERVIK/TIRPAN"}, {4, "MERVIK/TIRPAN"},
-        {5, "DORVEN/TIRPAN"}, {6, "UNKNOWN"}, {7, "UNKNOWN"}, {-1, "UNKNOWN"}};
-    for (const auto& [type, name] : names) EXPECT_EQ(k7m::ResultFile::program_name_of(type), name) << type;
+        {0, "UNKNOWN"},       {1, "LANTOR"},        {2, "MERVIK/TIRPAN"},
+        {3, "MERVIK/TIRPAN"}, {4, "MERVIK/TIRPAN"}, {5, "DORVEN/TIRPAN"},
+        {6, "UNKNOWN"},       {7, "UNKNOWN"},       {-1, "UNKNOWN"}};
+    for (const auto& [type, name] : names)
+        EXPECT_EQ(k7m::ResultFile::program_name_of(type), name) << type;
 }
 
 TEST(BaseRunner, AnswersEveryLineButExitAndCallWithZero) {

@@ -18,10 +18,15 @@ TEST(WrittenFile, DoublePrecisionPullFillsASegmentOfItsSizePlus1024) {
     ScratchDir dir;
     SegmentCleanup cleanup;
     std::vector<double> doubles(1500);
-    for (std::size_t i = 0; i < doubles.size(); ++i) doubles[i] = 1.0 / (1.0 + static_cast<double>(i));
+    for (std::size_t i = 0; i < doubles.size(); ++i)
+        doubles[i] = 1.0 / (1.0 + static_cast<double>(i));
     const std::vector<std::int32_t> ints = {5, -6, 7};
     const std::string path = (dir.path() / "written.qel").string();
-    qel::testing::QelFileBuilder(10).add_doubles(1, doubles).add_ints(2, ints).add_chars(3, "CHARACTERS").write(path);
+    qel::testing::QelFileBuilder(10)
+        .add_doubles(1, doubles)
+        .add_ints(2, ints)
+        .add_chars(3, "CHARACTERS")
+        .write(path);
 
     Session session(K7M_RUNNER, K7M_LIBRARY);
     session.initialize(path);

@@ -48,18 +48,21 @@ long runner_objects(const std::string& base, const std::vector<std::string>& seg
     return n;
 }
 
-Usage usage_of(Session& session, const std::string& base, const std::vector<std::string>& segments) {
+Usage usage_of(Session& session, const std::string& base,
+               const std::vector<std::string>& segments) {
     const pid_t pid = session.process().pid();
-    return {resident_kib(pid), count_entries("/proc/" + std::to_string(pid) + "/fd"), runner_objects(base, segments)};
+    return {resident_kib(pid), count_entries("/proc/" + std::to_string(pid) + "/fd"),
+            runner_objects(base, segments)};
 }
 
 std::ostream& operator<<(std::ostream& out, const Usage& u) {
-    return out << "VmRSS " << u.rss_kib << " kB, " << u.descriptors << " descriptors, " << u.shared_objects
-               << " shared objects";
+    return out << "VmRSS " << u.rss_kib << " kB, " << u.descriptors << " descriptors, "
+               << u.shared_objects << " shared objects";
 }
 
 bool holds(const std::optional<PulledArray>& pulled, const std::vector<double>& values) {
-    return pulled && pulled->reply.type == 3 && pulled->bytes.size() == values.size() * sizeof(double) &&
+    return pulled && pulled->reply.type == 3 &&
+           pulled->bytes.size() == values.size() * sizeof(double) &&
            std::memcmp(pulled->bytes.data(), values.data(), pulled->bytes.size()) == 0;
 }
 
@@ -71,8 +74,9 @@ struct Remembered {
 };
 
 class Soak {
-public:
-    Soak(Session& session, std::vector<SampleResult> files) : session_(session), files_(std::move(files)) {
+  public:
+    Soak(Session& session, std::vector<SampleResult> files)
+        : session_(session), files_(std::move(files)) {
         remembered_.resize(files_.size());
     }
 
@@ -85,27 +89,45 @@ public:
         ASSERT_TRUE(init.file_found);
         base_ = init.base_name;
         if (first) {
-            memo = {session_.list("GET_HEADER"), session_.list("GET_GEOMNAMES"), session_.list("GET_RESNAMES"),
-                    session_.call("GET_TIMESTAMP"), session_.call("GET_MAXARRS")};
+            memo = {session_.list("GET_HEADER"), session_.list("GET_GEOMNAMES"),
+                    session_.list("GET_RESNAMES"), session_.call("GET_TIMESTAMP"),
+                    session_.call("GET_MAXARRS")};
             commands_ += 5;
         }
         const auto steps = static_cast<std::int32_t>(file.step_numbers.size());
         for (int i = 0; i < kCommandsPerFile; ++i, ++commands_) {
             switch (i % 11) {
-                case 0: ASSERT_EQ(session_.call("GET_PROGRAM"), file.program); break;
-                case 1: ASSERT_EQ(session_.call("GET_TIMESTAMP"), memo.stamp); break;
-                case 2: ASSERT_EQ(session_.call("GET_MAXARRS"), memo.maxarrs); break;
-                case 3: ASSERT_EQ(session_.list("GET_HEADER"), memo.header); break;
-                case 4: ASSERT_EQ(session_.list("GET_GEOMNAMES"), memo.geometries); break;
-                case 5: ASSERT_EQ(session_.list("GET_RESNAMES"), memo.results); break;
-                case 6: ASSERT_EQ(session_.list("GET_ARRNAMS"), file.array_names); break;
-                case 7: ASSERT_EQ(session_.qel_numbers(kStepArray), file.step_numbers); break;
+                case 0:
+                    ASSERT_EQ(session_.call("GET_PROGRAM"), file.program);
+                    break;
+                case 1:
+                    ASSERT_EQ(session_.call("GET_TIMESTAMP"), memo.stamp);
+                    break;
+                case 2:
+                    ASSERT_EQ(session_.call("GET_MAXARRS"), memo.maxarrs);
+                    break;
+                case 3:
+                    ASSERT_EQ(session_.list("GET_HEADER"), memo.header);
+                    break;
+                case 4:
+                    ASSERT_EQ(session_.list("GET_GEOMNAMES"), memo.geometries);
+                    break;
+                case 5:
+                    ASSERT_EQ(session_.list("GET_RESNAMES"), memo.results);
+                    break;
+                case 6:
+                    ASSERT_EQ(session_.list("GET_ARRNAMS"), file.array_names);
+                    break;
+                case 7:
+                    ASSERT_EQ(session_.qel_numbers(kStepArray), file.step_numbers);
+                    break;
                 case 8: {
                     // Positions past the list's end answer "0".
                     const std::int32_t index = (i / 11) % (steps + 1);
                     const auto pulled = session_.pull(index, kStepArray);
                     if (index < steps) {
-                        ASSERT_TRUE(holds(pulled, file.step_values[static_cast<std::size_t>(index)]));
+                        ASSERT_TRUE(
+                            holds(pulled, file.step_values[static_cast<std::size_t>(index)]));
                         segments_.push_back(pulled->reply.segment);
                     } else {
                         ASSERT_FALSE(pulled);
@@ -131,7 +153,7 @@ public:
     const std::string& base() const { return base_; }
     const std::vector<std::string>& segments() const { return segments_; }
 
-private:
+  private:
     Session& session_;
     std::vector<SampleResult> files_;
     std::vector<Remembered> remembered_;
@@ -143,11 +165,13 @@ private:
 TEST(Soak, HundredThousandCommandsWithoutGrowth) {
     ScratchDir dir;
     std::vector<SampleResult> files;
-    const ProgramKind kinds[] = {ProgramKind::Tirpan, ProgramKind::Lantor, ProgramKind::Tirpan, ProgramKind::Lantor};
+    const ProgramKind kinds[] = {ProgramKind::Tirpan, ProgramKind::Lantor, ProgramKind::Tirpan,
+                                 ProgramKind::Lantor};
     const int big_counts[] = {3000, 1500, 20'000, 700};
     for (int i = 0; i < 4; ++i)
-        files.push_back(write_sample_result((dir.path() / ("f" + std::to_string(i) + ".qel")).string(), kinds[i],
-                                            i + 1, big_counts[i]));
+        files.push_back(
+            write_sample_result((dir.path() / ("f" + std::to_string(i) + ".qel")).string(),
+                                kinds[i], i + 1, big_counts[i]));
 
     Session session(K7M_RUNNER, K7M_LIBRARY);
     Soak soak(session, files);
@@ -169,7 +193,8 @@ TEST(Soak, HundredThousandCommandsWithoutGrowth) {
         peak.shared_objects = std::max(peak.shared_objects, now.shared_objects);
     }
     const Usage end = usage_of(session, soak.base(), soak.segments());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::cout << "commands: " << soak.commands() << " in " << seconds << " s\n"
               << "start: " << start << "\nend:   " << end << "\npeak:  " << peak << std::endl;
 

@@ -20,8 +20,8 @@ constexpr std::int32_t kFirstBookedWord = 413;
 
 // Names list entries 1 .. 20 of 8 characters; 11 .. 20 named, 15 blank.
 std::string names_list() {
-    const char* names[] = {"MSTRU", "MSCRA", "MPOST", "MREST", "", "MCTRL", "MGLOB", "MSPO", "MEXCL",
-                           "MDBL"};
+    const char* names[] = {"MSTRU", "MSCRA", "MPOST", "MREST", "",
+                           "MCTRL", "MGLOB", "MSPO",  "MEXCL", "MDBL"};
     std::string list(10 * 8, ' ');
     for (const char* name : names) list += text::padded(name, 8);
     return list;
@@ -29,7 +29,7 @@ std::string names_list() {
 
 // The data manager of a file with 20 + 3 arrays, after ARINIT.
 class Book : public ::testing::Test {
-protected:
+  protected:
     explicit Book(std::int32_t nwiwa = 2000) : nwiwa_(nwiwa) {}
     void SetUp() override {
         std::int32_t status = 0;
@@ -64,9 +64,11 @@ protected:
 
 TEST_F(Book, InitSetsUpCountersKeyRecordsAndNames) {
     EXPECT_EQ(std::vector<std::int32_t>(&iwa()[kNumqelPointer], &iwa()[kNumqelPointer] + 20),
-              (std::vector<std::int32_t>{3, 0, 0, 0, 0, 0, 10, 23, 8, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+              (std::vector<std::int32_t>{3, 0, 0, 0, 0, 0, 10, 23, 8, 100,
+                                         0, 0, 0, 0, 0, 0, 0,  0,  0, 0}));
     EXPECT_EQ(record(21), (std::vector<std::int32_t>{1, 1, 20, 51, 1, 0, 0, 0, 0, kNumqelPointer}));
-    EXPECT_EQ(record(22), (std::vector<std::int32_t>{1, 1, 230, 51, 2, 0, 0, 0, 0, kKeyqelPointer}));
+    EXPECT_EQ(record(22),
+              (std::vector<std::int32_t>{1, 1, 230, 51, 2, 0, 0, 0, 0, kKeyqelPointer}));
     EXPECT_EQ(record(23), (std::vector<std::int32_t>{1, 1, 46, 51, 3, 0, 0, 0, 0, kIarrnmPointer}));
     const struct {
         std::string_view name;
@@ -183,10 +185,12 @@ TEST_F(Book, BadCountsFromFileEndInMessages) {
         std::string_view type;
         Lines tail;
     } cases[] = {
-        {-5, "IN",
-         {"     Negative dimension specified for array number    14", "     Occured for array  MREST",
-          "*** ERROR IN ARBOOK ***"}},
-        {std::numeric_limits<std::int32_t>::max(), "DP",
+        {-5,
+         "IN",
+         {"     Negative dimension specified for array number    14",
+          "     Occured for array  MREST", "*** ERROR IN ARBOOK ***"}},
+        {std::numeric_limits<std::int32_t>::max(),
+         "DP",
          {"*** ERROR IN ARBOOK ***", "Insufficient space for array MREST",
           "4294967294 words needed,       1588 words available"}},
     };
@@ -200,14 +204,14 @@ TEST_F(Book, BadCountsFromFileEndInMessages) {
         ASSERT_GE(lines.size(), c.tail.size());
         EXPECT_EQ(Lines(lines.end() - static_cast<long>(c.tail.size()), lines.end()), c.tail);
         EXPECT_EQ(iwa()[2 * (kN + 3) + 1], kFirstBookedWord);  // nothing reserved
-        EXPECT_EQ(DMSINF(iwa(), "MREST", 2, 5), 10);         // still the marker
+        EXPECT_EQ(DMSINF(iwa(), "MREST", 2, 5), 10);           // still the marker
         EXPECT_TRUE(wa.guards_intact());
     }
 }
 
 // Lazily committed, so 15 million free words cost nothing.
 class LargeBook : public Book {
-protected:
+  protected:
     LargeBook() : Book(kFirstBookedWord + 15000000 - 1) {}
     WorkArray iwa() const override { return block.view(); }
     WorkBlock block{kFirstBookedWord + 15000000 - 1};
@@ -263,7 +267,8 @@ TEST_F(Book, PointerOfMarkerReleasedAndUnknownArrays) {
                 EXPECT_EQ(ARGTIP(iwa(), c.name, kUnit, own), 0);
             }
             EXPECT_EQ(own, -1);
-            EXPECT_EQ(out.lines(), (Lines{"", "  *** ERROR IN " + routine + " ***", "", c.line, "", ""}));
+            EXPECT_EQ(out.lines(),
+                      (Lines{"", "  *** ERROR IN " + routine + " ***", "", c.line, "", ""}));
         }
     }
     Capture quiet;
@@ -343,14 +348,12 @@ TEST(QelNumber, EveryGroupAndLoadStep) {
     const struct {
         std::int32_t group, i1, i2, i3, step, expected;
     } cases[] = {
-        {3, 0, 2, 0, 1, 107},   {3, 0, 2, 0, 2, 112},   {3, 0, 2, 0, 0, 0},
-        {2, 0, 0, 1, 1, 108},   {2, 0, 0, 1, 2, 113},   {2, 0, 0, 1, -1, 0},
-        {5, 4, 1, 0, 1, 106},   {5, 4, 1, 0, 0, 104},   {4, 4, 0, 2, 1, 109},
-        {4, 4, 0, 2, 3, 119},   {4, 4, 0, 2, 0, 104},   {1, 3, 0, 0, -5, 103},
-        {1, 3, 0, 0, 0, 103},   {1, 3, 0, 0, 1, 103},   {1, 3, 0, 0, 9, 103},
-        {11, 2, 0, 0, 4, 102},  {13, 5, 0, 0, 0, 105},  {50, 1, 0, 0, 2, 101},
-        {51, 2, 0, 0, 1, 102},  {0, 1, 1, 1, 1, 0},     {0, 1, 1, 1, 0, 0},
-        {7, 1, 1, 1, 1, 0},     {7, 1, 1, 1, 0, 0},
+        {3, 0, 2, 0, 1, 107},  {3, 0, 2, 0, 2, 112},  {3, 0, 2, 0, 0, 0},    {2, 0, 0, 1, 1, 108},
+        {2, 0, 0, 1, 2, 113},  {2, 0, 0, 1, -1, 0},   {5, 4, 1, 0, 1, 106},  {5, 4, 1, 0, 0, 104},
+        {4, 4, 0, 2, 1, 109},  {4, 4, 0, 2, 3, 119},  {4, 4, 0, 2, 0, 104},  {1, 3, 0, 0, -5, 103},
+        {1, 3, 0, 0, 0, 103},  {1, 3, 0, 0, 1, 103},  {1, 3, 0, 0, 9, 103},  {11, 2, 0, 0, 4, 102},
+        {13, 5, 0, 0, 0, 105}, {50, 1, 0, 0, 2, 101}, {51, 2, 0, 0, 1, 102}, {0, 1, 1, 1, 1, 0},
+        {0, 1, 1, 1, 0, 0},    {7, 1, 1, 1, 1, 0},    {7, 1, 1, 1, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qel_number(series, c.group, c.i1, c.i2, c.i3, c.step), c.expected)
@@ -366,9 +369,9 @@ TEST(QelNumber, EveryGroupAndLoadStep) {
 TEST_F(Book, KeysGiveRecordFieldsAndQelNumbers) {
     set_series(5, 2, 3);
     std::int32_t status = 0;
-    book("MSTRU", 4, "STRU", "IN", status);   // structure index 4
-    book("MPOST", 2, "POST", "SP", status);   // result index 1
-    book("MREST", 1, "REST", "RE", status);   // restart index 1
+    book("MSTRU", 4, "STRU", "IN", status);  // structure index 4
+    book("MPOST", 2, "POST", "SP", status);  // result index 1
+    book("MREST", 1, "REST", "RE", status);  // restart index 1
     ASSERT_EQ(status, 0);
     const struct {
         std::string_view name;
@@ -379,7 +382,7 @@ TEST_F(Book, KeysGiveRecordFieldsAndQelNumbers) {
         {"MSTRU", 1, 104, "STRU", "IN", 0}, {"MSTRU", 2, 104, "STRU", "IN", 0},
         {"MPOST", 1, 106, "POST", "SP", 0}, {"MPOST", 2, 111, "POST", "SP", 0},
         {"MREST", 2, 113, "REST", "RE", 1}, {"KEYQEL", 1, 102, "-AR-", "IN", 0},
-        {"MSCRA", 1, 0, "SKIP", "??", 0},   // known, not booked: empty key record
+        {"MSCRA", 1, 0, "SKIP", "??", 0},  // known, not booked: empty key record
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.step));
@@ -426,11 +429,17 @@ TEST(Arinit, Failures) {
         std::string list;
         Lines tail;  // last lines written
     } cases[] = {
-        {"too few numbers", -22, 8, names_list(),
+        {"too few numbers",
+         -22,
+         8,
+         names_list(),
          {"", "  *** ERROR IN ARINIT ***", "", "      DMS initiated with too few array_numbers ",
           "      Required :       23", "      Available:       22", ""}},
         {"name length above 8", -23, 9, names_list(), {"*** ERROR IN ARINIT ***"}},
-        {"illegal name in list", -23, 8, std::string(80, ' ') + "MS TRU  ",
+        {"illegal name in list",
+         -23,
+         8,
+         std::string(80, ' ') + "MS TRU  ",
          {"     Occured for array  MS TRU", "*** ERROR IN ARINIT ***"}},
     };
     for (const auto& c : cases) {

@@ -42,9 +42,9 @@ TEST(Packing, KnownNamesRoundTrip) {
 }
 
 TEST(Packing, RejectsLongNamesAndCharactersOutsidePrintableRange) {
-    for (std::string_view bad : {std::string_view("ABCDEFGHI"), std::string_view("AB DEF"),
-                                 std::string_view("A\x7f"), std::string_view("ABCDE\x80"),
-                                 std::string_view("A\tB")}) {
+    for (std::string_view bad :
+         {std::string_view("ABCDEFGHI"), std::string_view("AB DEF"), std::string_view("A\x7f"),
+          std::string_view("ABCDE\x80"), std::string_view("A\tB")}) {
         EXPECT_FALSE(pack_name(bad)) << bad;
     }
 }
@@ -59,7 +59,7 @@ TEST(Unpacking, ZeroGroupEndsNameIllegalGroupStopsIt) {
         {{35000000, 39000000}, "A", true},  // second integer not read after the end
         {{35363738, -5}, "ABCD", true},     // only a positive second integer counts
         {{0, 0}, "", true},
-        {{2000000, 0}, "", false},          // character number 32: the blank
+        {{2000000, 0}, "", false},  // character number 32: the blank
         {{35363738, 39409942}, "ABCDEF", false},
         {{std::numeric_limits<std::int32_t>::max(), 0}, "", false},
         {{-35000000, 0}, "", false},
@@ -91,7 +91,7 @@ TEST(Unpacking, NumnamReportsIllegalCharacterNumber) {
 
 // N = 30 in 500 words with the names table at 91 .. 150.
 class Names : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::int32_t status = 0;
         DMSOPN(wa.iwa(), 500, -30, kUnit, status);
@@ -110,15 +110,15 @@ protected:
 };
 
 TEST_F(Names, TableIsCreatedOnceRightAfterControlArea) {
-    EXPECT_EQ(wa[2], 150);   // book-keeping area grew by 2N
-    EXPECT_EQ(wa[93], 10);   // highest number defined through a name
+    EXPECT_EQ(wa[2], 150);  // book-keeping area grew by 2N
+    EXPECT_EQ(wa[93], 10);  // highest number defined through a name
     EXPECT_EQ(wa[91], 0);
     Capture out;
     DMSANN(wa.iwa(), 0);
     EXPECT_EQ(wa.error_count(), -1);
-    EXPECT_EQ(out.lines(), (Lines{"", "", "", kErrorHeading,
-                                  "     Subroutine DMSANN is called out of order",
-                                  "     (or the DMS \"book-keeping-system\" is corrupt)"}));
+    EXPECT_EQ(out.lines(),
+              (Lines{"", "", "", kErrorHeading, "     Subroutine DMSANN is called out of order",
+                     "     (or the DMS \"book-keeping-system\" is corrupt)"}));
     EXPECT_EQ(wa[61], 151);
 }
 
@@ -212,8 +212,12 @@ TEST_F(Names, PointerFailures) {
         std::string_view name;
         Lines lines;
     } cases[] = {
-        {"NOPE", {"", "", "", kErrorHeading, "     Pointer requested for an undefined array (NOPE)", kLabel0}},
-        {"ODD", {"", "", "", kErrorHeading, "     Inconsistent (corrupt) DMS-info for array ODD", kLabel0}},
+        {"NOPE",
+         {"", "", "", kErrorHeading, "     Pointer requested for an undefined array (NOPE)",
+          kLabel0}},
+        {"ODD",
+         {"", "", "", kErrorHeading, "     Inconsistent (corrupt) DMS-info for array ODD",
+          kLabel0}},
     };
     for (const auto& c : cases) {
         Capture out;
@@ -240,9 +244,10 @@ TEST_F(Names, DefinitionFailures) {
         const std::int32_t before = wa.error_count();
         define(c.name, c.k);
         EXPECT_EQ(wa.error_count(), before - 1);
-        EXPECT_EQ(out.lines(), (Lines{"", "", "", kErrorHeading,
-                                      "     Array  " + std::string(c.name) + "  cannot be defined/redefined",
-                                      c.line, kLabel0}));
+        EXPECT_EQ(out.lines(),
+                  (Lines{"", "", "", kErrorHeading,
+                         "     Array  " + std::string(c.name) + "  cannot be defined/redefined",
+                         c.line, kLabel0}));
     }
     EXPECT_EQ(number("TAKEN"), 12);
     EXPECT_EQ(wa[43], 0);  // number 13 stayed undefined
@@ -269,9 +274,9 @@ TEST_F(Names, NameOfNumber) {
     EXPECT_TRUE(out.text().empty());
     const NameField illegal = DMSNAM(wa.iwa(), 31, 0);
     EXPECT_EQ(illegal.field(), "        ");
-    EXPECT_EQ(out.lines(), (Lines{"", "", "", kErrorHeading,
-                                  "     Name requested for an illegal array number (=   31)",
-                                  kLabel0}));
+    EXPECT_EQ(out.lines(),
+              (Lines{"", "", "", kErrorHeading,
+                     "     Name requested for an illegal array number (=   31)", kLabel0}));
 }
 
 TEST_F(Names, ReleaseByNameKeepsNameAndReportsUnknown) {

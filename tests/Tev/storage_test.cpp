@@ -27,11 +27,11 @@ TEST(Dmsopn, RejectsTooFewNumbersOrTooSmallArray) {
         std::int32_t nwiwa;
     };
     const Case cases[] = {
-        {-10, 1000},                                    // fewer than 11 array numbers
-        {-11, 33},                                      // 3N + 1 words needed
-        {11, 1000},                                     // the count must come negative
+        {-10, 1000},                                       // fewer than 11 array numbers
+        {-11, 33},                                         // 3N + 1 words needed
+        {11, 1000},                                        // the count must come negative
         {std::numeric_limits<std::int32_t>::min(), 1000},  // N beyond any work array
-        {-11, 2000},                                    // more words than the array holds
+        {-11, 2000},                                       // more words than the array holds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "nla " << c.nla << " nwiwa " << c.nwiwa);
@@ -55,8 +55,9 @@ TEST(Dmsopn, ReportLayoutShowsBothParameters) {
     Capture out;
     std::int32_t status = 0;
     DMSOPN(wa.iwa(), 33, -11, kUnit, status);
-    EXPECT_EQ(out.lines(), (Lines{"", "", "", " *** ERROR RETURN - T E V LIBRARY ROUTINE DMSOPN ***",
-                                  "     ILLEGAL PARAMETER(S) : NWIWA, NLA  =      33     -11"}));
+    EXPECT_EQ(out.lines(),
+              (Lines{"", "", "", " *** ERROR RETURN - T E V LIBRARY ROUTINE DMSOPN ***",
+                     "     ILLEGAL PARAMETER(S) : NWIWA, NLA  =      33     -11"}));
 }
 
 TEST(Dmsopn, SmallestWorkArrayOpens) {
@@ -73,12 +74,12 @@ TEST(Dmsopn, SetsControlWordsAndClearsOnlyTheControlArea) {
     const struct {
         std::int64_t word;
         std::int32_t value;
-    } expected[] = {{1, 200},   {2, 300},   {3, 0},     {4, 9},     {5, 1},     {6, 100},
-                    {7, 100},   {8, 100},   {9, 0},     {10, 0},    {11, 0},    {100, 0},
-                    {101, 0},   {105, 0},   {106, 1},   {107, 1},   {108, 1},   {109, 0},
-                    {110, 0},   {111, 0},   {201, 301}, {202, 1500}, {203, 301}, {204, 0},
-                    {205, 0},   {206, 1},   {207, 101}, {208, 201}, {209, 0},   {300, 0},
-                    {301, 0},   {302, 0x7777}};
+    } expected[] = {{1, 200}, {2, 300},     {3, 0},     {4, 9},      {5, 1},     {6, 100},
+                    {7, 100}, {8, 100},     {9, 0},     {10, 0},     {11, 0},    {100, 0},
+                    {101, 0}, {105, 0},     {106, 1},   {107, 1},    {108, 1},   {109, 0},
+                    {110, 0}, {111, 0},     {201, 301}, {202, 1500}, {203, 301}, {204, 0},
+                    {205, 0}, {206, 1},     {207, 101}, {208, 201},  {209, 0},   {300, 0},
+                    {301, 0}, {302, 0x7777}};
     for (const auto& e : expected) EXPECT_EQ(wa[e.word], e.value) << "word " << e.word;
     EXPECT_EQ(wa[2000], 0x7777);
 }
@@ -86,7 +87,7 @@ TEST(Dmsopn, SetsControlWordsAndClearsOnlyTheControlArea) {
 // A data manager of N = 100 with its names table, as ARINIT leaves it before
 // booking: the first free word is 501.
 class Allocation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         open(wa, 100, 1000);
         DMSANN(wa.iwa(), 0);
@@ -158,12 +159,11 @@ TEST(AllocationLimit, EndAtNwiwaPlusOneFitsOneMoreWordDoesNot) {
     EXPECT_EQ(MCMALC(wb.iwa(), 11, 0, status), 0);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(wb.error_count(), -1);
-    EXPECT_EQ(wb[33], 0);  // no address
+    EXPECT_EQ(wb[33], 0);   // no address
     EXPECT_EQ(wb[23], 34);  // first free word unchanged
-    EXPECT_EQ(out.lines(),
-              (Lines{"", "", "", kErrorHeading,
-                     "     Available primary (\"core\") storage (of       100 words)",
-                     "     exceeded (by         2 words) for array number    11"}));
+    EXPECT_EQ(out.lines(), (Lines{"", "", "", kErrorHeading,
+                                  "     Available primary (\"core\") storage (of       100 words)",
+                                  "     exceeded (by         2 words) for array number    11"}));
 }
 
 TEST(AllocationLimit, HugeCountIsMeasuredIn64Bits) {
@@ -231,9 +231,9 @@ TEST_F(Allocation, UndefinedArrayGetsNoStorage) {
     std::int32_t status = 0;
     EXPECT_EQ(MCMALC(wa.iwa(), 15, 0, status), 0);
     EXPECT_EQ(status, -1);
-    EXPECT_EQ(out.lines(), (Lines{"", "", "", kErrorHeading,
-                                  "     Primary storage allocation attempted for",
-                                  "     an undefined array  (no.    15 )"}));
+    EXPECT_EQ(out.lines(),
+              (Lines{"", "", "", kErrorHeading, "     Primary storage allocation attempted for",
+                     "     an undefined array  (no.    15 )"}));
 }
 
 TEST_F(Allocation, RedefinitionWithoutStorageChangesCountAndSize) {
@@ -273,12 +273,12 @@ TEST(Release, MovesArraysAboveDownKeepingContents) {
 
     MCMREL(wa.iwa(), 13, 0, status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(wa[53], 0);       // released: no address
-    EXPECT_EQ(wa[13], 3);       // count kept
-    EXPECT_EQ(wa[52], 61);      // doubles moved to 61, pointer 31
-    EXPECT_EQ(wa[51], 65);      // integers right behind them
-    EXPECT_EQ(wa[41], 71);      // 65 + 5 = 70, made odd
-    EXPECT_EQ(wa[43], 74);      // high-water mark not lowered
+    EXPECT_EQ(wa[53], 0);   // released: no address
+    EXPECT_EQ(wa[13], 3);   // count kept
+    EXPECT_EQ(wa[52], 61);  // doubles moved to 61, pointer 31
+    EXPECT_EQ(wa[51], 65);  // integers right behind them
+    EXPECT_EQ(wa[41], 71);  // 65 + 5 = 70, made odd
+    EXPECT_EQ(wa[43], 74);  // high-water mark not lowered
     EXPECT_EQ(contents(wa, 20, 12), doubles);
     EXPECT_EQ(contents(wa, 20, 11), ints);
     std::int32_t ptr_status = 0;
@@ -328,16 +328,19 @@ TEST(Release, ErrorsAndCorruptTablesMoveNothing) {
     struct Case {
         const char* what;
         std::int32_t k;
-        std::int64_t word;     // word to corrupt (0: none)
+        std::int64_t word;  // word to corrupt (0: none)
         std::int32_t value;
-        std::string line;      // first message line
+        std::string line;  // first message line
     };
     const Case cases[] = {
         {"number out of range", 21, 0, 0, "     Illegal data array number ( =    21 ) specified"},
         {"negative count", 11, 11, -4, "     Negative shrinking (i.e. expansion) attempted"},
-        {"array above without size", 11, 32, 0, "     The DMS \"book-keeping-system\" (MCM) is corrupt"},
-        {"array above beyond NWIWA", 11, 12, 1000, "     The DMS \"book-keeping-system\" (MCM) is corrupt"},
-        {"NWIWA beyond the array", 11, 42, 5000, "     The DMS \"book-keeping-system\" (MCM) is corrupt"},
+        {"array above without size", 11, 32, 0,
+         "     The DMS \"book-keeping-system\" (MCM) is corrupt"},
+        {"array above beyond NWIWA", 11, 12, 1000,
+         "     The DMS \"book-keeping-system\" (MCM) is corrupt"},
+        {"NWIWA beyond the array", 11, 42, 5000,
+         "     The DMS \"book-keeping-system\" (MCM) is corrupt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -406,7 +409,7 @@ TEST(CorruptControlArea, HugeMaximumArrayNumberStaysInside) {
 }
 
 class EntryAccess : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         open(wa, 20, 200);
         std::int32_t status = 0;
@@ -432,19 +435,24 @@ TEST_F(EntryAccess, FaultsPrintTheirBlockAndChangeNothing) {
         Lines block;  // lines between the routine line and the two empty lines
     };
     const Case cases[] = {
-        {0, 1,
+        {0,
+         1,
          {"       Illegal array number:", "       dms array      =        0",
           "       legal range is 1 -       20"}},
-        {21, 1,
+        {21,
+         1,
          {"       Illegal array number:", "       dms array      =       21",
           "       legal range is 1 -       20"}},
-        {11, 0,
+        {11,
+         0,
          {"       Illegal index:", "       dms array      =       11",
           "       no elements    =        4", "       index          =        0"}},
-        {11, 5,
+        {11,
+         5,
          {"       Illegal index:", "       dms array      =       11",
           "       no elements    =        4", "       index          =        5"}},
-        {12, 1,
+        {12,
+         1,
          {"       Specified array is not in IWA:", "       dms array      =       12",
           "       pointer in IWA =        0"}},
     };

@@ -21,7 +21,7 @@ inline constexpr std::int64_t kGuardWords = 16;
 // `words` usable words, 8-byte aligned, followed by guard words that no
 // operation may touch.
 class SmallWorkArray {
-public:
+  public:
     explicit SmallWorkArray(std::int64_t words)
         : storage_(static_cast<std::size_t>((words + kGuardWords + 1) / 2), 0) {
         iwa_ = {reinterpret_cast<std::int32_t*>(storage_.data()), words};
@@ -37,14 +37,14 @@ public:
     }
     std::int32_t error_count() const { return iwa_[3]; }
 
-private:
+  private:
     std::vector<std::int64_t> storage_;
     WorkArray iwa_;
 };
 
 // Opens a scratch unit for the test and gives back what was written, as lines.
 class Capture {
-public:
+  public:
     explicit Capture(int unit = kUnit) : unit_(unit) { platform::unit_open_scratch(unit_); }
     ~Capture() { platform::unit_close(unit_); }
     Capture(const Capture&) = delete;
@@ -66,7 +66,7 @@ public:
     // Forgets what was written so far.
     void reset() { platform::unit_open_scratch(unit_); }
 
-private:
+  private:
     int unit_;
 };
 

@@ -67,9 +67,10 @@ TEST(WordHelpers, FillSetsProductOfCounts) {
     const struct {
         std::int64_t n, m;
         std::size_t filled;
-    } cases[] = {{2, 3, 6}, {0, 5, 0}, {4, 0, 0}, {-2, 3, 0}, {-2, -3, 6},
-                 {std::int64_t{1} << 40, std::int64_t{1} << 40, 8}, {3, 100, 8},
-                 {std::numeric_limits<std::int64_t>::min(), -1, 8}};
+    } cases[] = {{2, 3, 6},   {0, 5, 0},
+                 {4, 0, 0},   {-2, 3, 0},
+                 {-2, -3, 6}, {std::int64_t{1} << 40, std::int64_t{1} << 40, 8},
+                 {3, 100, 8}, {std::numeric_limits<std::int64_t>::min(), -1, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.n << " x " << c.m);
         std::vector<std::int32_t> words(10, 0);

@@ -24,7 +24,11 @@ TEST(FixedText, TrimmedLength) {
 }
 
 TEST(FixedText, IntFieldsRightAlignedWithAsterisksOnOverflow) {
-    struct Case { std::int64_t v; std::size_t w; const char* want; };
+    struct Case {
+        std::int64_t v;
+        std::size_t w;
+        const char* want;
+    };
     for (const Case& c : {Case{14, 4, "  14"}, Case{0, 8, "       0"}, Case{-5, 3, " -5"},
                           Case{12345, 4, "****"}, Case{-100, 3, "***"}, Case{7, 1, "7"}}) {
         EXPECT_EQ(int_field(c.v, c.w), c.want) << c.v << " in " << c.w;
@@ -35,12 +39,15 @@ TEST(FixedText, IntFieldsRightAlignedWithAsterisksOnOverflow) {
 }
 
 TEST(FixedText, ReadIntIgnoresBlanksAndRefusesJunk) {
-    struct Case { const char* field; std::optional<std::int32_t> want; };
-    for (const Case& c : {Case{"   3", 3}, Case{"    ", 0}, Case{"", 0}, Case{" 1 2", 12},
-                          Case{"  -7", -7}, Case{"+8", 8}, Case{"  1A", std::nullopt},
-                          Case{"1-2", std::nullopt}, Case{"--1", std::nullopt},
-                          Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN},
-                          Case{"2147483648", std::nullopt}, Case{"99999999999999999999", std::nullopt}}) {
+    struct Case {
+        const char* field;
+        std::optional<std::int32_t> want;
+    };
+    for (const Case& c :
+         {Case{"   3", 3}, Case{"    ", 0}, Case{"", 0}, Case{" 1 2", 12}, Case{"  -7", -7},
+          Case{"+8", 8}, Case{"  1A", std::nullopt}, Case{"1-2", std::nullopt},
+          Case{"--1", std::nullopt}, Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN},
+          Case{"2147483648", std::nullopt}, Case{"99999999999999999999", std::nullopt}}) {
         EXPECT_EQ(read_int(c.field), c.want) << '"' << c.field << '"';
     }
 }

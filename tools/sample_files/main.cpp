@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
                        {ProgramKind::Dorven, "dorven.qel"}};
         for (const auto& s : samples) {
             const fs::path path = dir / s.file;
-            qel::testing::program_file(s.kind, qel::testing::sample_content(s.kind)).write(path.string());
+            qel::testing::program_file(s.kind, qel::testing::sample_content(s.kind))
+                .write(path.string());
             std::cout << path.string() << '\n';
         }
     } catch (const std::exception& e) {

@@ -7,7 +7,7 @@
 namespace qel::platform {
 
 class LazyBlock {
-public:
+  public:
     // Reserves `bytes` (page-aligned, zero-filled on first touch). A failed
     // reservation leaves an empty block (data() null, size() 0).
     explicit LazyBlock(std::size_t bytes);
@@ -27,7 +27,7 @@ public:
     // the system has no such pages this does nothing.
     void prefer_large_pages();
 
-private:
+  private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -15,13 +15,18 @@
 namespace qel::platform {
 namespace {
 
-int last_error() { return errno > 0 ? errno : EIO; }
+int last_error() {
+    return errno > 0 ? errno : EIO;
+}
 
 int open_flags(OpenStatus status) {
     switch (status) {
-        case OpenStatus::Old: return 0;
-        case OpenStatus::New: return O_CREAT | O_EXCL;
-        case OpenStatus::Unknown: return O_CREAT;
+        case OpenStatus::Old:
+            return 0;
+        case OpenStatus::New:
+            return O_CREAT | O_EXCL;
+        case OpenStatus::Unknown:
+            return O_CREAT;
     }
     return 0;
 }
@@ -61,7 +66,9 @@ std::int64_t records_before_fault(std::int64_t records) {
 
 }  // namespace
 
-RecordFile::~RecordFile() { close(); }
+RecordFile::~RecordFile() {
+    close();
+}
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), writable_(std::exchange(other.writable_, false)) {}
@@ -80,7 +87,8 @@ int RecordFile::open(const std::string& path, OpenStatus status) {
     const int extra = open_flags(status) | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | extra, 0644);
     bool writable = fd >= 0;
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) && status != OpenStatus::New) {
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
+        status != OpenStatus::New) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) return last_error();
@@ -100,7 +108,8 @@ int RecordFile::read(std::int64_t record, std::span<std::byte> bytes, std::int64
     const off_t offset = static_cast<off_t>(record - 1) * static_cast<off_t>(kRecordBytes);
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, limit - got, offset + static_cast<off_t>(got));
+        const ssize_t n =
+            ::pread(fd_, bytes.data() + got, limit - got, offset + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             records_done = static_cast<std::int64_t>(got / kRecordBytes);
@@ -138,7 +147,8 @@ int RecordFile::write(std::int64_t record, std::span<const std::byte> bytes,
         while (skip >= rest[first].iov_len && first < 1) skip -= rest[first++].iov_len;
         rest[first].iov_base = static_cast<std::byte*>(rest[first].iov_base) + skip;
         rest[first].iov_len -= skip;
-        const ssize_t n = ::pwritev(fd_, rest.data() + first, 2 - first, offset + static_cast<off_t>(put));
+        const ssize_t n =
+            ::pwritev(fd_, rest.data() + first, 2 - first, offset + static_cast<off_t>(put));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             records_done = static_cast<std::int64_t>(put / kRecordBytes);

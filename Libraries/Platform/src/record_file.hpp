@@ -21,7 +21,7 @@ inline constexpr int kRecordMissing = 61;  // ENODATA
 // destructor. Opened for reading and writing, or for reading only when the file
 // cannot be written.
 class RecordFile {
-public:
+  public:
     RecordFile() = default;
     ~RecordFile();
     RecordFile(RecordFile&& other) noexcept;
@@ -47,7 +47,7 @@ public:
     // The file's current length in bytes, or -1 when it cannot be told.
     std::int64_t size_bytes() const;
 
-private:
+  private:
     int fd_ = -1;
     bool writable_ = false;
 };

@@ -53,7 +53,8 @@ bool set_up_arrays(WorkArray iwa, std::string_view names, std::int32_t length, s
     for (std::int64_t k = control::kFirstDataArray; k <= n; ++k) {
         const std::string_view entry = list_entry(names, k, length);
         if (name_length(entry) > 0) {
-            DMSDEF(iwa, entry, static_cast<std::int32_t>(k), 0, kMarkerWords, 0, name_length(entry));
+            DMSDEF(iwa, entry, static_cast<std::int32_t>(k), 0, kMarkerWords, 0,
+                   name_length(entry));
         }
     }
     const auto r32 = static_cast<std::int32_t>(records);
@@ -165,8 +166,8 @@ std::int32_t words_of(std::string_view type) {
 // ARBOOK step 6: storage, definition and key record. False on failure, with
 // the detail line (if any) in `buffer`.
 bool book_new(WorkArray iwa, const Book& book, std::string_view name, std::int32_t& pointer,
-              std::int32_t count, std::string_view group, std::string_view type,
-              std::int32_t w, std::int32_t w0, int unit, MessageBuffer& buffer) {
+              std::int32_t count, std::string_view group, std::string_view type, std::int32_t w,
+              std::int32_t w0, int unit, MessageBuffer& buffer) {
     const std::int32_t length = name_length(name);
     std::int32_t status = 0;
     if (w == 0) {
@@ -267,7 +268,8 @@ void ARFREE(WorkArray iwa, std::string_view name, std::string_view release, int 
     const bool clean = word == "CLEAN";
     if (!clean && word != "NOCLEAN") {
         report_ar_heading(print, "ARFREE");
-        detail::report_line(print, "      ", "Illegal release message for array :" + std::string(name));
+        detail::report_line(print, "      ",
+                            "Illegal release message for array :" + std::string(name));
         detail::report_empty(print, 1);
         status = -1;
         return;
@@ -282,7 +284,8 @@ void ARFREE(WorkArray iwa, std::string_view name, std::string_view release, int 
     if (book.key(k, 4) == 0) {
         if (book.key(k, 5) != 0 || book.key(k, 6) != 0 || book.key(k, 7) != 0) {
             report_ar_heading(print, "ARFREE");
-            detail::report_line(print, "      ", "Illegal qel - number for array :" + std::string(name));
+            detail::report_line(print, "      ",
+                                "Illegal qel - number for array :" + std::string(name));
             detail::report_empty(print, 1);
             status = -1;
             return;
@@ -292,8 +295,8 @@ void ARFREE(WorkArray iwa, std::string_view name, std::string_view release, int 
         }
     }
     if (clean) {
-        const std::int64_t words = static_cast<std::int64_t>(DMSINF(iwa, name, 1, length)) *
-                                   DMSINF(iwa, name, 2, length);
+        const std::int64_t words =
+            static_cast<std::int64_t>(DMSINF(iwa, name, 1, length)) * DMSINF(iwa, name, 2, length);
         const auto storage = iwa.ints(DMSINF(iwa, name, 3, length), words);
         WFILL(storage, storage.size(), 1, 0);
     }

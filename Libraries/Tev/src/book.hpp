@@ -103,7 +103,7 @@ void ARNUMB(WorkArray iwa, std::string_view name, std::int32_t& number, int unit
 // Key record of the named array and its QEL number for the load step. On
 // failure (including a name the data manager does not know) the QEL number is
 // 0 and `keys` is left as it was.
-void ARKEYS(WorkArray iwa, std::string_view name, std::int32_t load_step,
-            std::int32_t& qel_number, KeyRecord& keys, int unit, std::int32_t& status);
+void ARKEYS(WorkArray iwa, std::string_view name, std::int32_t load_step, std::int32_t& qel_number,
+            KeyRecord& keys, int unit, std::int32_t& status);
 
 }  // namespace qel::tev

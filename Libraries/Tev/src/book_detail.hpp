@@ -14,12 +14,16 @@
 namespace qel::tev::detail {
 
 // AR operations take names in fixed fields; trailing blanks do not count.
-inline std::string_view name_part(std::string_view name) { return text::trim_right(name); }
+inline std::string_view name_part(std::string_view name) {
+    return text::trim_right(name);
+}
 inline std::int32_t name_length(std::string_view name) {
     return static_cast<std::int32_t>(name_part(name).size());
 }
 
-inline bool error_counted(WorkArray iwa) { return iwa.word(control::kErrorCount) < 0; }
+inline bool error_counted(WorkArray iwa) {
+    return iwa.word(control::kErrorCount) < 0;
+}
 
 // Element i (1-based) of a book-keeping array; out-of-range reads give 0 and
 // out-of-range writes are dropped.

@@ -31,7 +31,7 @@ bool booked_pointer(WorkArray iwa, std::string_view routine, std::string_view na
         report_ar_heading(unit, routine);
         detail::report_empty(unit, 1);
         const char* what = a == 0 && !(n == 0 && w == kMarkerWords) ? "*** Array is released   : "
-                                                                      : "*** Array not allocated : ";
+                                                                    : "*** Array not allocated : ";
         detail::report_line(unit, "  ", what + std::string(name));
         detail::report_empty(unit, 2);
         status = -1;

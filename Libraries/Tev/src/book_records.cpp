@@ -33,9 +33,13 @@ constexpr std::array<GroupEntry, 13> kGroups{{{"SKIP", 0},
                                               {"EXCL", 50},
                                               {"-AR-", 51}}};
 
-bool is_scratch(std::string_view group) { return text::padded(group, 4) == "SCRA"; }
+bool is_scratch(std::string_view group) {
+    return text::padded(group, 4) == "SCRA";
+}
 
-bool structure_group(std::int32_t g) { return g == 1 || g == 11 || g == 13 || g == 50 || g == 51; }
+bool structure_group(std::int32_t g) {
+    return g == 1 || g == 11 || g == 13 || g == 50 || g == 51;
+}
 
 // Prints the rejection of an unknown type or group word.
 void report_unknown(int unit, std::string_view routine, std::string_view what,
@@ -47,9 +51,8 @@ void report_unknown(int unit, std::string_view routine, std::string_view what,
 }
 
 // Decodes the type and group words; false (reported, status -1) when unknown.
-bool decode_words(std::string_view routine, std::string_view group, std::string_view type,
-                  int unit, std::int32_t& status, std::int32_t& type_code,
-                  std::int32_t& group_code) {
+bool decode_words(std::string_view routine, std::string_view group, std::string_view type, int unit,
+                  std::int32_t& status, std::int32_t& type_code, std::int32_t& group_code) {
     type_code = type_code_of(type);
     if (type_code < 0) {
         report_unknown(unit, routine, "UNKNOWN ARRAY-TYPE:", type);
@@ -65,7 +68,9 @@ bool decode_words(std::string_view routine, std::string_view group, std::string_
     return true;
 }
 
-std::int32_t narrow_flag(std::string_view type) { return text::padded(type, 2) == "RE" ? 1 : 0; }
+std::int32_t narrow_flag(std::string_view type) {
+    return text::padded(type, 2) == "RE" ? 1 : 0;
+}
 
 }  // namespace
 
@@ -87,26 +92,41 @@ std::int32_t type_code_of(std::string_view type_word) {
 
 std::string_view group_word_of(std::int32_t code) {
     switch (code) {
-        case 0: return "SKIP";
-        case 1: return "STRU";
-        case 2: return "REST";
-        case 3: return "POST";
-        case 4: return "S+RS";
-        case 5: return "S+PO";
-        case 11: return "CTRL";
-        case 13: return "GLOB";
-        case 50: return "EXCL";
-        case 51: return "-AR-";
-        default: return "????";
+        case 0:
+            return "SKIP";
+        case 1:
+            return "STRU";
+        case 2:
+            return "REST";
+        case 3:
+            return "POST";
+        case 4:
+            return "S+RS";
+        case 5:
+            return "S+PO";
+        case 11:
+            return "CTRL";
+        case 13:
+            return "GLOB";
+        case 50:
+            return "EXCL";
+        case 51:
+            return "-AR-";
+        default:
+            return "????";
     }
 }
 
 std::string_view type_word_of(std::int32_t code, std::int32_t narrow) {
     switch (code) {
-        case 1: return "IN";
-        case 2: return "SP";
-        case 3: return narrow != 0 ? "RE" : "DP";
-        default: return "??";
+        case 1:
+            return "IN";
+        case 2:
+            return "SP";
+        case 3:
+            return narrow != 0 ? "RE" : "DP";
+        default:
+            return "??";
     }
 }
 
@@ -120,9 +140,12 @@ std::int32_t qel_number(const QelSeries& series, std::int32_t group_code, std::i
     std::int64_t number = 0;
     if (load_step >= 1) {
         const std::int64_t block = (b + c) * (static_cast<std::int64_t>(load_step) - 1);
-        if (structure_group(group_code)) number = base + i1;
-        else if (group_code == 2 || group_code == 4) number = base + a + b + block + i3;
-        else if (group_code == 3 || group_code == 5) number = base + a + block + i2;
+        if (structure_group(group_code))
+            number = base + i1;
+        else if (group_code == 2 || group_code == 4)
+            number = base + a + b + block + i3;
+        else if (group_code == 3 || group_code == 5)
+            number = base + a + block + i2;
     } else if (structure_group(group_code) || group_code == 4 || group_code == 5) {
         number = base + i1;
     }

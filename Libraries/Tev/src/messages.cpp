@@ -42,8 +42,12 @@ void name_layer_lines(int unit, std::int32_t number, const std::string& name, st
     auto line = [unit](const std::string& text) { indented(unit, kIndent5, text); };
     const std::string cannot = "Array  " + name + "  cannot be defined/redefined";
     switch (number) {
-        case 11: line("Array name  " + name + "  is too long"); break;
-        case 12: line("Illegal character encountered in array name  " + name); break;
+        case 11:
+            line("Array name  " + name + "  is too long");
+            break;
+        case 12:
+            line("Illegal character encountered in array name  " + name);
+            break;
         case 13:
             line("Illegal \"character number\" ( =" + int_field(value, 10) + " ) encountered");
             line("during conversion from numbers to name - corrupt data?");
@@ -76,11 +80,20 @@ void name_layer_lines(int unit, std::int32_t number, const std::string& name, st
             line("Storage allocation/release attempted for a non-");
             line("existing array (" + name + ")");
             break;
-        case 23: line("Name requested for an illegal array number (=" + int_field(value, 5) + ")"); break;
-        case 24: line("Pointer requested for an undefined array (" + name + ")"); break;
-        case 25: line("Inconsistent (corrupt) DMS-info for array " + name); break;
-        case 51: line("Occured for array  " + name); break;
-        default: break;
+        case 23:
+            line("Name requested for an illegal array number (=" + int_field(value, 5) + ")");
+            break;
+        case 24:
+            line("Pointer requested for an undefined array (" + name + ")");
+            break;
+        case 25:
+            line("Inconsistent (corrupt) DMS-info for array " + name);
+            break;
+        case 51:
+            line("Occured for array  " + name);
+            break;
+        default:
+            break;
     }
 }
 
@@ -92,21 +105,28 @@ void storage_layer_lines(int unit, std::int32_t number, std::int64_t v1, std::in
             line("Primary storage requested for an array (no." + int_field(v1, 6) + " )");
             line("already occupying storage  -  old storage used");
             break;
-        case 11: line("Illegal data array number ( =" + int_field(v1, 6) + " ) specified"); break;
+        case 11:
+            line("Illegal data array number ( =" + int_field(v1, 6) + " ) specified");
+            break;
         case 12:
             line("Illegal number of words per element ( =" + int_field(v1, 4) + " )");
             line("specified for array number" + int_field(v2, 6));
             break;
-        case 13: line("The DMS \"book-keeping-system\" (MCM) is corrupt"); break;
+        case 13:
+            line("The DMS \"book-keeping-system\" (MCM) is corrupt");
+            break;
         case 14:
             line("Available primary (\"core\") storage (of" + int_field(v1, 10) + " words)");
-            line("exceeded (by" + int_field(v2, 10) + " words) for array number" + int_field(v3, 6));
+            line("exceeded (by" + int_field(v2, 10) + " words) for array number" +
+                 int_field(v3, 6));
             break;
         case 24:
             line("Primary storage allocation attempted for");
             line("an undefined array  (no." + int_field(v1, 6) + " )");
             break;
-        case 26: line("Negative dimension specified for array number" + int_field(v1, 6)); break;
+        case 26:
+            line("Negative dimension specified for array number" + int_field(v1, 6));
+            break;
         case 27:
             line("Negative shrinking (i.e. expansion) attempted");
             line("for array number" + int_field(v1, 6));
@@ -115,7 +135,8 @@ void storage_layer_lines(int unit, std::int32_t number, std::int64_t v1, std::in
             line("Attempt to redefine an array ( no." + int_field(v1, 6) + " ) for which");
             line("primary storage is already reserved");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -143,7 +164,9 @@ void MessageBuffer::append_line(std::string_view text) {
     append(text);
 }
 
-std::string_view MessageBuffer::trimmed() const { return text::trim_right(view()); }
+std::string_view MessageBuffer::trimmed() const {
+    return text::trim_right(view());
+}
 
 void DMSMSG(std::int32_t number, std::string_view name, std::int64_t value, std::int32_t label,
             int unit, std::int32_t& error_counter, std::int32_t name_length) {

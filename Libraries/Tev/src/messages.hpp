@@ -11,7 +11,7 @@ namespace qel::tev {
 // A 256-character, blank-padded message text; detail lines follow the heading
 // after a line feed. Pieces that do not fit are cut.
 class MessageBuffer {
-public:
+  public:
     static constexpr std::size_t kLength = 256;
     MessageBuffer() { clear(); }
     void clear();
@@ -25,7 +25,7 @@ public:
     // The content up to its last non-blank character.
     std::string_view trimmed() const;
 
-private:
+  private:
     std::array<char, kLength> text_{};
     std::size_t end_ = 0;  // one past the last character written
 };
@@ -42,7 +42,9 @@ void MCMMSG(std::int32_t number, std::int64_t value1, std::int64_t value2, std::
 // Writes the buffer up to its last non-blank, one line per line feed; an
 // all-blank buffer gives one empty line.
 void MSGSTO(int unit, std::string_view buffer);
-inline void MSGSTO(int unit, const MessageBuffer& buffer) { MSGSTO(unit, buffer.view()); }
+inline void MSGSTO(int unit, const MessageBuffer& buffer) {
+    MSGSTO(unit, buffer.view());
+}
 
 // Reports printed directly by the storage layer and the AR operations.
 void report_dmsopn(int unit, std::int64_t nwiwa, std::int64_t nla);

@@ -100,7 +100,8 @@ NameField unpack_name(PackedName packed) {
     bool ended = false;
     std::int64_t bad = 0;
     out.ok = unpack_group(packed.first, out, ended, bad);
-    if (out.ok && !ended && packed.second > 0) out.ok = unpack_group(packed.second, out, ended, bad);
+    if (out.ok && !ended && packed.second > 0)
+        out.ok = unpack_group(packed.second, out, ended, bad);
     return out;
 }
 
@@ -176,10 +177,18 @@ std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
         const std::int32_t k = search(ControlArea{iwa}, *packed);
         if (k != 0) {
             switch (code) {
-                case 1: result = iwa.word(k); break;
-                case 2: result = INGET1(iwa, 7, k); break;
-                case 3: result = INGET1(iwa, 8, k); break;
-                default: result = 0; break;
+                case 1:
+                    result = iwa.word(k);
+                    break;
+                case 2:
+                    result = INGET1(iwa, 7, k);
+                    break;
+                case 3:
+                    result = INGET1(iwa, 8, k);
+                    break;
+                default:
+                    result = 0;
+                    break;
             }
         }
     }

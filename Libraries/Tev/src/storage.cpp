@@ -29,7 +29,7 @@ constexpr std::int32_t kMaxWordsPerElement = 10;
 struct Move {
     std::int64_t address;
     std::int32_t k;
-    std::int64_t words;       // words per element * count
+    std::int64_t words;  // words per element * count
     std::int64_t new_address = 0;
 };
 

@@ -47,8 +47,10 @@ void WFILL(std::span<std::int32_t> destination, std::int64_t n, std::int64_t m,
     // The product decides, so two negative factors fill as their product does.
     if (n == 0 || m == 0 || (n < 0) != (m < 0)) return;
     // Magnitudes as unsigned values, so that even the lowest int64 has one.
-    const std::uint64_t a = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    const std::uint64_t b = m < 0 ? 0 - static_cast<std::uint64_t>(m) : static_cast<std::uint64_t>(m);
+    const std::uint64_t a =
+        n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    const std::uint64_t b =
+        m < 0 ? 0 - static_cast<std::uint64_t>(m) : static_cast<std::uint64_t>(m);
     const std::uint64_t limit = destination.size();
     // Compare before multiplying so that no product can overflow.
     const std::uint64_t count = (a > limit / b) ? limit : std::min(a * b, limit);

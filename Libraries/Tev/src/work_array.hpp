@@ -41,12 +41,12 @@ struct WorkArray {
 // once touched. clear() gives every page back, after which all words read as
 // zero again, at a cost independent of the block's size.
 class WorkBlock {
-public:
+  public:
     explicit WorkBlock(std::int64_t words);
     WorkArray view() const;
     void clear() { block_.release_pages(); }
 
-private:
+  private:
     platform::LazyBlock block_;
 };
 
@@ -58,7 +58,6 @@ void WCOPY(std::span<const std::int32_t> source, std::span<std::int32_t> destina
 
 // Sets n * m words of destination to value (the product taken in 64 bits);
 // nothing when n * m <= 0. Fills at most destination.size() words.
-void WFILL(std::span<std::int32_t> destination, std::int64_t n, std::int64_t m,
-           std::int32_t value);
+void WFILL(std::span<std::int32_t> destination, std::int64_t n, std::int64_t m, std::int32_t value);
 
 }  // namespace qel::tev

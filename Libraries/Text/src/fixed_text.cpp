@@ -21,7 +21,9 @@ std::size_t trimmed_length(std::string_view value) {
     return last == std::string_view::npos ? 0 : last + 1;
 }
 
-std::string_view trim_right(std::string_view value) { return value.substr(0, trimmed_length(value)); }
+std::string_view trim_right(std::string_view value) {
+    return value.substr(0, trimmed_length(value));
+}
 
 std::string_view trim_left(std::string_view value) {
     const std::size_t first = value.find_first_not_of(' ');

@@ -26,7 +26,8 @@ std::int32_t count_of(const std::vector<std::string>& names) {
 }
 
 // The directory-layout parameters, with the content's overrides applied.
-Ints directory_with(const ProgramFileContent& c, std::vector<std::pair<std::string, std::int32_t>> p) {
+Ints directory_with(const ProgramFileContent& c,
+                    std::vector<std::pair<std::string, std::int32_t>> p) {
     for (auto& [id, value] : p) {
         const auto it = c.parameters.find(id);
         if (it != c.parameters.end()) value = it->second;
@@ -45,13 +46,19 @@ Ints array_or(const ProgramFileContent& c, const std::string& name, Ints codes) 
 Ints structure(const ProgramFileContent& c, bool with_integration_points) {
     const std::int32_t steps = c.load_steps;
     if (c.fixed_layout) {
-        return fixed_structure({{1, 100}, {40, steps}, {111, count_of(c.element)}, {112, count_of(c.nodal)}});
+        return fixed_structure(
+            {{1, 100}, {40, steps}, {111, count_of(c.element)}, {112, count_of(c.nodal)}});
     }
-    std::vector<std::pair<std::string, std::int32_t>> p = {
-        {"LENCGR", c.lencgr}, {"NELU", 12}, {"NELGRP", count_of(c.geometries)}, {"NNPRES", count_of(c.nodal)}};
+    std::vector<std::pair<std::string, std::int32_t>> p = {{"LENCGR", c.lencgr},
+                                                           {"NELU", 12},
+                                                           {"NELGRP", count_of(c.geometries)},
+                                                           {"NNPRES", count_of(c.nodal)}};
     if (with_integration_points) p.emplace_back("NIPRES", count_of(c.integration));
-    p.insert(p.end(), {{"NELRES", count_of(c.element)}, {"NCURGL", count_of(c.global)},
-                       {"NSTEP", steps}, {"NLP", steps}, {"MXSTEP", steps}});
+    p.insert(p.end(), {{"NELRES", count_of(c.element)},
+                       {"NCURGL", count_of(c.global)},
+                       {"NSTEP", steps},
+                       {"NLP", steps},
+                       {"MXSTEP", steps}});
     return directory_with(c, p);
 }
 
@@ -73,12 +80,17 @@ void add_descriptions(ResultFileBuilder& b, const ProgramFileContent& c, bool ti
     const auto width = static_cast<std::size_t>(std::max(c.lencgr, 1));
     b.add_array("ICTEXT", "STRU", "IN", 0, array_or(c, "ICTEXT", header_codes(c.header)));
     b.add_array("ICEGR", "STRU", "IN", 0, array_or(c, "ICEGR", name_codes(c.geometries, width)));
-    b.add_array("ICNRES", "STRU", "IN", 0, array_or(c, "ICNRES", name_codes(c.nodal, kResultCodes)));
-    if (tirpan) b.add_array("ICIRES", "STRU", "IN", 0, array_or(c, "ICIRES", name_codes(c.integration, kResultCodes)));
+    b.add_array("ICNRES", "STRU", "IN", 0,
+                array_or(c, "ICNRES", name_codes(c.nodal, kResultCodes)));
+    if (tirpan)
+        b.add_array("ICIRES", "STRU", "IN", 0,
+                    array_or(c, "ICIRES", name_codes(c.integration, kResultCodes)));
     if (!c.element.empty()) {
-        b.add_array("ICERES", "STRU", "IN", 0, array_or(c, "ICERES", name_codes(c.element, kResultCodes)));
+        b.add_array("ICERES", "STRU", "IN", 0,
+                    array_or(c, "ICERES", name_codes(c.element, kResultCodes)));
     }
-    b.add_array("ICGRES", "STRU", "IN", 0, array_or(c, "ICGRES", name_codes(c.global, kResultCodes)));
+    b.add_array("ICGRES", "STRU", "IN", 0,
+                array_or(c, "ICGRES", name_codes(c.global, kResultCodes)));
 }
 
 // Data of every group: structure, control, global, exclusive, and per load
@@ -101,7 +113,8 @@ void add_data(ResultFileBuilder& b, const ProgramFileContent& c) {
 // The rest of a program's table, so that the file scores as that program:
 // the first `data_names` with data (structure and result arrays in turn), the
 // others without, every third one of those without a key record.
-void add_table_names(ResultFileBuilder& b, const core::NameTable& table, int data_names, int steps) {
+void add_table_names(ResultFileBuilder& b, const core::NameTable& table, int data_names,
+                     int steps) {
     const std::vector<std::string> present = b.table_names();
     const std::set<std::string> have(present.begin(), present.end());
     int k = 0;
@@ -112,7 +125,8 @@ void add_table_names(ResultFileBuilder& b, const core::NameTable& table, int dat
             if (--data_names % 2 == 0) {
                 b.add_array(name, "STRU", "IN", 0, Ints(16, data_names));
             } else {
-                for (int step = 1; step <= steps; ++step) b.add_array(name, "POST", "SP", step, ramp_floats(16, 0.5F));
+                for (int step = 1; step <= steps; ++step)
+                    b.add_array(name, "POST", "SP", step, ramp_floats(16, 0.5F));
             }
             continue;
         }
@@ -176,10 +190,16 @@ ResultFileBuilder dorven_file(const ProgramFileContent& c) {
         b.add_array("MSTRU", "STRU", "IN", 0, fixed_structure({{1, 7}}));
     } else {
         b.add_array("MSTRU", "STRU", "IN", 0,
-                    directory_with(c, {{"MXDRST", 4}, {"NDRPACK", 1}, {"NCOL", 6}, {"LOADST", 1},
-                                       {"IDRPACK", 1}, {"NDRSTEP", c.load_steps}, {"NDYNRES", count}}));
+                    directory_with(c, {{"MXDRST", 4},
+                                       {"NDRPACK", 1},
+                                       {"NCOL", 6},
+                                       {"LOADST", 1},
+                                       {"IDRPACK", 1},
+                                       {"NDRSTEP", c.load_steps},
+                                       {"NDYNRES", count}}));
     }
-    b.add_array("ICDYNR", "STRU", "IN", 0, array_or(c, "ICDYNR", name_codes(c.dynamic, kDynamicCodes)));
+    b.add_array("ICDYNR", "STRU", "IN", 0,
+                array_or(c, "ICDYNR", name_codes(c.dynamic, kDynamicCodes)));
     b.add_array("MPDYNR", "STRU", "IN", 0, Ints{1, count + 1});
     b.add_array("MDYNR", "STRU", "IN", 0, Ints{count, 6});
     for (int step = 1; step <= c.load_steps; ++step) {
@@ -190,9 +210,12 @@ ResultFileBuilder dorven_file(const ProgramFileContent& c) {
 
 ResultFileBuilder program_file(ProgramKind kind, const ProgramFileContent& content) {
     switch (kind) {
-        case ProgramKind::Lantor: return lantor_file(content);
-        case ProgramKind::Tirpan: return tirpan_file(content);
-        case ProgramKind::Dorven: return dorven_file(content);
+        case ProgramKind::Lantor:
+            return lantor_file(content);
+        case ProgramKind::Tirpan:
+            return tirpan_file(content);
+        case ProgramKind::Dorven:
+            return dorven_file(content);
     }
     return tirpan_file(content);
 }
