@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, only when missing.
 set -euo pipefail
-packages=(g++ cmake make googletest libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ cmake make clang-format-14 googletest libgtest-dev libgmock-dev libbenchmark-dev
           libboost1.81-dev libboost-filesystem1.81-dev)
 missing=()
 for p in "${packages[@]}"; do

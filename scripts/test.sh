@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds and runs every test; then does
+# Installs what is missing, checks the formatting of the sources, configures,
+# builds and runs every test; then does
 # the same with AddressSanitizer and UndefinedBehaviorSanitizer in a second
 # build directory.
 # BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options;
@@ -10,6 +11,7 @@ build=${BUILD_DIR:-$root/build}
 sanitize_build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 jobs=$(nproc)
 bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/check-format.sh"
 
 build_and_test() {  # build directory, extra CMake arguments...
     local dir=$1
