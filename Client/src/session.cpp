@@ -3,7 +3,10 @@
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <charconv>
+#include <climits>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "client_error.hpp"
 
@@ -24,6 +27,18 @@ std::string after_prefix(const std::string& line, std::string_view prefix) {
     if (line.rfind(prefix, 0) != 0)
         throw ProtocolError("expected \"" + std::string(prefix) + "\", got: " + line);
     return line.substr(prefix.size());
+}
+
+// The line "type count" of a pull or array-information reply.
+std::pair<std::int32_t, std::int32_t> type_and_count(std::string_view line) {
+    const auto blank = line.find(' ');
+    const auto type = whole_integer(line.substr(0, blank));
+    const auto count =
+        blank == std::string_view::npos ? std::nullopt : whole_integer(line.substr(blank + 1));
+    if (!type || !count || *type < INT32_MIN || *type > INT32_MAX || *count < 0 ||
+        *count > INT32_MAX)
+        throw ProtocolError("not a type and count: " + std::string(line));
+    return {static_cast<std::int32_t>(*type), static_cast<std::int32_t>(*count)};
 }
 
 }  // namespace
@@ -147,20 +162,21 @@ std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
     for (; status != "0" && status != "3"; status = next_line()) library_lines_.push_back(status);
     if (status == "0") return std::nullopt;
     PullReply reply;
-    const std::string shape = next_line();
-    const auto blank = shape.find(' ');
-    const auto type = whole_integer(std::string_view(shape).substr(0, blank));
-    const auto count = blank == std::string::npos
-                           ? std::nullopt
-                           : whole_integer(std::string_view(shape).substr(blank + 1));
-    if (!type || !count) throw ProtocolError("not a type and count: " + shape);
-    reply.type = static_cast<std::int32_t>(*type);
-    reply.count = static_cast<std::int32_t>(*count);
+    std::tie(reply.type, reply.count) = type_and_count(next_line());
     reply.segment = after_prefix(next_line(), "SHM_UUID: ");
     const auto handle = whole_integer(after_prefix(next_line(), "ARHANDLE: "));
     if (!handle) throw ProtocolError("not a handle");
     reply.handle = *handle;
     return reply;
+}
+
+std::optional<ArrayInfo> Session::array_info(std::int32_t number) {
+    process_.send_line("GET_ARRINFO " + std::to_string(number));
+    std::string status = next_line();
+    for (; status != "0" && status != "1"; status = next_line()) library_lines_.push_back(status);
+    if (status == "0") return std::nullopt;
+    const auto [type, count] = type_and_count(next_line());
+    return ArrayInfo{type, count};
 }
 
 std::optional<PulledArray> Session::fetch(std::string_view command_line) {

@@ -29,6 +29,12 @@ struct PullReply {
     std::int64_t handle = 0;
 };
 
+// What GET_ARRINFO tells of an array without reading it.
+struct ArrayInfo {
+    std::int32_t type = 0;   // element type code, 1 to 5
+    std::int32_t count = 0;  // number of elements
+};
+
 struct PulledArray {
     PullReply reply;
     std::vector<std::byte> bytes;  // count × element size bytes, as the runner placed them
@@ -66,6 +72,10 @@ class Session {
     std::optional<PullReply> pull_reply(std::string_view command_line);
     std::optional<PulledArray> pull_n(std::int32_t number);
     std::optional<PulledArray> pull(std::int32_t index, std::string_view name);
+
+    // Type code and count of the array with QEL number `number`, read from the
+    // file's directory only; no value when the file holds no such array.
+    std::optional<ArrayInfo> array_info(std::int32_t number);
 
     // Acknowledges one list batch read through process(): lock, notify, unlock.
     void acknowledge();

@@ -98,6 +98,8 @@ void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {
         pull_array(argument, loop);
     } else if (word == "PULL_ARRAY_N") {
         pull_array_n(argument, loop);
+    } else if (word == "GET_ARRINFO") {
+        array_info(argument);
     }
     // Any other line, an empty one included, gets no reply.
 }

@@ -50,6 +50,7 @@ class K7M_Runner_veltra : public K7M_Runner {
     void send_qel_numbers(std::string_view name, Loop& loop);
     void pull_array(std::string_view argument, Loop& loop);
     void pull_array_n(std::string_view argument, Loop& loop);
+    void array_info(std::string_view argument);
     void pull(const PullRequest& request, Loop& loop);
     void send_items(const std::vector<std::string>& items, Loop& loop);
 

@@ -6,6 +6,12 @@
 
 namespace k7m {
 
+// Whether `type` is an element type code a file can hold: integer, real,
+// double precision, complex or character (1 to 5).
+constexpr bool is_element_type(std::int32_t type) {
+    return type >= 1 && type <= 5;
+}
+
 // Bytes per element of the types that can be pulled; 0 for the others.
 constexpr std::int64_t element_size(std::int32_t type) {
     switch (type) {

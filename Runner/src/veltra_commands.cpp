@@ -81,6 +81,21 @@ void K7M_Runner_veltra::pull_array_n(std::string_view argument, Loop& loop) {
         loop);
 }
 
+// Type code and count of one array from the file's directory, without reading
+// its data: "1" and "type count", or "0" when the file holds no such array.
+void K7M_Runner_veltra::array_info(std::string_view argument) {
+    const auto number = leading_int32(argument);
+    std::int32_t type = 0;
+    std::int32_t count = 0;
+    if (result_file_ && number) result_file_->pull_by_number({}, type, count, *number);
+    if (!is_element_type(type) || count < 0) {
+        reply(streams_.out, "0");
+        return;
+    }
+    reply(streams_.out, "1");
+    reply(streams_.out, std::to_string(type) + " " + std::to_string(count));
+}
+
 void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     std::int32_t type = 0;
     std::int32_t count = 0;

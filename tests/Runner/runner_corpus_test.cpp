@@ -114,7 +114,14 @@ TEST_P(Corpus, AnswersAsExpected) {
     const auto& pull_n = expected.at("pull_n").as_object();
     for (const auto& [number, array] : pull_n) {
         SCOPED_TRACE("PULL_ARRAY_N " + std::string(number));
-        expect_array(session.pull_n(std::stoi(std::string(number))), array);
+        const std::int32_t n = std::stoi(std::string(number));
+        if (!array.is_null()) {
+            const auto info = session.array_info(n);
+            ASSERT_TRUE(info.has_value());
+            EXPECT_EQ(info->type, array.at("type").to_number<std::int32_t>());
+            EXPECT_EQ(info->count, array.at("count").to_number<std::int32_t>());
+        }
+        expect_array(session.pull_n(n), array);
     }
     for (const auto& entry : expected.at("pull_index").as_array()) {
         const auto& e = entry.as_object();

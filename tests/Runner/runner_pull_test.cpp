@@ -103,6 +103,37 @@ TEST(Pull, ByIndexAndByNumber) {
     EXPECT_EQ(session.exit(), 0);
 }
 
+TEST(Pull, ArrayInformationWithoutASegment) {
+    struct Case {
+        std::string number;
+        std::optional<Shape> expected;
+    };
+    const Case cases[] = {
+        {"1", Shape{1, 5}},           {"3", Shape{3, 1500}},
+        {"4", Shape{4, 3}},  // not pulled, but there
+        {"5", Shape{5, 9}},           {"6", Shape{1, 0}},
+        {"99", std::nullopt},         {"0", std::nullopt},
+        {"-3", std::nullopt},         {"abc", std::nullopt},
+        {"4294967297", std::nullopt},
+    };
+    ScratchDir dir;
+    Session session(kRunner, kLibrary);
+    EXPECT_FALSE(session.array_info(1).has_value());  // no file yet
+    session.initialize(dir.write("f", kScript));
+    for (const auto& c : cases) {
+        SCOPED_TRACE("GET_ARRINFO " + c.number);
+        session.process().send_line("GET_ARRINFO " + c.number);
+        const auto lines = read_lines(session.process(), c.expected ? 2 : 1);
+        if (!c.expected) {
+            EXPECT_EQ(lines, std::vector<std::string>{"0"});
+            continue;
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"1", std::to_string(c.expected->type) + " " +
+                                                            std::to_string(c.expected->count)}));
+    }
+    EXPECT_EQ(session.exit(), 0);
+}
+
 TEST(Pull, SegmentSizeHandleAndWhatOutlivesTheRunner) {
     ScratchDir dir;
     SegmentCleanup cleanup;
