@@ -1,10 +1,14 @@
 // qel_sample_files DIR: writes one sample result file per program type into
-// DIR (lantor.qel, tirpan.qel, dorven.qel), for trying the runner by hand.
+// DIR (lantor.qel, tirpan.qel, dorven.qel), for trying the runner by hand, and
+// the variants a reader must cope with: big-endian storage formats 12 and 8
+// (tirpan_be.qel, lantor_be8.qel) and an old version 0 (dorven_v0.qel; the
+// library converts that one in place when it opens it).
 #include <exception>
 #include <filesystem>
 #include <iostream>
 
 #include "program_files.hpp"
+#include "qel_writer.hpp"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -16,17 +20,34 @@ int main(int argc, char** argv) {
     try {
         const fs::path dir(argv[1]);
         fs::create_directories(dir);
+        enum class Variant { AsWritten, BigEndian12, BigEndian8, Version0 };
         const struct {
             ProgramKind kind;
             const char* file;
-        } samples[] = {{ProgramKind::Lantor, "lantor.qel"},
-                       {ProgramKind::Tirpan, "tirpan.qel"},
-                       {ProgramKind::Dorven, "dorven.qel"}};
+            Variant variant;
+        } samples[] = {{ProgramKind::Lantor, "lantor.qel", Variant::AsWritten},
+                       {ProgramKind::Tirpan, "tirpan.qel", Variant::AsWritten},
+                       {ProgramKind::Dorven, "dorven.qel", Variant::AsWritten},
+                       {ProgramKind::Tirpan, "tirpan_be.qel", Variant::BigEndian12},
+                       {ProgramKind::Lantor, "lantor_be8.qel", Variant::BigEndian8},
+                       {ProgramKind::Dorven, "dorven_v0.qel", Variant::Version0}};
         for (const auto& s : samples) {
-            const fs::path path = dir / s.file;
-            qel::testing::program_file(s.kind, qel::testing::sample_content(s.kind))
-                .write(path.string());
-            std::cout << path.string() << '\n';
+            const std::string path = (dir / s.file).string();
+            qel::testing::program_file(s.kind, qel::testing::sample_content(s.kind)).write(path);
+            switch (s.variant) {
+                case Variant::AsWritten:
+                    break;
+                case Variant::BigEndian12:
+                    qel::testing::convert_to_big_endian(path, 12);
+                    break;
+                case Variant::BigEndian8:
+                    qel::testing::convert_to_big_endian(path, 8);
+                    break;
+                case Variant::Version0:
+                    qel::testing::set_version(path, 0);
+                    break;
+            }
+            std::cout << path << '\n';
         }
     } catch (const std::exception& e) {
         std::cerr << "qel_sample_files: " << e.what() << '\n';
