@@ -1,5 +1,7 @@
 #include "runner_session.hpp"
 
+#include <unistd.h>
+
 #include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/sync/named_condition.hpp>
 #include <boost/interprocess/sync/named_mutex.hpp>
@@ -40,8 +42,10 @@ std::string runner_end(client::RunnerProcess& process) {
 
 RunnerSession::RunnerSession(const std::string& runner, const std::string& library,
                              std::chrono::milliseconds timeout)
-    : session_(std::in_place, runner, library, client::Session::Options{timeout}),
-      pid_(session_->process().pid()) {}
+    : session_(
+          std::make_unique<client::Session>(runner, library, client::Session::Options{timeout})),
+      pid_(session_->process().pid()),
+      owner_(::getpid()) {}
 
 RunnerSession::~RunnerSession() {
     try {
@@ -51,17 +55,31 @@ RunnerSession::~RunnerSession() {
     }
 }
 
+void RunnerSession::check_usable() {
+    if (!session_) throw SessionClosed("the result file is closed");
+    if (::getpid() != owner_)
+        throw client::RunnerGone(
+            "the result file was opened by another process (this one was "
+            "forked from it); open it again here");
+    if (broken_) std::rethrow_exception(broken_);
+}
+
 template <class Work>
 auto RunnerSession::guarded(Work&& work) {
     const std::lock_guard lock(mutex_);
-    if (!session_) throw SessionClosed("the result file is closed");
+    check_usable();
     try {
         return work(*session_);
     } catch (const client::RunnerGone& e) {
-        throw client::RunnerGone(e.what() + runner_end(session_->process()));
+        broken_ =
+            std::make_exception_ptr(client::RunnerGone(e.what() + runner_end(session_->process())));
+    } catch (const client::ProtocolError& e) {
+        broken_ = std::current_exception();
     } catch (const bip::interprocess_exception& e) {
-        throw client::ProtocolError(std::string("the runner's named objects: ") + e.what());
+        broken_ = std::make_exception_ptr(
+            client::ProtocolError(std::string("the runner's named objects: ") + e.what()));
     }
+    std::rethrow_exception(broken_);
 }
 
 client::InitializeReply RunnerSession::initialize(std::string_view path) {
@@ -118,6 +136,12 @@ std::vector<std::string> RunnerSession::library_lines() {
 std::optional<int> RunnerSession::close() {
     const std::lock_guard lock(mutex_);
     if (!session_) return std::nullopt;
+    if (::getpid() != owner_) {
+        // The runner belongs to the parent: leave it (and the pipes' copies,
+        // closed when this process ends) alone.
+        [[maybe_unused]] auto* forgotten = session_.release();
+        return std::nullopt;
+    }
     std::optional<int> status;
     try {
         status = session_->exit();

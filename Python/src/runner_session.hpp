@@ -3,12 +3,18 @@
 // in their segments instead of copied, failures told with what the runner
 // wrote on its standard error, and a close that leaves none of the runner's
 // named objects behind, even when the runner died.
+//
+// After a reply came late or broke the protocol, the replies that follow can
+// no longer be matched to their commands, so every later call fails the same
+// way. A process forked from the owner shares the runner's pipes but not the
+// conversation: it may neither talk to the runner nor end it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,11 +67,14 @@ class RunnerSession {
     template <class Work>
     auto guarded(Work&& work);
     std::shared_ptr<SegmentView> placed(std::string_view command_line);
+    void check_usable();
 
     std::mutex mutex_;
-    std::optional<client::Session> session_;
+    std::unique_ptr<client::Session> session_;
+    std::exception_ptr broken_;  // the failure that ended the conversation
     std::string base_name_;
     pid_t pid_ = -1;
+    pid_t owner_ = -1;  // the process that started the runner
 };
 
 }  // namespace k7m::python

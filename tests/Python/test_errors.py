@@ -90,9 +90,12 @@ def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, duri
             opening()
         return
     with opening() as f:
-        number = f.qelnums("TNPRES")[0]
+        first, second = f.qelnums("TNPRES")[:2]
         with pytest.raises(error, match=words):
-            f.array(number)
+            f.array(first)
+        # The conversation is over: no later reply is trusted.
+        with pytest.raises(error, match=words):
+            f.array(second)
     # A segment the package refused is removed all the same.
     reported = log.read_text().split() if log.exists() else []
     assert len(reported) == (fault in ("handle", "count", "segment-name"))
@@ -101,14 +104,46 @@ def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, duri
 
 def test_stopped_runner_times_out_and_is_ended(samples):
     f = k7m.open(samples / "tirpan.qel", timeout=2)
-    number = f.qelnums("TNPRES")[0]
+    first, second = f.qelnums("TNPRES")[:2]
     os.kill(f.runner_pid, signal.SIGSTOP)
     start = time.monotonic()
     with pytest.raises(k7m.RunnerError, match="in time"):
-        f.array(number)
+        f.array(first)
     assert time.monotonic() - start < 10
-    f.close()  # EXIT is not read: the runner is killed
+    # Woken up, the runner answers the first pull late; that answer must not
+    # be taken for the second one.
+    os.kill(f.runner_pid, signal.SIGCONT)
+    time.sleep(0.5)
+    with pytest.raises(k7m.RunnerError, match="in time"):
+        f.array(second)
+    f.close()
     assert f.closed
+
+
+def test_stopped_runner_is_killed_by_close(samples):
+    f = k7m.open(samples / "tirpan.qel", timeout=2)
+    os.kill(f.runner_pid, signal.SIGSTOP)
+    start = time.monotonic()
+    f.close()  # EXIT is not read: the runner is killed
+    assert f.closed and time.monotonic() - start < 15
+
+
+def test_forked_child_leaves_the_parents_runner_alone(tirpan):
+    number = tirpan.qelnums("TNPRES")[0]
+    expected = tirpan.array(number).copy()
+    child = os.fork()
+    if child == 0:  # pragma: no cover - the child reports through its exit status
+        status = 1
+        try:
+            tirpan.array(number)
+        except k7m.RunnerError:
+            status = 0
+        finally:
+            tirpan.close()
+            os._exit(status)
+    _, status = os.waitpid(child, 0)
+    assert os.waitstatus_to_exitcode(status) == 0, "the child must not use the parent's runner"
+    assert (tirpan.array(number) == expected).all()
 
 
 @pytest.mark.parametrize("number", [0, -1, 10_000, 2**31 - 1, 2**31, -(2**31) - 1, 10**30])
