@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <boost/interprocess/exceptions.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
 #include <boost/interprocess/sync/named_condition.hpp>
 #include <boost/interprocess/sync/named_mutex.hpp>
 
@@ -36,6 +37,22 @@ std::string runner_end(client::RunnerProcess& process) {
     if (const auto& errors = process.error_output(); !errors.empty())
         text += "; it wrote: " + last_words(errors);
     return text;
+}
+
+// Reads what the runner still wrote after the last reply taken, up to the end
+// of its output. A reply that came too late names a segment nobody will map:
+// it is removed here.
+void remove_unread_segments(client::RunnerProcess& process) {
+    constexpr std::string_view marker = "SHM_UUID: ";
+    try {
+        while (const auto line = process.read_line(std::chrono::milliseconds(500))) {
+            if (!line->starts_with(marker)) continue;
+            const std::string name = line->substr(marker.size());
+            if (is_runner_object_name(name)) bip::shared_memory_object::remove(name.c_str());
+        }
+    } catch (const client::RunnerGone&) {
+        // Nothing more in time: a runner that hangs is killed next.
+    }
 }
 
 }  // namespace
@@ -148,6 +165,7 @@ std::optional<int> RunnerSession::close() {
     } catch (const std::exception&) {
         // A runner that died or hangs: destroying the session ends and reaps it.
     }
+    remove_unread_segments(session_->process());
     session_.reset();
     // The runner has ended and been reaped; a runner that was killed could not
     // remove its mutex and condition, so they go now (a no-op after a clean EXIT).

@@ -8,6 +8,7 @@ spoiling the replies that $K7M_FAULT names:
   count         a pull's count is larger than its segment
   maxarrs       CALL GET_MAXARRS is answered by a word
   die-on-pull   the runner dies when asked for an array
+  late-pull     the first pull's reply comes 4 seconds late
 
 Segment names the real runner reported go, one a line, to $K7M_FAULT_LOG.
 """
@@ -16,6 +17,7 @@ import os
 import subprocess
 import sys
 import threading
+import time
 
 fault = os.environ["K7M_FAULT"]
 log = open(os.environ["K7M_FAULT_LOG"], "a")
@@ -61,5 +63,8 @@ for line in real.stdout:
         type_code, count = line.split()
         line = f"{type_code} {int(count) * 1000}\n"
     after_status_3 = line == "3\n" and last_command[0].startswith("PULL_ARRAY")
+    if after_status_3 and fault == "late-pull":
+        time.sleep(4)
+        fault = "late-pull done"
     reply(line)
 sys.exit(real.wait())

@@ -76,6 +76,7 @@ def test_runner_that_cannot_start_or_serve(samples, runner, library, words):
         ("count", k7m.ProtocolError, "does not fit", "pull"),
         ("maxarrs", k7m.ProtocolError, "where a number belongs", "open"),
         ("die-on-pull", k7m.RunnerError, "status 3", "pull"),
+        ("late-pull", k7m.RunnerError, "in time", "pull"),
     ],
 )
 def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, during):
@@ -84,7 +85,7 @@ def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, duri
     monkeypatch.setenv("K7M_FAULT_LOG", str(log))
     monkeypatch.setenv("K7M_REAL_RUNNER", REAL_RUNNER)
     runner = os.path.join(HERE, "fault_runner.py")
-    opening = lambda: k7m.open(samples / "tirpan.qel", runner=runner, library=REAL_LIBRARY, timeout=10)
+    opening = lambda: k7m.open(samples / "tirpan.qel", runner=runner, library=REAL_LIBRARY, timeout=2)
     if during == "open":
         with pytest.raises(error, match=words):
             opening()
@@ -96,9 +97,9 @@ def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, duri
         # The conversation is over: no later reply is trusted.
         with pytest.raises(error, match=words):
             f.array(second)
-    # A segment the package refused is removed all the same.
+    # A segment the package refused, or whose reply came too late, is removed all the same.
     reported = log.read_text().split() if log.exists() else []
-    assert len(reported) == (fault in ("handle", "count", "segment-name"))
+    assert len(reported) == (fault in ("handle", "count", "segment-name", "late-pull"))
     assert [s for s in reported if os.path.exists("/dev/shm/" + s)] == []
 
 
