@@ -15,6 +15,7 @@ def last_step_peak(f):
 
 if __name__ == "__main__":  # the workers import this file
     paths = sorted(glob.glob(sys.argv[1]))
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1) as cluster, distributed.Client(cluster) as client:
-        peaks = k7m.map_files(paths, last_step_peak, client=client)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1) as cluster:
+        with distributed.Client(cluster) as client:
+            peaks = k7m.map_files(paths, last_step_peak, client=client)
     print(f"{len(paths)} files, highest TNPRES of the last load step: {max(peaks)}")

@@ -60,9 +60,13 @@ def _encoded_path(path):
     absolute = os.path.abspath(os.fspath(path))
     encoded = os.fsencode(absolute)
     if any(c in encoded for c in b"\n\r\0"):
-        raise FileOpenError(f"a line break or NUL in a path cannot be given to the runner: {absolute!r}")
+        raise FileOpenError(
+            f"a line break or NUL in a path cannot be given to the runner: {absolute!r}"
+        )
     if len(encoded) > _PATH_LIMIT:
-        raise FileOpenError(f"path longer than {_PATH_LIMIT} bytes, which the result library cannot open: {absolute}")
+        raise FileOpenError(
+            f"path longer than {_PATH_LIMIT} bytes, which the result library cannot open: {absolute}"
+        )
     try:
         with builtins.open(encoded, "rb"):
             pass
@@ -288,8 +292,13 @@ class File:
             empty.setflags(write=False)
             return empty
         kind = _TYPE_NAMES.get(type_code)
-        reason = f"{kind} elements, which are not delivered" if kind else "data the runner could not read"
-        raise UnreadableArrayError(f"array {number} of {self.path} holds {reason}", number, type_code, count)
+        if kind:
+            reason = f"{kind} elements, which are not delivered"
+        else:
+            reason = "data the runner could not read"
+        raise UnreadableArrayError(
+            f"array {number} of {self.path} holds {reason}", number, type_code, count
+        )
 
 
 class ArraySteps:

@@ -119,13 +119,16 @@ def main():
         baseline.close()
         print(f"load average at end: {os.getloadavg()[0]:.2f}")
 
-        print(f"\nmedians of {args.rounds} rounds (ms)")
-        print("| Pull of 256 MiB | k7m (Python) | C++ client | Ratio |")
-        print("|---|---|---|---|")
+        print(f"\n{args.rounds} rounds; times in ms; a round's pair ran back to back")
+        print("| Pull of 256 MiB | k7m median | C++ median | Ratio of medians | Median of paired ratios"
+              " | k7m min | C++ min |")
+        print("|---|---|---|---|---|---|---|")
         for mode in MODES:
-            p = statistics.median(times["python", mode]) * 1000
-            c = statistics.median(times["cpp", mode]) * 1000
-            print(f"| {mode} | {p:.0f} | {c:.0f} | {p / c:.3f} |")
+            p, c = times["python", mode], times["cpp", mode]
+            paired = statistics.median(x / y for x, y in zip(p, c))
+            print(f"| {mode} | {statistics.median(p) * 1000:.0f} | {statistics.median(c) * 1000:.0f}"
+                  f" | {statistics.median(p) / statistics.median(c):.3f} | {paired:.3f}"
+                  f" | {min(p) * 1000:.0f} | {min(c) * 1000:.0f} |")
         view = statistics.median(times["python", "view"])
         copy = statistics.median(times["python", "copy"])
         print(f"\nk7m copy / k7m view: {copy / view:.2f}")

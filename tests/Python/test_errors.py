@@ -155,7 +155,9 @@ def test_number_without_array_is_key_error(tirpan, number):
         tirpan.info(number)
 
 
-@pytest.mark.parametrize("name", ["NOSUCH", "", "TNPRES\nEXIT", "TNPRES  X", "TNPRES\0", "TOOLONGNAME", "tnpres"])
+@pytest.mark.parametrize(
+    "name", ["NOSUCH", "", "TNPRES\nEXIT", "TNPRES  X", "TNPRES\0", "TOOLONGNAME", "tnpres"]
+)
 def test_unknown_name_is_key_error(tirpan, name):
     with pytest.raises(KeyError):
         tirpan.qelnums(name)
