@@ -32,7 +32,7 @@ std::string last_words(const std::string& errors) {
 
 std::string runner_end(client::RunnerProcess& process) {
     std::string text;
-    if (const auto status = process.wait_exit(std::chrono::milliseconds(200)))
+    if (const auto status = process.wait_exit(std::chrono::milliseconds(500)))
         text += "; the runner ended with status " + std::to_string(*status);
     if (const auto& errors = process.error_output(); !errors.empty())
         text += "; it wrote: " + last_words(errors);
