@@ -40,12 +40,15 @@ std::string runner_end(client::RunnerProcess& process) {
 }
 
 // Reads what the runner still wrote after the last reply taken, up to the end
-// of its output. A reply that came too late names a segment nobody will map:
-// it is removed here.
+// of its output (for at most two seconds). A reply that came too late names a
+// segment nobody will map: it is removed here.
 void remove_unread_segments(client::RunnerProcess& process) {
     constexpr std::string_view marker = "SHM_UUID: ";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     try {
-        while (const auto line = process.read_line(std::chrono::milliseconds(500))) {
+        while (std::chrono::steady_clock::now() < give_up) {
+            const auto line = process.read_line(std::chrono::milliseconds(500));
+            if (!line) return;
             if (!line->starts_with(marker)) continue;
             const std::string name = line->substr(marker.size());
             if (is_runner_object_name(name)) bip::shared_memory_object::remove(name.c_str());
