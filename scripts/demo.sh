@@ -12,3 +12,8 @@ mkdir -p "$samples"
 "$build/tools/sample_files/qel_sample_files" "$samples"
 echo
 "$build/bin/k7m_client" --qelnums TNPRES --pull 0 TNPRES "${1:-$samples/tirpan.qel}"
+if [ -f "$build/python/k7m/__init__.py" ]; then
+    echo
+    echo "The same file from Python (Python/examples/first_look.py):"
+    PYTHONPATH="$build/python" /usr/bin/python3 "$root/Python/examples/first_look.py" "${1:-$samples/tirpan.qel}"
+fi

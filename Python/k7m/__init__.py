@@ -1,0 +1,39 @@
+"""QEL result files as numpy arrays.
+
+    import k7m
+    with k7m.open("model.qel") as f:
+        print(f.program, f.timestamp, f.array_names[:5])
+        steps = f["TNPRES"]          # one array per load step
+        print(steps.numbers, steps[0].max())
+
+Every open file has its own runner process, which places each pulled array in
+shared memory; the numpy array reads it there without a copy. ``map_files``
+runs a function over many files with Dask.
+"""
+
+from ._dask import map_files
+from ._errors import (
+    ClosedFileError,
+    Error,
+    FileOpenError,
+    NotQelError,
+    ProtocolError,
+    RunnerError,
+    UnreadableArrayError,
+)
+from ._file import ArrayInfo, ArraySteps, File, open
+
+__all__ = [
+    "ArrayInfo",
+    "ArraySteps",
+    "ClosedFileError",
+    "Error",
+    "File",
+    "FileOpenError",
+    "NotQelError",
+    "ProtocolError",
+    "RunnerError",
+    "UnreadableArrayError",
+    "map_files",
+    "open",
+]

@@ -1,0 +1,54 @@
+"""The exceptions of the k7m package.
+
+Everything the package raises on its own is a ``k7m.Error``. Asking for an
+array that the file does not hold raises ``KeyError`` (a number or a name) or
+``IndexError`` (a load step outside a name's list) instead, as Python's own
+containers do.
+"""
+
+
+class Error(Exception):
+    """Base class of the package's exceptions."""
+
+
+class FileOpenError(Error, OSError):
+    """The result file cannot be opened (missing, unreadable, or a path the
+    runner cannot be given)."""
+
+
+class NotQelError(FileOpenError):
+    """The file exists but is not a QEL result file: the file library could not
+    read its header. ``library_lines`` holds what the library printed."""
+
+    def __init__(self, message, library_lines=()):
+        super().__init__(message)
+        self.library_lines = list(library_lines)
+
+    def __reduce__(self):  # keeps the lines when a Dask worker sends it back
+        return type(self), (str(self), self.library_lines)
+
+
+class RunnerError(Error):
+    """The runner could not be started, died, or stopped answering in time."""
+
+
+class ProtocolError(Error):
+    """The runner answered something the protocol does not allow."""
+
+
+class UnreadableArrayError(Error):
+    """The file holds the array, but the runner does not deliver it: its
+    elements are complex or characters, or its data cannot be read."""
+
+    def __init__(self, message, number, type_code, count):
+        super().__init__(message)
+        self.number = number
+        self.type_code = type_code
+        self.count = count
+
+    def __reduce__(self):
+        return type(self), (str(self), self.number, self.type_code, self.count)
+
+
+class ClosedFileError(Error, ValueError):
+    """An operation on a result file that was closed."""
