@@ -16,15 +16,17 @@ file(MAKE_DIRECTORY ${qel_boost_root})
 file(CREATE_LINK ${QEL_BOOST_HEADERS} ${qel_boost_root}/boost SYMBOLIC)
 file(STRINGS ${QEL_BOOST_HEADERS}/version.hpp qel_boost_line REGEX "#define BOOST_LIB_VERSION ")
 string(REGEX REPLACE ".*\"([0-9]+)_([0-9]+).*" "\\1.\\2.0" qel_boost_version "${qel_boost_line}")
+# As on the host, every target finds them (some tests use Boost without
+# naming it as a dependency).
+include_directories(SYSTEM ${qel_boost_root})
 add_library(qel_boost_headers INTERFACE)
-target_include_directories(qel_boost_headers SYSTEM INTERFACE ${qel_boost_root})
 # Windows headers without min/max macros.
-target_compile_definitions(qel_boost_headers INTERFACE NOMINMAX WIN32_LEAN_AND_MEAN)
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
 # Boost.Interprocess removes a named object's file by a rename whose new name
 # it writes past a one-element array; GCC's loop optimisations, assuming that
 # cannot happen, would break the removal (the files of a runner's mutex and
 # condition would stay after EXIT).
-target_compile_options(qel_boost_headers INTERFACE -fno-aggressive-loop-optimizations)
+add_compile_options(-fno-aggressive-loop-optimizations)
 # Boost.UUID draws its random seed through bcrypt; advapi32 serves the rest.
 target_link_libraries(qel_boost_headers INTERFACE advapi32 bcrypt)
 add_library(Boost::headers ALIAS qel_boost_headers)
