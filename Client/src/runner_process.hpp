@@ -40,7 +40,8 @@ class RunnerProcess {
     bool running();
     pid_t pid() const { return pid_; }
 
-    // Everything the runner wrote to its standard error so far.
+    // Everything the runner wrote to its standard error so far, lines ended by
+    // line feeds (CR LF as written on Windows).
     const std::string& error_output();
 
   private:

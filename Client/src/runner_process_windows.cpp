@@ -65,6 +65,19 @@ Pipe make_pipe() {
     return p;
 }
 
+// The runner's standard error is a text stream: its CR LF line ends become
+// the line feeds of the text handed to the caller. A CR at the very end stays
+// until the LF that follows it arrives.
+void append_text(std::string& text, std::string&& more) {
+    text += more;
+    std::size_t put = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        text[put++] = text[i];
+    }
+    text.resize(put);
+}
+
 // A handle made inheritable for one child goes to every child started while
 // it is; starting one child at a time keeps each runner's pipes its own.
 std::mutex& start_lock() {
@@ -181,7 +194,7 @@ bool RunnerProcess::fill_output(int timeout_ms) {
         return !r.output.empty() || !r.errors.empty() || (r.output_ended && !output_ended_);
     });
     output_buffer_ += std::exchange(r.output, {});
-    error_buffer_ += std::exchange(r.errors, {});
+    append_text(error_buffer_, std::exchange(r.errors, {}));
     if (r.output_ended) output_ended_ = true;
     return news;
 }
@@ -191,7 +204,7 @@ void RunnerProcess::drain_errors(int timeout_ms) {
     std::unique_lock guard(r.lock);
     r.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms),
                        [&] { return r.errors_ended; });
-    error_buffer_ += std::exchange(r.errors, {});
+    append_text(error_buffer_, std::exchange(r.errors, {}));
 }
 
 bool RunnerProcess::running() {

@@ -19,7 +19,13 @@ class RecordFileTest : public ::testing::Test {
     std::string path = (std::filesystem::temp_directory_path() /
                         ("qel_record_" + std::to_string(::getpid()) + ".bin"))
                            .string();
-    void TearDown() override { std::filesystem::remove(path); }
+    void TearDown() override {
+        // A read-only file cannot be removed on every system.
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove(path);
+    }
 };
 
 std::vector<std::byte> pattern(std::size_t n, int seed) {
