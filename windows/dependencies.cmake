@@ -27,7 +27,8 @@ add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
 # cannot happen, would break the removal (the files of a runner's mutex and
 # condition would stay after EXIT).
 add_compile_options(-fno-aggressive-loop-optimizations)
-# Boost.UUID draws its random seed through bcrypt; advapi32 serves the rest.
+# Boost.UUID's random seed comes from bcrypt; Boost.Interprocess's Windows
+# layer calls advapi32.
 target_link_libraries(qel_boost_headers INTERFACE advapi32 bcrypt)
 add_library(Boost::headers ALIAS qel_boost_headers)
 
