@@ -2,7 +2,7 @@
 # Installs the Debian packages the project builds and tests with, only when missing.
 set -euo pipefail
 packages=(g++ cmake make clang-format-14 googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libboost1.81-dev libboost-filesystem1.81-dev
+          libboost1.81-dev
           python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-dask
           python3-distributed)
 missing=()

@@ -5,6 +5,8 @@
 # build directory.
 # BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options;
 # SANITIZE_BUILD_DIR names the sanitizer build, and SANITIZE=0 leaves it out.
+# Last comes the Windows build under Wine (scripts/windows.sh); WINDOWS=0
+# leaves it out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -27,4 +29,8 @@ if [[ ${SANITIZE:-1} != 0 ]]; then
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
         build_and_test "$sanitize_build" ${CMAKE_ARGS:-} -DQEL_SANITIZE=ON -DQEL_BUILD_BENCH=OFF
+fi
+# The Windows cross build under Wine; WINDOWS=0 leaves it out.
+if [[ ${WINDOWS:-1} != 0 ]]; then
+    LINUX_BUILD_DIR=$build bash "$root/scripts/windows.sh"
 fi

@@ -45,7 +45,9 @@ std::int32_t number_argument(const char* text) {
 Options parse(int argc, char** argv) {
     Options o;
     const auto beside = boost::dll::program_location().parent_path();
-    o.runner = (beside / "k7m_runner").string();
+    // The runner has this program's own file extension (".exe" on Windows).
+    o.runner =
+        (beside / ("k7m_runner" + boost::dll::program_location().extension().string())).string();
     o.library = (beside / boost::dll::shared_library::decorate("qelutility_mod")).string();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,13 +40,21 @@ class RunnerProcess {
     bool running();
     pid_t pid() const { return pid_; }
 
-    // Everything the runner wrote to its standard error so far.
+    // Everything the runner wrote to its standard error so far, lines ended by
+    // line feeds (CR LF as written on Windows).
     const std::string& error_output();
 
   private:
     void drain_errors(int timeout_ms);
     bool fill_output(int timeout_ms);
 
+    // Where the system needs them (Windows): threads that read the runner's
+    // output and errors, since its pipes cannot be polled.
+    struct PipeReaders;
+    std::unique_ptr<PipeReaders> readers_;
+
+    // A process id; on Windows, as in its C library, the process handle. The
+    // pipe ends are descriptors, or Windows handles (which fit in an int).
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

@@ -9,6 +9,8 @@
 #if defined(_WIN32)
 #if defined(QELUTILITY_BUILD)
 #define QEL_API __declspec(dllexport)
+#elif defined(QELUTILITY_STATIC) /* the library's code linked into the program */
+#define QEL_API
 #else
 #define QEL_API __declspec(dllimport)
 #endif

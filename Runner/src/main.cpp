@@ -1,7 +1,7 @@
 // k7m_runner LIBRARY: serves the line protocol for one client on standard
 // input and output, reading result files through LIBRARY.
-#include <boost/filesystem/operations.hpp>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
 #endif
     std::string library_path;
     try {
-        namespace fs = boost::filesystem;
-        library_path = fs::canonical(argv[1], fs::current_path()).generic_string();
+        library_path = std::filesystem::canonical(argv[1]).generic_string();
     } catch (const std::exception&) {
         return kFailure;
     }

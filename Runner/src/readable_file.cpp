@@ -1,14 +1,14 @@
 #include "readable_file.hpp"
 
-#include <boost/filesystem/operations.hpp>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 
 namespace k7m {
 
 bool opens_for_reading(const std::string& path) {
-    boost::system::error_code ec;
-    if (boost::filesystem::is_directory(path, ec)) return false;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
     std::ifstream probe(path, std::ios::in | std::ios::binary);
     return probe.is_open();
 }

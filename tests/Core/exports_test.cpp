@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "exported_symbols.hpp"
 #include "library_driver.hpp"
 #include "library_state.hpp"
 #include "program_files.hpp"
@@ -36,24 +37,10 @@ std::set<std::string> header_functions() {
     return names;
 }
 
-std::set<std::string> dynamic_symbols() {
-    std::set<std::string> names;
-    FILE* pipe = popen("nm -D --defined-only " QELUTILITY_SO, "r");
-    if (pipe == nullptr) return names;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        std::istringstream fields(line);
-        std::string address, kind, name;
-        if (fields >> address >> kind >> name) names.insert(name);
-    }
-    pclose(pipe);
-    return names;
-}
-
 TEST(SharedLibrary, ExportsExactlyTheInterface) {
     const std::set<std::string> declared = header_functions();
     ASSERT_EQ(declared.size(), 32U);
-    EXPECT_EQ(dynamic_symbols(), declared);
+    EXPECT_EQ(exported_symbols(QELUTILITY_SO), declared);
 }
 
 const std::string& stored_path() {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include "lazy_block.hpp"
 
 namespace qel::platform {
 namespace {
@@ -15,7 +19,13 @@ class RecordFileTest : public ::testing::Test {
     std::string path = (std::filesystem::temp_directory_path() /
                         ("qel_record_" + std::to_string(::getpid()) + ".bin"))
                            .string();
-    void TearDown() override { std::filesystem::remove(path); }
+    void TearDown() override {
+        // A read-only file cannot be removed on every system.
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove(path);
+    }
 };
 
 std::vector<std::byte> pattern(std::size_t n, int seed) {
@@ -70,12 +80,32 @@ TEST_F(RecordFileTest, ReadOnlyFallbackRefusesWrites) {
         ASSERT_EQ(f.open(path, OpenStatus::New), 0);
     }
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    if (std::ofstream(path, std::ios::app).is_open())
+        GTEST_SKIP() << "this user writes read-only files";
     RecordFile f;
     ASSERT_EQ(f.open(path, OpenStatus::Old), 0);
     EXPECT_FALSE(f.writable());
     std::int64_t done = 0;
     EXPECT_NE(f.write(1, pattern(4, 0), done), 0);
+}
+
+TEST_F(RecordFileTest, ReadsIntoMemoryNotTouchedBefore) {
+    // The work array's pages come into being on first touch; a read made
+    // by the system on the program's behalf must get them too.
+    RecordFile f;
+    ASSERT_EQ(f.open(path, OpenStatus::New), 0);
+    const auto data = pattern(300 * kRecordBytes, 4);
+    std::int64_t done = 0;
+    ASSERT_EQ(f.write(1, data, done), 0);
+    LazyBlock block(1u << 20);
+    ASSERT_NE(block.data(), nullptr);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{4096 * 3 + 8}}) {
+        const std::span<std::byte> target(static_cast<std::byte*>(block.data()) + at, data.size());
+        ASSERT_EQ(f.read(1, target, done), 0) << at;
+        EXPECT_EQ(done, 300);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), target.begin())) << at;
+        block.release_pages();
+    }
 }
 
 TEST_F(RecordFileTest, InjectedReadFaultStopsAtTheNthRecord) {

@@ -314,7 +314,9 @@ TEST_F(Reading, CorruptEntriesAreRefusedWithinTheBuffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string p = path("corrupt.qel");
-        std::filesystem::copy_file(file_, p, std::filesystem::copy_options::overwrite_existing);
+        // Removed first: some standard libraries (MinGW's) refuse to overwrite.
+        std::filesystem::remove(p);
+        std::filesystem::copy_file(file_, p);
         qel::testing::patch_mfp_entry(p, 1, c.entry);
         open(p);
         std::vector<std::int32_t> buffer(8, 77);

@@ -39,7 +39,7 @@ TEST(RunnerStartup, WrongArgumentCount) {
     for (const auto& args :
          {std::vector<std::string>{}, std::vector<std::string>{kLibrary, kLibrary}}) {
         const auto s = start_only(args);
-        EXPECT_EQ(s.status, 255);
+        EXPECT_EQ(s.status & 0xff, 255);  // -1 as the system reports it
         EXPECT_EQ(s.out,
                   std::vector<std::string>{"k7m_runner has not gotten precisely one argument"});
         EXPECT_EQ(s.err, "");
@@ -49,26 +49,35 @@ TEST(RunnerStartup, WrongArgumentCount) {
 TEST(RunnerStartup, FailuresAndTheirMessages) {
     ScratchDir dir;
     const std::string text_file = dir.write("not_a_library.so", "just text\n");
-    const auto canonical = fs::canonical(text_file).string();
+    // Messages name the library in generic form (forward slashes).
+    const auto canonical = fs::canonical(text_file).generic_string();
     fs::create_directory(dir.path() / "a_directory");
-    fs::create_symlink(text_file, dir.path() / "link.so");
-    // A relative path with a detour is resolved against the current directory.
-    const auto relative = "./" + (fs::relative(dir.path(), fs::current_path()) / ".." /
-                                  dir.path().filename() / "not_a_library.so")
-                                     .string();
     struct Case {
         std::string argument;
         std::string err;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"/no/such/qelutility_mod.so", ""},
         {(dir.path() / "a_directory").string(),
          "Error in K7M runner, file not found: " +
-             fs::canonical(dir.path() / "a_directory").string() + "\n"},
+             fs::canonical(dir.path() / "a_directory").generic_string() + "\n"},
         {text_file, "Error in loading K7M plugin: " + canonical + "\n"},
-        {relative, "Error in loading K7M plugin: " + canonical + "\n"},
-        {(dir.path() / "link.so").string(), "Error in loading K7M plugin: " + canonical + "\n"},
     };
+    // A relative path with a detour is resolved against the current directory
+    // (where one exists: on Windows not across drives).
+    const auto relative = fs::relative(dir.path(), fs::current_path());
+    if (!relative.empty()) {
+        cases.push_back(
+            {"./" + (relative / ".." / dir.path().filename() / "not_a_library.so").string(),
+             "Error in loading K7M plugin: " + canonical + "\n"});
+    }
+    // A link is resolved (where the system lets this user make one).
+    std::error_code no_link;
+    fs::create_symlink(text_file, dir.path() / "link.so", no_link);
+    if (!no_link) {
+        cases.push_back({(dir.path() / "link.so").string(),
+                         "Error in loading K7M plugin: " + canonical + "\n"});
+    }
     for (const auto& c : cases) {
         const auto s = start_only({c.argument});
         EXPECT_NE(s.status, 0) << c.argument;
@@ -81,9 +90,8 @@ TEST(RunnerStartup, LibraryWithoutGetMaxarrsGivesTheTwoLineMessage) {
     const auto s = start_only({K7M_PARTIAL_LIBRARY});
     EXPECT_NE(s.status, 0);
     EXPECT_TRUE(s.out.empty());
-    const std::string first =
-        "Error in getting Veltra plugin functions: " + fs::canonical(K7M_PARTIAL_LIBRARY).string() +
-        "\nException: ";
+    const std::string first = "Error in getting Veltra plugin functions: " +
+                              fs::canonical(K7M_PARTIAL_LIBRARY).generic_string() + "\nException: ";
     ASSERT_EQ(s.err.rfind(first, 0), 0u) << s.err;
     const auto reason = s.err.substr(first.size());
     EXPECT_GT(reason.size(), 1u);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Where this platform's named objects live.
-inline const fs::path kSharedDirectory = "/dev/shm";
+inline const fs::path kSharedDirectory = K7M_SHARED_DIRECTORY;
 
 // A directory of its own, removed with everything in it.
 class ScratchDir {

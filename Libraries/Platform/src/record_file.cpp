@@ -1,39 +1,13 @@
 #include "record_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <map>
 #include <memory>
 #include <utility>
 
+#include "record_file_detail.hpp"
+
 namespace qel::platform {
 namespace {
-
-int last_error() {
-    return errno > 0 ? errno : EIO;
-}
-
-int open_flags(OpenStatus status) {
-    switch (status) {
-        case OpenStatus::Old:
-            return 0;
-        case OpenStatus::New:
-            return O_CREAT | O_EXCL;
-        case OpenStatus::Unknown:
-            return O_CREAT;
-    }
-    return 0;
-}
-
-std::int64_t records_in(std::size_t bytes) {
-    return static_cast<std::int64_t>((bytes + kRecordBytes - 1) / kRecordBytes);
-}
 
 struct ReadFault {
     std::int64_t countdown = 0;  // records left before the failing one; 0 = off
@@ -50,8 +24,14 @@ Connections& connections() {
     return state;
 }
 
-// Number of leading records of a read of `records` that may succeed before an
-// injected fault, or `records` when no fault is due within them.
+}  // namespace
+
+namespace detail {
+
+std::int64_t records_in(std::size_t bytes) {
+    return static_cast<std::int64_t>((bytes + kRecordBytes - 1) / kRecordBytes);
+}
+
 std::int64_t records_before_fault(std::int64_t records) {
     ReadFault& f = connections().fault;
     if (f.countdown <= 0) return records;
@@ -64,113 +44,27 @@ std::int64_t records_before_fault(std::int64_t records) {
     return ok;
 }
 
-}  // namespace
+int injected_read_error() {
+    return connections().fault.error;
+}
+
+}  // namespace detail
 
 RecordFile::~RecordFile() {
     close();
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), writable_(std::exchange(other.writable_, false)) {}
+    : file_(std::exchange(other.file_, kClosed)),
+      writable_(std::exchange(other.writable_, false)) {}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        file_ = std::exchange(other.file_, kClosed);
         writable_ = std::exchange(other.writable_, false);
     }
     return *this;
-}
-
-int RecordFile::open(const std::string& path, OpenStatus status) {
-    close();
-    const int extra = open_flags(status) | O_CLOEXEC;
-    int fd = ::open(path.c_str(), O_RDWR | extra, 0644);
-    bool writable = fd >= 0;
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
-        status != OpenStatus::New) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (fd < 0) return last_error();
-    fd_ = fd;
-    writable_ = writable;
-    return 0;
-}
-
-int RecordFile::read(std::int64_t record, std::span<std::byte> bytes, std::int64_t& records_done) {
-    records_done = 0;
-    if (fd_ < 0) return EBADF;
-    if (record < 1) return EINVAL;
-    const std::int64_t wanted = records_in(bytes.size());
-    const std::int64_t allowed = records_before_fault(wanted);
-    const std::size_t limit =
-        allowed == wanted ? bytes.size() : static_cast<std::size_t>(allowed) * kRecordBytes;
-    const off_t offset = static_cast<off_t>(record - 1) * static_cast<off_t>(kRecordBytes);
-    std::size_t got = 0;
-    while (got < limit) {
-        const ssize_t n =
-            ::pread(fd_, bytes.data() + got, limit - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            records_done = static_cast<std::int64_t>(got / kRecordBytes);
-            return last_error();
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got == bytes.size()) {
-        records_done = wanted;
-        return 0;
-    }
-    records_done = static_cast<std::int64_t>(got / kRecordBytes);
-    return allowed == wanted ? kRecordMissing : connections().fault.error;
-}
-
-int RecordFile::write(std::int64_t record, std::span<const std::byte> bytes,
-                      std::int64_t& records_done) {
-    records_done = 0;
-    if (fd_ < 0) return EBADF;
-    if (record < 1) return EINVAL;
-    if (!writable_) return EBADF;
-    static const std::array<std::byte, kRecordBytes> zeros{};
-    const std::size_t tail = (kRecordBytes - bytes.size() % kRecordBytes) % kRecordBytes;
-    std::array<iovec, 2> parts{iovec{const_cast<std::byte*>(bytes.data()), bytes.size()},
-                               iovec{const_cast<std::byte*>(zeros.data()), tail}};
-    const std::size_t total = bytes.size() + tail;
-    const off_t offset = static_cast<off_t>(record - 1) * static_cast<off_t>(kRecordBytes);
-    std::size_t put = 0;
-    while (put < total) {
-        // Skip what earlier partial writes already moved.
-        std::array<iovec, 2> rest = parts;
-        std::size_t skip = put;
-        int first = 0;
-        while (skip >= rest[first].iov_len && first < 1) skip -= rest[first++].iov_len;
-        rest[first].iov_base = static_cast<std::byte*>(rest[first].iov_base) + skip;
-        rest[first].iov_len -= skip;
-        const ssize_t n =
-            ::pwritev(fd_, rest.data() + first, 2 - first, offset + static_cast<off_t>(put));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            records_done = static_cast<std::int64_t>(put / kRecordBytes);
-            return n < 0 ? last_error() : EIO;
-        }
-        put += static_cast<std::size_t>(n);
-    }
-    records_done = records_in(bytes.size());
-    return 0;
-}
-
-int RecordFile::close() {
-    if (fd_ < 0) return 0;
-    const int rc = ::close(std::exchange(fd_, -1));
-    writable_ = false;
-    return rc == 0 ? 0 : last_error();
-}
-
-std::int64_t RecordFile::size_bytes() const {
-    struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
-    return static_cast<std::int64_t>(info.st_size);
 }
 
 int connect_unit(int unit, const std::string& path, OpenStatus status) {

@@ -31,7 +31,7 @@ class RecordFile {
 
     // Opens `path` with `status`; returns 0 or a positive error code.
     int open(const std::string& path, OpenStatus status);
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return file_ != kClosed; }
     bool writable() const { return writable_; }
 
     // Transfers `bytes` from/to the file starting at the first byte of `record`,
@@ -48,7 +48,9 @@ class RecordFile {
     std::int64_t size_bytes() const;
 
   private:
-    int fd_ = -1;
+    // The system's file: a descriptor, or a Windows handle, held as an integer.
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t file_ = kClosed;
     bool writable_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "scratch_file.hpp"
+
 namespace qel::platform {
 namespace {
 
@@ -41,7 +43,7 @@ void unit_write(int unit, std::string_view record) {
 
 int unit_open_scratch(int unit) {
     unit_close(unit);
-    std::FILE* f = std::tmpfile();
+    std::FILE* f = open_scratch_file();
     if (f == nullptr) return errno > 0 ? errno : EIO;
     units().scratch[unit] = ScratchFile(f);
     return 0;

@@ -1,6 +1,6 @@
-#include "local_time.hpp"
-
 #include <ctime>
+
+#include "local_time.hpp"
 
 namespace qel::platform {
 

@@ -1,8 +1,8 @@
-#include "lazy_block.hpp"
-
 #include <sys/mman.h>
 
 #include <cstring>
+
+#include "lazy_block.hpp"
 
 namespace qel::platform {
 

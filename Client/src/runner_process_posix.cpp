@@ -1,0 +1,179 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include "client_error.hpp"
+#include "runner_process.hpp"
+
+extern char** environ;
+
+namespace k7m::client {
+
+namespace {
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+};
+
+Pipe make_pipe() {
+    int fds[2];
+    // Close-on-exec, so that a runner started beside another one does not
+    // inherit its pipes and keep them open after it ended.
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw ClientError(std::string("pipe: ") + std::strerror(errno));
+    return {fds[0], fds[1]};
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+int exit_status_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return -1;
+}
+
+// Writes all of `data`; false when the reader has gone. SIGPIPE is held back
+// for this thread only, so the caller's process is not killed by it.
+bool write_all(int fd, std::string_view data) {
+    sigset_t pipe_signal, previous;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    bool broken = false;
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            broken = true;
+            break;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (broken) {
+        const timespec no_wait{};
+        while (sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return !broken;
+}
+
+}  // namespace
+
+// Pipes are read with poll(): no reader threads.
+struct RunnerProcess::PipeReaders {};
+
+RunnerProcess::RunnerProcess(const std::string& program,
+                             const std::vector<std::string>& arguments) {
+    Pipe in = make_pipe(), out = make_pipe(), err = make_pipe();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close_fd(in.read);
+    close_fd(out.write);
+    close_fd(err.write);
+    input_ = in.write;
+    output_ = out.read;
+    errors_ = err.read;
+    if (rc != 0) {
+        close_fd(input_);
+        close_fd(output_);
+        close_fd(errors_);
+        throw ClientError("cannot start " + program + ": " + std::strerror(rc));
+    }
+}
+
+RunnerProcess::~RunnerProcess() {
+    close_input();
+    if (!wait_exit(std::chrono::seconds(4))) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    close_fd(output_);
+    close_fd(errors_);
+}
+
+void RunnerProcess::send_line(std::string_view line) {
+    std::string text(line);
+    text.push_back('\n');
+    if (input_ < 0 || !write_all(input_, text))
+        throw RunnerGone("the runner no longer reads its input");
+}
+
+void RunnerProcess::close_input() {
+    close_fd(input_);
+}
+
+bool RunnerProcess::fill_output(int timeout_ms) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (!output_ended_) fds[n++] = {output_, POLLIN, 0};
+    if (errors_ >= 0) fds[n++] = {errors_, POLLIN, 0};
+    if (n == 0) {
+        ::usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+        return false;
+    }
+    const int ready = ::poll(fds, n, timeout_ms);
+    if (ready <= 0) return false;
+    char chunk[65536];
+    for (nfds_t i = 0; i < n; ++i) {
+        if (fds[i].revents == 0) continue;
+        const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
+        const bool is_output = fds[i].fd == output_ && !output_ended_;
+        if (got > 0) {
+            (is_output ? output_buffer_ : error_buffer_)
+                .append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            if (is_output)
+                output_ended_ = true;
+            else
+                close_fd(errors_);
+        }
+    }
+    return true;
+}
+
+void RunnerProcess::drain_errors(int timeout_ms) {
+    while (errors_ >= 0) {
+        pollfd fd{errors_, POLLIN, 0};
+        if (::poll(&fd, 1, timeout_ms) <= 0) return;
+        char chunk[4096];
+        const ssize_t got = ::read(errors_, chunk, sizeof chunk);
+        if (got > 0)
+            error_buffer_.append(chunk, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            close_fd(errors_);
+    }
+}
+
+bool RunnerProcess::running() {
+    if (exit_status_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_status_ = exit_status_of(status);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace k7m::client

@@ -1,0 +1,9 @@
+#include "scratch_file.hpp"
+
+namespace qel::platform {
+
+std::FILE* open_scratch_file() {
+    return std::tmpfile();
+}
+
+}  // namespace qel::platform

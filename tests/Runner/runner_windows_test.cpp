@@ -1,0 +1,132 @@
+// What only Windows shows of the runner: text streams with CR LF line ends,
+// and the shared directory "C:/ProgramData/Veltra/temp" that must exist.
+// The second half renames that directory, so this program runs alone.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "runner_test_support.hpp"
+#include "session.hpp"
+
+namespace {
+
+using namespace k7m::test;
+using k7m::client::RunnerProcess;
+using k7m::client::Session;
+
+const std::string kRunner = K7M_FAKE_RUNNER;
+const std::string kLibrary = K7M_FAKE_LIBRARY;
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+struct Finished {
+    DWORD status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs the runner with its standard streams on files, so that the bytes it
+// reads and writes are seen exactly as they travel.
+Finished run_with_files(const ScratchDir& dir, const std::string& input) {
+    const fs::path in = dir.write("stdin.txt", input);
+    const fs::path out = dir.path() / "stdout.txt";
+    const fs::path err = dir.path() / "stderr.txt";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritable(in, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
+    std::wstring command_line =
+        L"\"" + fs::path(kRunner).wstring() + L"\" \"" + fs::path(kLibrary).wstring() + L"\"";
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(fs::path(kRunner).c_str(), command_line.data(), nullptr,
+                                          nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) ::CloseHandle(h);
+    Finished done;
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << kRunner << ": error " << ::GetLastError();
+        return done;
+    }
+    ::WaitForSingleObject(process.hProcess, 30000);
+    ::GetExitCodeProcess(process.hProcess, &done.status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    done.out = file_text(out);
+    done.err = file_text(err);
+    return done;
+}
+
+TEST(WindowsLineEnds, CrLfEndsEachLineReadAndEachReplyWritten) {
+    ScratchDir dir;
+    const std::string script = dir.write("f", "maxarrs 42\nprogram 5\n");
+    const auto run = run_with_files(
+        dir, "INITIALIZE " + script + "\r\nCALL GET_MAXARRS\r\nCALL GET_PROGRAM\r\nEXIT\r\n");
+    EXPECT_EQ(run.status, 0u) << run.err;
+    // "1", the runner's name, then the two queries: every line ends with CR LF.
+    ASSERT_EQ(run.out.size(), 3 + 42 + 3 + 4 + 3 + 15) << run.out;
+    EXPECT_EQ(run.out.substr(0, 7), "1\r\nK7M_");
+    EXPECT_EQ(run.out.substr(43), "\r\n1\r\n42\r\n1\r\nDORVEN/TIRPAN\r\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// Moves the shared directory out of the way and puts it back.
+class SharedDirectoryAway : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(kSharedDirectory) && fs::exists(away_)) fs::rename(away_, kSharedDirectory);
+        ASSERT_TRUE(fs::is_directory(kSharedDirectory)) << kSharedDirectory;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (moved_) fs::rename(away_, kSharedDirectory, ec);
+        EXPECT_FALSE(ec) << ec.message();
+    }
+    void move_away() {
+        fs::rename(kSharedDirectory, away_);
+        moved_ = true;
+    }
+
+  private:
+    fs::path away_ = kSharedDirectory.string() + ".away";
+    bool moved_ = false;
+};
+
+TEST_F(SharedDirectoryAway, MissingAtStartEndsTheRunnerWithoutAWord) {
+    move_away();
+    RunnerProcess p(kRunner, {kLibrary});
+    p.close_input();
+    EXPECT_TRUE(read_lines(p, 10).empty());
+    const auto status = p.wait_exit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(p.error_output(), "");
+}
+
+TEST_F(SharedDirectoryAway, GoneBeforeAPullEndsTheRunnerWithTheReason) {
+    ScratchDir dir;
+    Session session(kRunner, kLibrary);
+    session.initialize(dir.write("f", "array 3 3 1500\n"));
+    move_away();
+    auto& p = session.process();
+    p.send_line("PULL_ARRAY_N 3");
+    EXPECT_TRUE(read_lines(p, 10).empty());
+    const auto status = p.wait_exit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    const std::string err = p.error_output();
+    EXPECT_EQ(err.rfind("Exception: ", 0), 0u) << err;
+    EXPECT_GT(err.size(), std::string("Exception: \n").size());
+}
+
+}  // namespace
