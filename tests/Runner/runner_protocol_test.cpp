@@ -157,13 +157,14 @@ TEST(ResultFileSequence, OpeningClosingAndAMissingFile) {
                                         "fake: progfind_main", "fake: program_init",
                                         "fake: femtool_init"}));
     // A second INITIALIZE closes the first file before anything else; a missing
-    // file is not handed to the library, which keeps what it had.
+    // file is not handed to the library, and nothing is answered from what the
+    // library still holds of the file before.
     const auto missing = session.initialize((dir.path() / "missing").string());
     EXPECT_FALSE(missing.file_found);
     EXPECT_EQ(missing.library_lines,
               (std::vector<std::string>{"fake: femtool_finalize", "fake: program_finalize",
                                         "fake: qelutility_finalize"}));
-    EXPECT_EQ(session.call("GET_MAXARRS"), "11");
+    EXPECT_EQ(session.call("GET_MAXARRS"), "0");
     EXPECT_EQ(session.call("GET_PROGRAM"), "UNKNOWN");
     auto& p = session.process();
     p.send_line("INITIALIZE");  // no blank: the path is the word itself

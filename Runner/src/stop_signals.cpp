@@ -1,0 +1,71 @@
+#include "stop_signals.hpp"
+
+#include <csignal>
+#include <initializer_list>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace k7m {
+
+namespace {
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+}  // namespace
+
+#if !defined(_WIN32)
+
+namespace {
+
+int g_empty_input = -1;
+
+// Async-signal-safe: a store and dup2 only.
+extern "C" void note_stop_signal(int signal) {
+    const int saved = errno;
+    g_stop_signal = signal;
+    if (g_empty_input >= 0) ::dup2(g_empty_input, STDIN_FILENO);
+    errno = saved;
+}
+
+}  // namespace
+
+void catch_stop_signals() {
+    g_empty_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    struct sigaction action {};
+    action.sa_handler = note_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int s : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&action.sa_mask, s);
+    // No SA_RESTART: a read or write the signal interrupts returns at once.
+    action.sa_flags = 0;
+    for (const int s : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(s, &action, nullptr);
+}
+
+#else
+
+namespace {
+
+extern "C" void note_stop_signal(int signal) {
+    g_stop_signal = signal;
+}
+
+}  // namespace
+
+// The console's own events (closing the window, logging off) belong to the
+// Windows port; the C signals cover Ctrl+C and an explicit SIGTERM.
+void catch_stop_signals() {
+    std::signal(SIGINT, note_stop_signal);
+    std::signal(SIGTERM, note_stop_signal);
+}
+
+#endif
+
+int stop_signal() {
+    return g_stop_signal;
+}
+
+}  // namespace k7m

@@ -1,0 +1,16 @@
+// SIGTERM, SIGHUP and SIGINT ask the runner to stop. The handler only notes
+// the signal and points standard input at an empty source, so that a command
+// loop waiting for its next line (or about to) finds its input ended; the
+// other waits of the runner look at stop_signal() several times a second. The
+// runner then tears down as after EXIT and ends with 128 + the signal.
+#pragma once
+
+namespace k7m {
+
+// Installs the handlers; the program calls it once, before anything else.
+void catch_stop_signals();
+
+// The signal that asked the runner to stop, or 0.
+int stop_signal();
+
+}  // namespace k7m
