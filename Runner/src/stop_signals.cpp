@@ -42,7 +42,13 @@ void catch_stop_signals() {
     for (const int s : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&action.sa_mask, s);
     // No SA_RESTART: a read or write the signal interrupts returns at once.
     action.sa_flags = 0;
-    for (const int s : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(s, &action, nullptr);
+    for (const int s : {SIGTERM, SIGHUP, SIGINT}) {
+        // A signal the starting process ignores (nohup, a background job)
+        // stays ignored.
+        struct sigaction inherited {};
+        if (::sigaction(s, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        ::sigaction(s, &action, nullptr);
+    }
 }
 
 #else
@@ -58,8 +64,9 @@ extern "C" void note_stop_signal(int signal) {
 // The console's own events (closing the window, logging off) belong to the
 // Windows port; the C signals cover Ctrl+C and an explicit SIGTERM.
 void catch_stop_signals() {
-    std::signal(SIGINT, note_stop_signal);
-    std::signal(SIGTERM, note_stop_signal);
+    for (const int s : {SIGINT, SIGTERM}) {
+        if (std::signal(s, note_stop_signal) == SIG_IGN) std::signal(s, SIG_IGN);
+    }
 }
 
 #endif
