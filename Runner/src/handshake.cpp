@@ -1,6 +1,5 @@
 #include "handshake.hpp"
 
-#include <algorithm>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <string>
 
@@ -14,7 +13,8 @@ namespace {
 namespace bip = boost::interprocess;
 using Clock = std::chrono::steady_clock;
 
-// Waits are cut into slices of this length to notice a stop signal.
+// Taking the mutex back is tried in slices of this length, to notice a stop
+// signal meanwhile.
 constexpr std::chrono::milliseconds kSlice{100};
 
 boost::posix_time::ptime system_time_after(std::chrono::milliseconds wait) {
@@ -50,22 +50,19 @@ class ReturningLock {
 
 bool await_acknowledgement(bip::named_condition& condition, NamedLock& lock,
                            std::chrono::milliseconds return_limit) {
-    const auto deadline = Clock::now() + std::chrono::microseconds(kAcknowledgementMicroseconds);
+    // One wait, not slices of it: a client that locks the mutex while the
+    // runner is between two slices would notify nobody and be lost. A stop
+    // signal is therefore seen when the wait ends, within its two seconds.
     ReturningLock returning(lock, return_limit);
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const auto slice = std::clamp(left, std::chrono::milliseconds(0), kSlice);
-        const bool notified = condition.timed_wait(returning, system_time_after(slice));
-        if (!lock.owns()) {
-            if (stop_signal() != 0) throw StopRequested();
-            throw MutexNotReturned("the client did not give the runner's mutex back within " +
-                                   std::to_string(return_limit.count() / 1000) + " s");
-        }
-        if (notified) return true;
-        if (stop_signal() != 0) throw StopRequested();
-        if (Clock::now() >= deadline) return false;
+    const bool notified = condition.timed_wait(
+        returning, boost::posix_time::microsec_clock::universal_time() +
+                       boost::posix_time::microseconds(kAcknowledgementMicroseconds));
+    if (stop_signal() != 0) throw StopRequested();
+    if (!lock.owns()) {
+        throw MutexNotReturned("the client did not give the runner's mutex back within " +
+                               std::to_string(return_limit.count() / 1000) + " s");
     }
+    return notified;
 }
 
 }  // namespace k7m

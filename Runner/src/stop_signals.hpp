@@ -1,8 +1,9 @@
 // SIGTERM, SIGHUP and SIGINT ask the runner to stop. The handler only notes
 // the signal and points standard input at an empty source, so that a command
-// loop waiting for its next line (or about to) finds its input ended; the
-// other waits of the runner look at stop_signal() several times a second. The
-// runner then tears down as after EXIT and ends with 128 + the signal.
+// loop waiting for its next line (or about to) finds its input ended; an
+// acknowledgement wait ends within its two seconds and then looks at
+// stop_signal(). The runner then tears down as after EXIT and ends with
+// 128 + the signal.
 #pragma once
 
 namespace k7m {
