@@ -114,11 +114,22 @@ class Handshake : public ::testing::Test {
         bip::named_mutex::remove(mutex_name_.c_str());
         bip::named_condition::remove(condition_name_.c_str());
     }
+    // Returns once the client has opened the objects, so that the wait that
+    // follows need not leave it time for more than the lock itself.
     pid_t start_client(bool gives_mutex_back) {
+        int ready[2];
+        if (::pipe(ready) != 0) return -1;
         const pid_t pid = ::fork();
-        if (pid != 0) return pid;
+        if (pid != 0) {
+            ::close(ready[1]);
+            char byte = 0;
+            const bool started = ::read(ready[0], &byte, 1) == 1;
+            ::close(ready[0]);
+            return started ? pid : -1;
+        }
         bip::named_mutex mutex(bip::open_only, mutex_name_.c_str());
         bip::named_condition condition(bip::open_only, condition_name_.c_str());
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
         mutex.lock();  // succeeds once the runner waits
         condition.notify_one();
         if (gives_mutex_back) mutex.unlock();
@@ -135,6 +146,7 @@ class Handshake : public ::testing::Test {
 TEST_F(Handshake, AnAcknowledgementReturnsTheMutex) {
     k7m::NamedLock lock(*mutex_);
     const pid_t client = start_client(true);
+    ASSERT_GT(client, 0);
     EXPECT_TRUE(k7m::await_acknowledgement(*condition_, lock, 5s));
     EXPECT_TRUE(lock.owns());
     int status = 0;
@@ -144,6 +156,7 @@ TEST_F(Handshake, AnAcknowledgementReturnsTheMutex) {
 TEST_F(Handshake, AClientThatDiesHoldingTheMutexEndsTheWaitAfterTheLimit) {
     k7m::NamedLock lock(*mutex_);
     const pid_t client = start_client(false);
+    ASSERT_GT(client, 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(k7m::await_acknowledgement(*condition_, lock, 500ms), k7m::MutexNotReturned);
     const auto waited = std::chrono::steady_clock::now() - start;

@@ -113,18 +113,28 @@ TEST(DyingClient, HoldingTheMutexEndsTheRunnerAfterTheLimit) {
     Session session(kRunner, kLibrary);
     auto& p = session.process();
     const std::string base = session.initialize(script(dir)).base_name;
-    p.send_line("GET_ARRNAMS");
-    ASSERT_EQ(read_lines(p, 101).size(), 101u);
     // The client's acknowledgement from another process that dies before it
-    // unlocks: its semaphore-backed lock is never given back.
+    // unlocks: its semaphore-backed lock is never given back. The process
+    // opens the objects first and acknowledges once told to.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
     const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
     if (client == 0) {
+        ::close(go[1]);
         bip::named_mutex mutex(bip::open_only, (base + "_mutex").c_str());
         bip::named_condition condition(bip::open_only, (base + "_cond").c_str());
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1) ::_exit(1);
         mutex.lock();
         condition.notify_one();
         ::_exit(0);
     }
+    ::close(go[0]);
+    p.send_line("GET_ARRNAMS");
+    ASSERT_EQ(read_lines(p, 101).size(), 101u);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
     int client_status = 0;
     ASSERT_EQ(::waitpid(client, &client_status, 0), client);
     const auto status = p.wait_exit(40s);
