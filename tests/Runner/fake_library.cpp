@@ -147,7 +147,10 @@ std::string mapped_file(const void* address) {
 // Tells the test which segment is being filled and waits for its go-ahead.
 void hold_the_fill(const std::string& dir, const void* buffer) {
     namespace fs = std::filesystem;
-    std::ofstream(fs::path(dir) / "filling") << fs::path(mapped_file(buffer)).filename().string();
+    // Written whole under another name first: the test reads it once it exists.
+    const fs::path filling = fs::path(dir) / "filling";
+    std::ofstream(filling.string() + ".part") << fs::path(mapped_file(buffer)).filename().string();
+    fs::rename(filling.string() + ".part", filling);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(fs::path(dir) / "release") && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

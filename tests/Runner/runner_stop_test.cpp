@@ -52,6 +52,19 @@ std::string segment_being_filled(const ScratchDir& dir) {
     return name;
 }
 
+// Runs `action` when the scope ends, also when an assertion leaves it early.
+template <typename Action>
+class AtScopeEnd {
+  public:
+    explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
+    ~AtScopeEnd() { action_(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+  private:
+    Action action_;
+};
+
 enum class Moment { BetweenCommands, AwaitingAnAcknowledgement, FillingASegment };
 
 struct Stop {
@@ -72,6 +85,8 @@ TEST_P(StopSignal, TearsDownAndEndsWith128PlusTheSignal) {
     const Stop stop = GetParam();
     ScratchDir dir;
     Session session(kRunner, kLibrary);
+    // A held fill goes on at the latest when the test ends.
+    const AtScopeEnd release([&dir] { dir.write("release", ""); });
     auto& p = session.process();
     const std::string base = session.initialize(script(dir)).base_name;
     std::string segment;
@@ -168,6 +183,11 @@ TEST(DyingClient, DuringAPullLeavesNoSegment) {
     ASSERT_EQ(::pipe(channel), 0);
     const pid_t client = ::fork();
     ASSERT_GE(client, 0);
+    // A client left paused by a failed assertion is killed on the way out.
+    bool client_ended = false;
+    const AtScopeEnd end_client([client, &client_ended] {
+        if (client > 0 && !client_ended) ::kill(client, SIGKILL);
+    });
     if (client == 0) {
         ::close(channel[0]);
         Session session(kRunner, kLibrary);
@@ -188,7 +208,9 @@ TEST(DyingClient, DuringAPullLeavesNoSegment) {
     const std::string segment = segment_being_filled(dir);
     ASSERT_FALSE(segment.empty());
     ASSERT_EQ(::kill(client, SIGKILL), 0);
-    EXPECT_EQ(wait_child(client, 10s), 128 + SIGKILL);
+    const int client_status = wait_child(client, 10s);
+    client_ended = client_status != -1000;
+    EXPECT_EQ(client_status, 128 + SIGKILL);
     dir.write("release", "");  // the reply then goes to a pipe nobody reads
 
     const int status = wait_child(runner, 10s);
