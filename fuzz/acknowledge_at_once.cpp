@@ -6,7 +6,8 @@
 
 namespace k7m {
 
-bool await_acknowledgement(boost::interprocess::named_condition&, NamedLock&, bool) {
+bool await_acknowledgement(boost::interprocess::named_condition&, NamedLock&,
+                           std::chrono::milliseconds) {
     return true;
 }
 

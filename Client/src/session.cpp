@@ -16,6 +16,9 @@ namespace bip = boost::interprocess;
 
 namespace {
 
+// How long a runner that closed its pipes or left its mutex may take to end.
+constexpr std::chrono::seconds kEndingGrace{1};
+
 std::optional<std::int64_t> whole_integer(std::string_view text) {
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -87,10 +90,27 @@ Session::~Session() {
     }
 }
 
+void Session::runner_gone(const RunnerGone& gone) {
+    if (process_.wait_exit(kEndingGrace)) runner_objects_.remove();
+    throw gone;
+}
+
+void Session::send(std::string_view line) {
+    try {
+        process_.send_line(line);
+    } catch (const RunnerGone& gone) {
+        runner_gone(gone);
+    }
+}
+
 std::string Session::next_line() {
-    auto line = process_.read_line(options_.reply_timeout);
-    if (!line) throw RunnerGone("the runner ended its output");
-    return *line;
+    try {
+        auto line = process_.read_line(options_.reply_timeout);
+        if (!line) throw RunnerGone("the runner ended its output");
+        return *line;
+    } catch (const RunnerGone& gone) {
+        runner_gone(gone);
+    }
 }
 
 // Skips the library's own lines up to `marker` and returns the line after it.
@@ -101,7 +121,7 @@ std::string Session::line_after(std::string_view marker) {
 }
 
 InitializeReply Session::initialize(const std::string& result_path) {
-    process_.send_line("INITIALIZE " + result_path);
+    send("INITIALIZE " + result_path);
     InitializeReply reply;
     for (std::string line = next_line(); line != "1"; line = next_line()) {
         if (line == "File not found")
@@ -114,23 +134,28 @@ InitializeReply Session::initialize(const std::string& result_path) {
     reply.base_name = next_line();
     if (reply.base_name.size() != 40 || reply.base_name.rfind("K7M_", 0) != 0)
         throw ProtocolError("not a runner name: " + reply.base_name);
+    runner_objects_.name(reply.base_name);
     acknowledger_.reset();
     acknowledger_ = std::make_unique<Acknowledger>(reply.base_name);
     return reply;
 }
 
 std::string Session::call(std::string_view what) {
-    process_.send_line("CALL " + std::string(what));
+    send("CALL " + std::string(what));
     return line_after("1");
 }
 
 void Session::acknowledge() {
     if (!acknowledger_) throw ClientError("no result file opened: nothing to acknowledge with");
-    acknowledger_->acknowledge(process_, options_.reply_timeout);
+    try {
+        acknowledger_->acknowledge(process_, options_.reply_timeout);
+    } catch (const RunnerGone& gone) {
+        runner_gone(gone);
+    }
 }
 
 std::vector<std::string> Session::list(std::string_view command_line) {
-    process_.send_line(command_line);
+    send(command_line);
     std::vector<std::string> items;
     for (;;) {
         std::string line = next_line();
@@ -157,7 +182,7 @@ std::vector<std::int32_t> Session::qel_numbers(std::string_view name) {
 }
 
 std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
-    process_.send_line(command_line);
+    send(command_line);
     std::string status = next_line();
     for (; status != "0" && status != "3"; status = next_line()) library_lines_.push_back(status);
     if (status == "0") return std::nullopt;
@@ -171,7 +196,7 @@ std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
 }
 
 std::optional<ArrayInfo> Session::array_info(std::int32_t number) {
-    process_.send_line("GET_ARRINFO " + std::to_string(number));
+    send("GET_ARRINFO " + std::to_string(number));
     std::string status = next_line();
     for (; status != "0" && status != "1"; status = next_line()) library_lines_.push_back(status);
     if (status == "0") return std::nullopt;
@@ -197,9 +222,10 @@ std::optional<PulledArray> Session::pull(std::int32_t index, std::string_view na
 int Session::exit() {
     exited_ = true;
     acknowledger_.reset();
-    process_.send_line("EXIT");
+    send("EXIT");
     const auto status = process_.wait_exit(options_.reply_timeout);
     if (!status) throw RunnerGone("the runner did not end after EXIT");
+    runner_objects_.remove();  // a runner that died instead of ending could not
     return *status;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "acknowledger.hpp"
+#include "client_error.hpp"
+#include "runner_objects.hpp"
 #include "runner_process.hpp"
 
 namespace k7m::client {
@@ -47,6 +49,8 @@ std::size_t element_size(std::int32_t type);
 // afterwards unless told not to.
 std::vector<std::byte> read_segment(const PullReply& reply, bool remove = true);
 
+// When the runner turns out to be gone (RunnerGone with the process ended,
+// whatever ended it), the session removes the runner's mutex and condition.
 class Session {
   public:
     struct Options {
@@ -88,11 +92,14 @@ class Session {
     const std::vector<std::string>& library_lines() const { return library_lines_; }
 
   private:
+    void send(std::string_view line);
     std::string next_line();
+    [[noreturn]] void runner_gone(const RunnerGone& gone);
     std::string line_after(std::string_view marker);
     std::optional<PulledArray> fetch(std::string_view command_line);
 
     Options options_;
+    RunnerObjects runner_objects_;  // goes after the process, which ends the runner
     RunnerProcess process_;
     std::unique_ptr<Acknowledger> acknowledger_;
     std::vector<std::string> library_lines_;

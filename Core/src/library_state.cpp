@@ -31,6 +31,14 @@ std::span<const std::int32_t> Qelutility::words_of(const ArrayExtent& extent) {
     return all.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
 }
 
+void forget_file(Qelutility& q) {
+    q.context = LibraryContext{};
+    if (q.data_manager_open) {
+        q.work_array.clear();
+        q.data_manager_open = false;
+    }
+}
+
 void record_location(LibraryContext& context) {
     platform::unit_write(context.error_unit,
                          " error, lab:" + text::int_field(context.location, 12));

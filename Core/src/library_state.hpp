@@ -105,6 +105,10 @@ struct Qelutility {
 
 Qelutility& qelutility();
 
+// Empties the context (the unit numbers keep their values) and, if the data
+// manager is open in the work array, clears it: nothing of the last file stays.
+void forget_file(Qelutility& q);
+
 // Writes the "error, lab:" record with the current location code.
 void record_location(LibraryContext& context);
 

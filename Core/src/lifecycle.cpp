@@ -8,7 +8,8 @@
 namespace qel::core {
 
 void qelutility_init(const char* path) {
-    LibraryContext& context = qelutility().context;
+    Qelutility& q = qelutility();
+    LibraryContext& context = q.context;
     context.result_unit = kResultUnit;
     context.error_unit = kErrorUnit;
     context.output_unit = kOutputUnit;
@@ -19,6 +20,9 @@ void qelutility_init(const char* path) {
                              " Failure in qelutility: filename too short or too long.");
         return;
     }
+    // A step that fails for the new file must leave the empty file's answers
+    // behind, never a value of the file before.
+    forget_file(q);
     context.path = text::padded(*given, kPathLength);
     context.status = platform::unit_open_scratch(context.error_unit);
 }

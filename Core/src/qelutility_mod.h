@@ -18,6 +18,11 @@
 #define QEL_API __attribute__((visibility("default")))
 #endif
 
+/* The result of program_init when the library could not reserve its work
+ * array (the process has too little address space): nothing of the file was
+ * recalled. No other outcome of the recall has this value. */
+#define QEL_NO_WORK_ARRAY INT32_MIN
+
 #ifdef __cplusplus
 extern "C" {
 #endif

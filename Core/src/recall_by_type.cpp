@@ -8,6 +8,7 @@
 #include "library_state.hpp"
 #include "name_lookups.hpp"
 #include "program_tables.hpp"
+#include "qelutility_mod.h"
 #include "recall.hpp"
 #include "tev.hpp"
 
@@ -178,7 +179,8 @@ void dorven_init() {
 }
 
 std::int32_t program_init() {
-    switch (qelutility().context.program_type) {
+    Qelutility& q = qelutility();
+    switch (q.context.program_type) {
         case kTirpan:
             tirpanpost_init();
             break;
@@ -189,7 +191,10 @@ std::int32_t program_init() {
             lantorpost_init();
             break;
     }
-    return qelutility().context.status;
+    // Without a work array nothing could be recalled; the caller must be able
+    // to tell that from a file that is merely broken.
+    if (q.words().empty()) q.context.status = QEL_NO_WORK_ARRAY;
+    return q.context.status;
 }
 
 void program_finalize() {

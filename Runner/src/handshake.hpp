@@ -6,6 +6,7 @@
 #include <boost/interprocess/sync/named_condition.hpp>
 #include <boost/interprocess/sync/named_mutex.hpp>
 #include <boost/interprocess/sync/scoped_lock.hpp>
+#include <chrono>
 
 namespace k7m {
 
@@ -13,10 +14,16 @@ using NamedLock = boost::interprocess::scoped_lock<boost::interprocess::named_mu
 
 inline constexpr long kAcknowledgementMicroseconds = 2'000'000;
 
-// Waits at most two seconds for the client's notification; false on time-out.
-// After a batch with more to come the deadline is the system time plus two
-// seconds; after the final batch the wait is a duration of 2000 ms.
+// How long the runner waits to take its mutex back when the wait ends. The
+// client holds it only to notify; one that died holding it would otherwise
+// keep the runner waiting for good.
+inline constexpr std::chrono::milliseconds kMutexReturnLimit{10'000};
+
+// Waits at most two seconds for the client's notification; false on
+// time-out. Throws
+// MutexNotReturned when the mutex is not back within `return_limit` (the lock
+// then owns nothing), and StopRequested when a stop signal came meanwhile.
 bool await_acknowledgement(boost::interprocess::named_condition& condition, NamedLock& lock,
-                           bool final_batch);
+                           std::chrono::milliseconds return_limit = kMutexReturnLimit);
 
 }  // namespace k7m

@@ -2,12 +2,27 @@
 
 #include "array_segment.hpp"
 #include "command_line.hpp"
+#include "linked_instance.hpp"
+#include "qelutility_mod.h"
 #include "runner_names.hpp"
 #include "stop_serving.hpp"
+#include "stop_signals.hpp"
 
 namespace k7m {
 
 namespace bip = boost::interprocess;
+
+namespace {
+
+template <typename Signature>
+EntryPointPair entry_point(std::string_view name, const boost::function<Signature>& bound,
+                           Signature* linked) {
+    Signature* const* target = bound.template target<Signature*>();
+    return {name, target != nullptr ? reinterpret_cast<const void*>(*target) : nullptr,
+            reinterpret_cast<const void*>(linked)};
+}
+
+}  // namespace
 
 K7M_Runner_veltra::K7M_Runner_veltra(std::string library_path, RunnerStreams streams)
     : K7M_Runner(std::move(library_path), streams) {
@@ -46,6 +61,28 @@ void K7M_Runner_veltra::bind_entry_points() {
         streams_.err << "Exception: " << e.what() << std::endl;
         throw StartupFailure();
     }
+    check_linked_instance();
+}
+
+// A copy of the library elsewhere (another path, or another file found first
+// by the loader) would be a second instance: INITIALIZE would set up one and
+// CALL GET_MAXARRS read the other.
+void K7M_Runner_veltra::check_linked_instance() {
+    const EntryPointPair pairs[] = {
+        entry_point("qelutility_init", qelutility_init_, &::qelutility_init),
+        entry_point("qellist_init", qellist_init_, &::qellist_init),
+        entry_point("progfind_init", progfind_init_, &::progfind_init),
+        entry_point("progfind_main", progfind_main_, &::progfind_main),
+        entry_point("program_init", program_init_, &::program_init),
+        entry_point("femtool_init", femtool_init_, &::femtool_init),
+        entry_point("get_maxarrs", get_maxarrs_, &::get_maxarrs),
+    };
+    if (same_instance(pairs)) return;
+    const std::string linked = linked_library_file(pairs[0]);
+    streams_.err << "Error in binding Veltra plugin functions: " << library_path() << std::endl;
+    streams_.err << "Exception: the runner is linked against another copy of the library"
+                 << (linked.empty() ? std::string() : ": " + linked) << std::endl;
+    throw StartupFailure();
 }
 
 void K7M_Runner_veltra::create_named_objects() {
@@ -70,11 +107,14 @@ void K7M_Runner_veltra::run() {
     NamedLock lock(*mutex_);
     Loop loop{lock, nullptr};
     std::string line;
-    while (std::getline(streams_.in, line)) {
+    while (stop_signal() == 0 && std::getline(streams_.in, line)) {
         const auto text = without_carriage_return(line);
         if (text == "EXIT") break;
         dispatch(text, loop);
+        if (!streams_.out) throw ReplyNotWritten();
     }
+    // A stop signal makes the input look ended; the caller tells them apart.
+    if (stop_signal() != 0) throw StopRequested();
     // The segment is unmapped here and stays for the client; the lock goes last.
 }
 

@@ -41,6 +41,7 @@ class K7M_Runner_veltra : public K7M_Runner {
         std::function<void(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count)>;
 
     void bind_entry_points();
+    void check_linked_instance();
     void create_named_objects();
     void dispatch(std::string_view line, Loop& loop);
 
@@ -52,6 +53,7 @@ class K7M_Runner_veltra : public K7M_Runner {
     void pull_array_n(std::string_view argument, Loop& loop);
     void array_info(std::string_view argument);
     void pull(const PullRequest& request, Loop& loop);
+    void drop_segment(Loop& loop);
     void send_items(const std::vector<std::string>& items, Loop& loop);
 
     boost::function<void(const char*)> qelutility_init_;

@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <sstream>
 
-#include "reply.hpp"
 #include "stop_serving.hpp"
 
 namespace k7m {
 
 namespace {
 
-// Every line of a batch is flushed as it is written, like every other reply
-// line, so the library's own lines on the same stream never split a batch line.
 void send_batch(std::ostream& out, std::int64_t head, const std::vector<std::string>& items,
                 std::size_t first, std::size_t count) {
-    reply(out, head);
-    for (std::size_t i = first; i < first + count; ++i) reply(out, items[i]);
+    std::string text = std::to_string(head);
+    text += '\n';
+    for (std::size_t i = first; i < first + count; ++i) {
+        text += items[i];
+        text += '\n';
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) throw ReplyNotWritten();
 }
 
 }  // namespace
@@ -27,11 +31,11 @@ void send_list(std::ostream& out, const std::vector<std::string>& items, std::in
     while (items.size() - sent > size) {
         send_batch(out, -static_cast<std::int64_t>(batch), items, sent, size);
         sent += size;
-        if (!await(false)) throw AcknowledgementMissing();
+        if (!await()) throw AcknowledgementMissing();
     }
     const std::size_t rest = items.size() - sent;
     send_batch(out, static_cast<std::int64_t>(rest), items, sent, rest);
-    if (!await(true)) throw AcknowledgementMissing();
+    if (!await()) throw AcknowledgementMissing();
 }
 
 std::vector<std::string> text_items(const std::string& text) {

@@ -6,8 +6,10 @@
 
 namespace k7m {
 
-// True when `path` names a file that opens for reading. A directory does not
-// count, although some systems let it be opened.
+// True when `path` names a regular file (links followed) that opens for
+// reading. Anything else (a directory, a named pipe, a device) does not
+// count, and the test never blocks: a named pipe without a writer would hold
+// an ordinary open for good.
 bool opens_for_reading(const std::string& path);
 
 }  // namespace k7m

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <span>
 
+#include "array_name.hpp"
 #include "pull_size.hpp"
 #include "qelnum_list.hpp"
 #include "qelutility_mod.h"
 #include "readable_file.hpp"
 #include "reply.hpp"
+#include "result_path.hpp"
 #include "slot_text.hpp"
 
 namespace k7m {
@@ -39,16 +41,19 @@ std::string name_lines(std::int32_t count, std::size_t width, Fill fill) {
 }  // namespace
 
 ResultFile::ResultFile(const std::string& path, std::ostream& out) {
-    if (!opens_for_reading(path)) {
+    if (!library_takes_whole(path) || !opens_for_reading(path)) {
         reply(out, "File not found");
         return;
     }
     path_ = path;
+    open_ = true;
     qelutility_init(path_.c_str());
     qellist_init();
     progfind_init();
     program_type_ = progfind_main();
-    program_init();  // a failed recall is not reported: queries answer what the library holds
+    // A failed recall is not reported: queries answer what the library holds.
+    // Without a work array, though, nothing could be recalled at all.
+    work_array_reserved_ = program_init() != QEL_NO_WORK_ARRAY;
     femtool_init();
 }
 
@@ -78,22 +83,26 @@ std::string ResultFile::program_name() const {
 }
 
 std::string ResultFile::time_stamp() {
+    if (!open_) return {};
     get_timestamp(time_stamp_.data());
     const auto end = std::find(time_stamp_.begin(), time_stamp_.end(), '\0');
     return std::string(time_stamp_.begin(), end);
 }
 
 std::string ResultFile::header_text() {
+    if (!open_) return {};
     get_header(header_.data());
     return slots_to_lines(header_, kHeaderSlot);
 }
 
 std::string ResultFile::geometry_names() {
+    if (!open_) return {};
     geometry_count_ = get_ngeoms();
     return name_lines(geometry_count_, kGeometrySlot, [](char* b) { get_geomnames(b); });
 }
 
 std::string ResultFile::result_names() {
+    if (!open_) return {};
     if (program_type_ == kDorven) {
         result_count_ = get_ndynrestypes();
         return name_lines(result_count_, kDynamicResultSlot, [](char* b) { get_dynresnames(b); });
@@ -103,13 +112,15 @@ std::string ResultFile::result_names() {
 }
 
 std::string ResultFile::array_names() {
+    if (!open_) return {};
     array_name_count_ = get_narrnames();
     return name_lines(array_name_count_, kArrayNameSlot, [](char* b) { get_arrnams(b); });
 }
 
 std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const {
+    if (!open_ || !can_name_an_array(name, kArrayNameSlot - 1)) return {};
     const std::int32_t limit = std::min(get_nloadsteps(), get_maxloadprints());
-    return qelnum_list(limit,
+    return qelnum_list(limit, get_maxarrs(),
                        [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });
 }
 
@@ -122,6 +133,7 @@ void ResultFile::pull_by_index(ArrayBuffer buffer, std::int32_t& type, std::int3
 
 void ResultFile::pull_by_number(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count,
                                 std::int32_t number) const {
+    if (!open_) return;
     std::array<char, 24> type_name{};
     qellist_arrinfo(&type, &count, &number, type_name.data());
     if (buffer.data == nullptr) return;

@@ -21,11 +21,19 @@ struct ArrayBuffer {
 class ResultFile {
   public:
     // Writes "File not found" to `out` and leaves the library alone when the
-    // file does not open for reading.
+    // file does not open for reading, or when the library could not take its
+    // path whole (it would open another file). Such a result file answers
+    // every query as an empty file does, never from the library's state.
     ResultFile(const std::string& path, std::ostream& out);
     ~ResultFile();
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
+
+    // Whether the library's opening sequence ran for the file.
+    bool is_open() const { return open_; }
+    // False when the library could not reserve its work array, so that
+    // nothing of the file could be recalled.
+    bool work_array_reserved() const { return work_array_reserved_; }
 
     std::string program_name() const;
     std::string time_stamp();
@@ -50,6 +58,8 @@ class ResultFile {
 
   private:
     std::string path_;
+    bool open_ = false;
+    bool work_array_reserved_ = true;
     std::int32_t program_type_ = 0;
     std::array<char, 40> time_stamp_{};
     std::array<char, 3 * 257> header_{};

@@ -8,6 +8,8 @@
 #include "pull_size.hpp"
 #include "reply.hpp"
 #include "runner_names.hpp"
+#include "stop_serving.hpp"
+#include "stop_signals.hpp"
 
 namespace k7m {
 
@@ -16,6 +18,7 @@ void K7M_Runner_veltra::initialize(std::string_view path) {
     // The previous file is finalised before the library opens the next one.
     result_file_.reset();
     result_file_ = std::make_unique<ResultFile>(result_file_path_, streams_.out);
+    if (!result_file_->work_array_reserved()) throw WorkArrayNotReserved();
     reply(streams_.out, "1");
     reply(streams_.out, base_name_);
 }
@@ -23,7 +26,10 @@ void K7M_Runner_veltra::initialize(std::string_view path) {
 void K7M_Runner_veltra::call(std::string_view what) {
     reply(streams_.out, "1");
     if (what == "GET_MAXARRS") {
-        reply(streams_.out, get_maxarrs_());
+        // After a file the library was not given, its state still describes
+        // the file before: only an open file is asked.
+        const bool no_file = result_file_ && !result_file_->is_open();
+        reply(streams_.out, no_file ? 0 : get_maxarrs_());
     } else if (what == "GET_PROGRAM") {
         reply(streams_.out,
               result_file_ ? result_file_->program_name() : ResultFile::program_name_of(0));
@@ -35,9 +41,8 @@ void K7M_Runner_veltra::call(std::string_view what) {
 }
 
 void K7M_Runner_veltra::send_items(const std::vector<std::string>& items, Loop& loop) {
-    send_list(streams_.out, items, batch_size_, [this, &loop](bool final_batch) {
-        return await_acknowledgement(*condition_, loop.lock, final_batch);
-    });
+    send_list(streams_.out, items, batch_size_,
+              [this, &loop] { return await_acknowledgement(*condition_, loop.lock); });
 }
 
 void K7M_Runner_veltra::send_text_list(std::string (ResultFile::*query)(), Loop& loop) {
@@ -113,11 +118,15 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     void* block = loop.segment->allocate(bytes);
     request({block, bytes}, type, count);
     const std::int64_t filled = array_length(type, count);
+    if (stop_signal() != 0) {
+        // Its name was never sent: nobody else could ever remove it.
+        drop_segment(loop);
+        throw StopRequested();
+    }
     if (filled <= 0 || filled > length) {
         // The array changed on the file between the two looks at it and was
         // not written: the segment holds nothing for the client.
-        loop.segment->discard();
-        loop.segment.reset();
+        drop_segment(loop);
         reply(streams_.out, "0");
         return;
     }
@@ -125,6 +134,16 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     reply(streams_.out, std::to_string(type) + " " + std::to_string(count));
     reply(streams_.out, "SHM_UUID: " + segment_name_);
     reply(streams_.out, "ARHANDLE: " + std::to_string(loop.segment->handle_of(block)));
+    if (!streams_.out) {
+        // The client did not get the name, so it cannot remove the segment.
+        drop_segment(loop);
+        throw ReplyNotWritten();
+    }
+}
+
+void K7M_Runner_veltra::drop_segment(Loop& loop) {
+    loop.segment->discard();
+    loop.segment.reset();
 }
 
 }  // namespace k7m

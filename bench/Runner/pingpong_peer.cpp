@@ -17,7 +17,7 @@ int main() {
         std::cout << base << std::endl;
         do {
             std::cout << "0" << std::endl;
-        } while (k7m::await_acknowledgement(condition, lock, /*final_batch=*/false));
+        } while (k7m::await_acknowledgement(condition, lock));
     }
     bip::named_mutex::remove(k7m::mutex_name(base).c_str());
     bip::named_condition::remove(k7m::condition_name(base).c_str());

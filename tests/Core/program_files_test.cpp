@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "library_driver.hpp"
 #include "library_state.hpp"
@@ -163,6 +164,41 @@ TEST(ProgramFileSequence, SecondFileShowsOnlyItsOwnData) {
     EXPECT_EQ(result_names(2),
               expected_results(ProgramKind::Tirpan, sample_content(ProgramKind::Tirpan)));
     close_sequence();
+}
+
+// A file that is no QEL file, opened after one that is (with or without
+// finalising in between), answers as an empty file: nothing of the first one
+// stays behind in the values its failing steps do not set.
+TEST(ProgramFileSequence, AFileThatCannotBeReadShowsNothingOfTheFileBefore) {
+    const std::string previous[] = {
+        opened_file(dorven_file(sample_content(ProgramKind::Dorven)), "dorven.qel"),
+        opened_file(tirpan_file(sample_content(ProgramKind::Tirpan)), "tirpan.qel"),
+    };
+    const std::string not_qel = temp_path("text.qel");
+    std::ofstream(not_qel) << "no QEL file\n";
+    for (const std::string& first : previous) {
+        for (const bool finalise : {true, false}) {
+            SCOPED_TRACE(first + (finalise ? ", finalised" : ", not finalised"));
+            fresh_library();
+            open_sequence(first);
+            ASSERT_GT(get_maxarrs(), 0);
+            ASSERT_NE(timestamp(), "");
+            if (finalise) close_sequence();
+            ::testing::internal::CaptureStdout();  // the library's messages about the file
+            const Opening opened = open_sequence(not_qel);
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(opened.program, 0);
+            EXPECT_EQ(get_maxarrs(), 0);
+            EXPECT_EQ(timestamp(), "");
+            EXPECT_EQ(header_lines(), std::vector<std::string>{});
+            EXPECT_EQ(geometry_names(), std::vector<std::string>{});
+            EXPECT_EQ(result_names(opened.program), std::vector<std::string>{});
+            EXPECT_EQ(array_names(), std::vector<std::string>{});
+            EXPECT_EQ(get_nloadsteps(), 0);
+            EXPECT_EQ(qel_numbers("TNPRES"), std::vector<std::int32_t>{});
+            close_sequence();
+        }
+    }
 }
 
 // Without element results a file has no ICERES: the TIRPAN recall looks it

@@ -1,6 +1,7 @@
 // One side of the runner's hand-shake dies: a client killed in the middle of a
 // list leaves a runner that ends on its own and removes its mutex and
-// condition; a runner killed with SIGKILL is reported to the client at once.
+// condition; a runner killed with SIGKILL is reported to the client at once,
+// and the client removes the mutex and condition the runner left.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -144,7 +145,7 @@ TEST(KilledRunner, IsReportedToTheClientInsteadOfHanging) {
         write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Tirpan, 1);
     for (const Killing& k : kKillings) {
         SCOPED_TRACE(k.label);
-        Session session(K7M_RUNNER, K7M_LIBRARY, Session::Options{std::chrono::seconds(20)});
+        Session session(K7M_RUNNER, K7M_LIBRARY);
         const std::string base = session.initialize(file.path).base_name;
         k.before(session, file);
         ::kill(session.process().pid(), SIGKILL);
@@ -152,7 +153,8 @@ TEST(KilledRunner, IsReportedToTheClientInsteadOfHanging) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_THROW(k.attempt(session, file), RunnerGone);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-        remove_named_objects(base);
+        // The runner could not remove its mutex and condition; the client did.
+        EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
     }
 }
 

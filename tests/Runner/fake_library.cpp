@@ -8,14 +8,23 @@
 //   qel NAME A B C ...    (find_qelnum for load steps 1, 2, ...; then the last)
 //   array QELNUM TYPE COUNT                      say TEXT (printed by qellist_init)
 //   trace 1               (every export call prints "fake: NAME")
+//   hold DIR              (qellist_array writes DIR/filling, holding the name of
+//                          the shared-memory segment it fills, and waits for
+//                          DIR/release before it fills it)
+// Without a maxarrs line the highest array number is the highest QEL number the
+// script names, as a real file's header covers every array in it.
 // Array elements are generated: integers 3i - 7, reals 0.5i, doubles 0.25i + 1.
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qelutility_mod.h"
@@ -38,6 +47,7 @@ struct Script {
     std::map<int32_t, Array> arrays;
     std::vector<std::string> say;
     bool trace = false;
+    std::string hold;
 };
 
 Script g_script;
@@ -50,7 +60,16 @@ void generated(std::vector<std::string>& names, const std::string& stem, int n) 
     for (int i = 1; i <= n; ++i) names.push_back(stem + std::to_string(i));
 }
 
+int32_t highest_number(const Script& s) {
+    int32_t highest = 0;
+    for (const auto& [number, array] : s.arrays) highest = std::max(highest, number);
+    for (const auto& [name, numbers] : s.qel)
+        for (const int32_t n : numbers) highest = std::max(highest, n);
+    return highest;
+}
+
 Script read_script(const char* path) {
+    bool has_maxarrs = false;
     Script s;
     std::ifstream in(path);
     std::string line;
@@ -62,9 +81,10 @@ Script read_script(const char* path) {
         int n = 0;
         if (key == "program")
             s.program = std::stoi(rest);
-        else if (key == "maxarrs")
+        else if (key == "maxarrs") {
             s.maxarrs = std::stoi(rest);
-        else if (key == "timestamp")
+            has_maxarrs = true;
+        } else if (key == "timestamp")
             s.timestamp = rest;
         else if (key == "header")
             s.header.push_back(rest);
@@ -92,6 +112,8 @@ Script read_script(const char* path) {
             s.say.push_back(rest);
         else if (key == "trace")
             s.trace = true;
+        else if (key == "hold")
+            s.hold = rest;
         else if (key == "qel") {
             std::string name;
             fields >> name;
@@ -103,7 +125,35 @@ Script read_script(const char* path) {
             s.arrays[number] = a;
         }
     }
+    if (!has_maxarrs) s.maxarrs = highest_number(s);
     return s;
+}
+
+// The file mapped at `address`, from the process's own map.
+std::string mapped_file(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t first = 0, last = 0;
+        char dash = 0;
+        std::istringstream fields(line);
+        if (!(fields >> std::hex >> first >> dash >> last) || at < first || at >= last) continue;
+        const auto slash = line.find('/');
+        return slash == std::string::npos ? std::string() : line.substr(slash);
+    }
+    return {};
+}
+
+// Tells the test which segment is being filled and waits for its go-ahead.
+void hold_the_fill(const std::string& dir, const void* buffer) {
+    namespace fs = std::filesystem;
+    // Written whole under another name first: the test reads it once it exists.
+    const fs::path filling = fs::path(dir) / "filling";
+    std::ofstream(filling.string() + ".part") << fs::path(mapped_file(buffer)).filename().string();
+    fs::rename(filling.string() + ".part", filling);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(fs::path(dir) / "release") && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void put_slots(char* buffer, const std::vector<std::string>& items, std::size_t width) {
@@ -143,6 +193,7 @@ QEL_API void qellist_array(void* buffer, const int32_t* qelnum) {
     trace("qellist_array");
     const auto it = g_script.arrays.find(*qelnum);
     if (it == g_script.arrays.end()) return;
+    if (!g_script.hold.empty()) hold_the_fill(g_script.hold, buffer);
     for (int32_t i = 0; i < it->second.count; ++i) {
         switch (it->second.type) {
             case 1:

@@ -21,7 +21,12 @@ using k7m::client::Session;
 
 const fs::path kCorpus = QEL_SHARED_DIR "/corpus";
 
+// Without the corpus one case stands in, which skips itself: the suite must
+// build and run without it.
+constexpr const char* kNoCorpus = "CorpusAbsent";
+
 std::vector<std::string> corpus_cases() {
+    if (!fs::is_directory(kCorpus)) return {kNoCorpus};
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(kCorpus))
         if (fs::exists(entry.path() / "expected.json"))
@@ -86,6 +91,7 @@ void expect_array(const std::optional<PulledArray>& got, const json::value& expe
 class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, AnswersAsExpected) {
+    if (GetParam() == kNoCorpus) GTEST_SKIP() << "no reference corpus at " << kCorpus;
     const fs::path folder = kCorpus / GetParam();
     const auto expected = read_json(folder / "expected.json").as_object();
     ScratchDir dir;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner_process.hpp"
@@ -51,6 +52,23 @@ inline std::vector<std::string> shared_objects_with(const std::string& text) {
         if (name.find(text) != std::string::npos) found.push_back(name);
     }
     return found;
+}
+
+// The base name of the runner with process id `pid`, from the condition it
+// has mapped once its start-up is done; empty if that does not happen in time.
+inline std::string runner_base_name(pid_t pid, std::chrono::milliseconds timeout = 10s) {
+    const std::string suffix = "_cond";
+    const auto give_up = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        for (std::string line; std::getline(maps, line);) {
+            const auto name = line.find("/K7M_");
+            if (name == std::string::npos || !line.ends_with(suffix)) continue;
+            return line.substr(name + 1, line.size() - name - 1 - suffix.size());
+        }
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < give_up);
+    return {};
 }
 
 // Removes the segments a test left behind on purpose.

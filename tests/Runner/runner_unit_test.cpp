@@ -86,34 +86,44 @@ TEST(ListTransfer, ItemsAreTheLinesEndedByLineFeeds) {
     EXPECT_EQ(k7m::text_items("a\nrest"), std::vector<std::string>{"a"});
 }
 
-TEST(QelNumberList, StopsAtARepeatOrAtTheLimit) {
+TEST(QelNumberList, StopsAtARepeatAtTheLimitOrBeyondTheFile) {
     struct Case {
         std::vector<std::int32_t> answers;  // for load steps 1, 2, ...
         std::int32_t limit;
+        std::int32_t highest;  // the file's highest array number
         std::vector<std::int32_t> expected;
     };
     const Case cases[] = {
-        {{7, 9, 9, 9}, 4, {7, 9}},
-        {{0, 5, 6}, 3, {}},
-        {{3, 4, 5}, 2, {3, 4}},
-        {{3, 4, 5}, 0, {}},
-        {{3, 4, 5}, -2, {}},
-        {{104, 104}, 2, {104}},
-        {{117, 122, 127}, 3, {117, 122, 127}},
-        {{5, 6, 5}, 3, {5, 6, 5}},  // only a repeat of the one before ends the list
+        {{7, 9, 9, 9}, 4, 131, {7, 9}},
+        {{0, 5, 6}, 3, 131, {}},
+        {{3, 4, 5}, 2, 131, {3, 4}},
+        {{3, 4, 5}, 0, 131, {}},
+        {{3, 4, 5}, -2, 131, {}},
+        {{104, 104}, 2, 131, {104}},
+        {{117, 122, 127}, 3, 131, {117, 122, 127}},
+        {{5, 6, 5}, 3, 131, {5, 6, 5}},  // only a repeat of the one before ends the list
+        // Numbers the file cannot hold end the list, whatever the load steps say.
+        {{117, 122, 127, 132, 137}, 5, 131, {117, 122, 127}},
+        {{131, 132}, 2, 131, {131}},
+        {{132}, 1, 131, {}},
+        {{5, 0, 0}, 3, 131, {5}},
+        {{5, -3, 7}, 3, 131, {5}},
+        {{3, 4, 5}, 3, 0, {}},  // a file without arrays lists nothing
+        // No more entries than the file can hold arrays.
+        {{1, 2, 1, 2, 1, 2}, 6, 4, {1, 2, 1, 2}},
     };
     for (const auto& c : cases) {
-        const auto list = k7m::qelnum_list(c.limit, [&](std::int32_t k) {
+        const auto list = k7m::qelnum_list(c.limit, c.highest, [&](std::int32_t k) {
             EXPECT_GE(k, 1);
             EXPECT_LE(k, c.limit);
             return c.answers.at(static_cast<std::size_t>(k - 1));
         });
-        EXPECT_EQ(list, c.expected);
+        EXPECT_EQ(list, c.expected) << "limit " << c.limit << ", highest " << c.highest;
     }
 }
 
 TEST(QelNumberList, ALimitFromABrokenFileIsCut) {
-    const auto list = k7m::qelnum_list(INT32_MAX, [](std::int32_t k) { return k; });
+    const auto list = k7m::qelnum_list(INT32_MAX, INT32_MAX, [](std::int32_t k) { return k; });
     EXPECT_EQ(list.size(), static_cast<std::size_t>(k7m::kMaxListedLoadSteps));
     EXPECT_EQ(list.back(), k7m::kMaxListedLoadSteps);
 }

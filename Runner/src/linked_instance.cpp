@@ -1,0 +1,24 @@
+#include "linked_instance.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "loaded_file.hpp"
+
+namespace k7m {
+
+bool same_instance(std::span<const EntryPointPair> entry_points) {
+    return std::all_of(entry_points.begin(), entry_points.end(),
+                       [](const EntryPointPair& e) { return e.bound == e.linked; });
+}
+
+std::string linked_library_file(const EntryPointPair& entry_point) {
+    const std::string file = loaded_file_of(entry_point.linked);
+    if (file.empty()) return file;
+    std::error_code ec;
+    const auto canonical = std::filesystem::canonical(file, ec);
+    return ec ? file : canonical.generic_string();
+}
+
+}  // namespace k7m

@@ -1,0 +1,242 @@
+// How a runner ends when it is not told EXIT: a stop signal, a client that
+// dies holding the runner's mutex, a client that is gone when a pull's reply
+// is written. Whatever ends it, its mutex and condition and every segment
+// whose name it never sent are removed; a runner that is killed outright is
+// cleaned up after by the client.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/interprocess/sync/named_condition.hpp>
+#include <boost/interprocess/sync/named_mutex.hpp>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "client_error.hpp"
+#include "runner_test_support.hpp"
+#include "session.hpp"
+
+namespace {
+
+using namespace k7m::test;
+using k7m::client::RunnerGone;
+using k7m::client::Session;
+
+const std::string kRunner = K7M_FAKE_RUNNER;
+const std::string kLibrary = K7M_FAKE_LIBRARY;
+
+// A stand-in file with a list of three batches and an array whose fill the
+// stand-in holds until `hold_dir`/release exists.
+std::string script(const ScratchDir& dir) {
+    return dir.write("f", "arrnames 250\narray 7 3 5000\nhold " + dir.path().string() + "\n");
+}
+
+// Waits for `path` to appear; false after `timeout`.
+bool appears(const fs::path& path, std::chrono::milliseconds timeout = 10s) {
+    const auto give_up = std::chrono::steady_clock::now() + timeout;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// The name of the segment the stand-in is filling, once it has started.
+std::string segment_being_filled(const ScratchDir& dir) {
+    if (!appears(dir.path() / "filling")) return {};
+    std::string name;
+    std::ifstream(dir.path() / "filling") >> name;
+    return name;
+}
+
+// Runs `action` when the scope ends, also when an assertion leaves it early.
+template <typename Action>
+class AtScopeEnd {
+  public:
+    explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
+    ~AtScopeEnd() { action_(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+  private:
+    Action action_;
+};
+
+enum class Moment { BetweenCommands, AwaitingAnAcknowledgement, FillingASegment };
+
+struct Stop {
+    int signal;
+    Moment moment;
+};
+
+std::string stop_name(const ::testing::TestParamInfo<Stop>& info) {
+    const char* const moments[] = {"BetweenCommands", "AwaitingAnAcknowledgement",
+                                   "FillingASegment"};
+    return std::string(sigabbrev_np(info.param.signal)) +
+           moments[static_cast<int>(info.param.moment)];
+}
+
+class StopSignal : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(StopSignal, TearsDownAndEndsWith128PlusTheSignal) {
+    const Stop stop = GetParam();
+    ScratchDir dir;
+    Session session(kRunner, kLibrary);
+    // A held fill goes on at the latest when the test ends.
+    const AtScopeEnd release([&dir] { dir.write("release", ""); });
+    auto& p = session.process();
+    const std::string base = session.initialize(script(dir)).base_name;
+    std::string segment;
+    if (stop.moment == Moment::AwaitingAnAcknowledgement) {
+        p.send_line("GET_ARRNAMS");
+        ASSERT_EQ(read_lines(p, 101).size(), 101u);
+    } else if (stop.moment == Moment::FillingASegment) {
+        p.send_line("PULL_ARRAY_N 7");
+        segment = segment_being_filled(dir);
+        ASSERT_EQ(segment.rfind("K7M_", 0), 0u) << segment;
+        ASSERT_TRUE(fs::exists(kSharedDirectory / segment));
+    }
+    ASSERT_EQ(::kill(p.pid(), stop.signal), 0);
+    if (stop.moment == Moment::FillingASegment) dir.write("release", "");
+    EXPECT_EQ(p.wait_exit(10s), 128 + stop.signal);
+    if (stop.moment != Moment::AwaitingAnAcknowledgement) {
+        EXPECT_EQ(read_lines(p, 1, 1s), std::vector<std::string>{}) << "no reply after the stop";
+    }
+    EXPECT_EQ(p.error_output(), "");
+    EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
+    if (!segment.empty()) {
+        EXPECT_FALSE(fs::exists(kSharedDirectory / segment)) << segment;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         ::testing::Values(Stop{SIGTERM, Moment::BetweenCommands},
+                                           Stop{SIGHUP, Moment::BetweenCommands},
+                                           Stop{SIGINT, Moment::BetweenCommands},
+                                           Stop{SIGTERM, Moment::AwaitingAnAcknowledgement},
+                                           Stop{SIGINT, Moment::AwaitingAnAcknowledgement},
+                                           Stop{SIGTERM, Moment::FillingASegment},
+                                           Stop{SIGHUP, Moment::FillingASegment}),
+                         stop_name);
+
+TEST(DyingClient, HoldingTheMutexEndsTheRunnerAfterTheLimit) {
+    namespace bip = boost::interprocess;
+    ScratchDir dir;
+    Session session(kRunner, kLibrary);
+    auto& p = session.process();
+    const std::string base = session.initialize(script(dir)).base_name;
+    // The client's acknowledgement from another process that dies before it
+    // unlocks: its semaphore-backed lock is never given back. The process
+    // opens the objects first and acknowledges once told to.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        ::close(go[1]);
+        bip::named_mutex mutex(bip::open_only, (base + "_mutex").c_str());
+        bip::named_condition condition(bip::open_only, (base + "_cond").c_str());
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1) ::_exit(1);
+        mutex.lock();
+        condition.notify_one();
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    p.send_line("GET_ARRNAMS");
+    ASSERT_EQ(read_lines(p, 101).size(), 101u);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    int client_status = 0;
+    ASSERT_EQ(::waitpid(client, &client_status, 0), client);
+    const auto status = p.wait_exit(40s);
+    ASSERT_TRUE(status.has_value()) << "the runner still waits for its mutex";
+    EXPECT_NE(*status, 0);
+    EXPECT_LT(*status, 128) << "the runner died instead of ending";
+    EXPECT_EQ(p.error_output(),
+              "Exception: the client did not give the runner's mutex back within 10 s\n");
+    EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
+}
+
+// Waits for a child of ours; its exit status (128 + signal when killed), or
+// -1000 when it is still running after `timeout`.
+int wait_child(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(10ms);
+    }
+    return -1000;
+}
+
+TEST(DyingClient, DuringAPullLeavesNoSegment) {
+    // The orphaned runner becomes our child, so that its status can be read.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ScratchDir dir;
+    const std::string file = script(dir);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    // A client left paused by a failed assertion is killed on the way out.
+    bool client_ended = false;
+    const AtScopeEnd end_client([client, &client_ended] {
+        if (client > 0 && !client_ended) ::kill(client, SIGKILL);
+    });
+    if (client == 0) {
+        ::close(channel[0]);
+        Session session(kRunner, kLibrary);
+        const std::string report =
+            std::to_string(session.process().pid()) + " " + session.initialize(file).base_name;
+        session.process().send_line("PULL_ARRAY_N 7");
+        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(2);
+        ::pause();  // killed while the runner fills the segment
+        ::_exit(3);
+    }
+    ::close(channel[1]);
+    char buffer[128] = {};
+    ASSERT_GT(::read(channel[0], buffer, sizeof buffer - 1), 0);
+    ::close(channel[0]);
+    const std::string report(buffer);
+    const pid_t runner = std::stoi(report);
+    const std::string base = report.substr(report.find(' ') + 1);
+    const std::string segment = segment_being_filled(dir);
+    ASSERT_FALSE(segment.empty());
+    ASSERT_EQ(::kill(client, SIGKILL), 0);
+    const int client_status = wait_child(client, 10s);
+    client_ended = client_status != -1000;
+    EXPECT_EQ(client_status, 128 + SIGKILL);
+    dir.write("release", "");  // the reply then goes to a pipe nobody reads
+
+    const int status = wait_child(runner, 10s);
+    ASSERT_NE(status, -1000) << "the runner did not end";
+    EXPECT_NE(status, 0);
+    EXPECT_LT(status, 128) << "the runner died instead of ending";
+    EXPECT_FALSE(fs::exists(kSharedDirectory / segment)) << segment;
+    EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(KilledRunner, TheClientRemovesItsMutexAndCondition) {
+    const std::function<void(Session&)> attempts[] = {
+        [](Session& s) { s.call("GET_PROGRAM"); },
+        [](Session& s) { s.list("GET_ARRNAMS"); },
+        [](Session& s) { s.pull_n(7); },
+    };
+    for (const auto& attempt : attempts) {
+        ScratchDir dir;
+        Session session(kRunner, kLibrary);
+        const std::string base = session.initialize(dir.write("f", "arrnames 5\n")).base_name;
+        ASSERT_EQ(shared_objects_with(base).size(), 2u);
+        ASSERT_EQ(::kill(session.process().pid(), SIGKILL), 0);
+        EXPECT_THROW(attempt(session), RunnerGone);
+        EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
