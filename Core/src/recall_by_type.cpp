@@ -108,12 +108,13 @@ constexpr RecallStep kDorvenSteps[] = {
     {S::kParameter, "NDYNRES", nullptr, &R::ndynres},
 };
 
-constexpr std::int32_t kFirstBookedSlot = 11;
-constexpr RecallPlan kLantorPlan{14, kLantorSteps, false};
+// Slots before 11 belong to the data manager's own control arrays.
+constexpr std::int32_t kFirstBookedSlot = tev::control::kFirstDataArray;
+constexpr RecallPlan kLantorPlan{kFirstBookedSlot + tev::kBookArrays, kLantorSteps, false};
 constexpr RecallPlan kTirpanPlan{kFirstBookedSlot, kTirpanSteps, false};
 constexpr RecallPlan kDorvenPlan{kFirstBookedSlot, kDorvenSteps, true};
 
-// Slots 1-10 stay blank: the data manager keeps its own control arrays there.
+// Slots before kFirstBookedSlot stay blank.
 std::string booking_list(const LibraryContext& context, std::int32_t slots,
                          std::int32_t first_entry) {
     std::string list(static_cast<std::size_t>(slots) * kNameLength, ' ');
