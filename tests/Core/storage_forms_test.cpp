@@ -84,7 +84,9 @@ TEST_P(EachForm, AnswersAsTheFileAsWritten) {
     const std::string other = temp_path("other.qel");
     builder.write(written);
     builder.write(other);
-    if (c.form == Form::Version0) ASSERT_NE(read_mfp_entry(written, 128)[0], 0);
+    if (c.form == Form::Version0) {
+        ASSERT_NE(read_mfp_entry(written, 128)[0], 0);
+    }
     rewrite(other, c.form);
     ASSERT_NE(bytes_of(other), bytes_of(written));
 
