@@ -84,7 +84,13 @@ void write_program_files(const fs::path& dir) {
     }
 }
 
+// The reference files are extra seeds; without them the project's own files suffice.
 void copy_corpus(const fs::path& corpus, const fs::path& dir) {
+    if (!fs::is_directory(corpus)) {
+        std::fprintf(stderr, "no reference corpus at %s: seeds from the project's files only\n",
+                     corpus.string().c_str());
+        return;
+    }
     for (const auto& entry : fs::directory_iterator(corpus)) {
         const fs::path file = entry.path() / "result.qel";
         if (fs::is_regular_file(file))

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything, writes one sample result file per program type and shows a
-# client session with the runner on one of them.
+# Builds the runner, the library, the client and the sample-file writer (no
+# tests, no benchmarks), writes one sample result file per program type and
+# shows a client session with the runner on one of them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target k7m_runner qelutility_mod k7m_client qel_sample_files
 samples="$build/samples"
 mkdir -p "$samples"
 "$build/tools/sample_files/qel_sample_files" "$samples"

@@ -28,7 +28,9 @@ flock "$build/.fuzz-build.lock" nice -n 19 cmake --build "$build" -j2 --target "
 out=$runs/$target
 seeds=$out/seeds
 rm -rf "$seeds"
-"$build/fuzz/qel_fuzz_seeds" files "$seeds/files" "$root/../shared/corpus"
+# The reference corpus (QEL_CORPUS_DIR of the build) adds seeds when it is there.
+corpus=$(sed -n 's/^QEL_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")
+"$build/fuzz/qel_fuzz_seeds" files "$seeds/files" ${corpus:+"$corpus"}
 "$build/fuzz/qel_fuzz_seeds" commands "$seeds/commands"
 seed_dir=$seeds/files
 [ "$target" = fuzz_commands ] && seed_dir=$seeds/commands

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "client_error.hpp"
+#include "qelutility_mod.h"
 
 namespace k7m::client {
 
@@ -47,15 +48,7 @@ std::pair<std::int32_t, std::int32_t> type_and_count(std::string_view line) {
 }  // namespace
 
 std::size_t element_size(std::int32_t type) {
-    switch (type) {
-        case 1:
-        case 2:
-            return 4;
-        case 3:
-            return 8;
-        default:
-            return 0;
-    }
+    return static_cast<std::size_t>(qel_pulled_element_bytes(type));
 }
 
 std::vector<std::byte> read_segment(const PullReply& reply, bool remove) {

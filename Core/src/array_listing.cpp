@@ -1,5 +1,6 @@
-#include "array_listing.hpp"
-
+// The exports that look at the result file directly, beside the data manager:
+// time stamp and highest array number, one array's description and contents,
+// and the directory listing. Each opens the result file and closes it again.
 #include <cstring>
 
 #include "file_directory.hpp"
@@ -7,32 +8,28 @@
 #include "library_state.hpp"
 #include "qellib.hpp"
 #include "qellist.hpp"
+#include "qelutility_mod.h"
+#include "result_file_frame.hpp"
 
 namespace qel::core {
 namespace {
 
+// Location codes of the "error, lab:" records.
 constexpr std::int32_t kInitLocation = 200;
 constexpr std::int32_t kDumpLocation = 205;
 constexpr std::int32_t kInfoLocation = 210;
 constexpr std::int32_t kArrayLocation = 220;
 constexpr std::int32_t kArrayReadLocation = 225;
 
-// Closes the unit and opens the result file on it, recording each failure.
-LibraryContext& open_frame(std::int32_t location) {
-    LibraryContext& context = qelutility().context;
-    context.location = location;
-    close_result_file(context);
-    record_if_failed(context);
-    open_result_file(context);
-    record_if_failed(context);
-    return context;
+// The caller's type codes are the file's.
+constexpr bool same_code(qel_element_type caller, qellib::ElementType file) {
+    return static_cast<int>(caller) == static_cast<int>(file);
 }
-
-void close_frame(LibraryContext& context) {
-    record_if_failed(context);
-    close_result_file(context);
-    record_if_failed(context);
-}
+static_assert(same_code(QEL_TYPE_INTEGER, qellib::kInteger) &&
+              same_code(QEL_TYPE_REAL, qellib::kReal) &&
+              same_code(QEL_TYPE_DOUBLE, qellib::kDouble) &&
+              same_code(QEL_TYPE_COMPLEX, qellib::kComplex) &&
+              same_code(QEL_TYPE_CHARACTER, qellib::kCharacter));
 
 // Informational and warning messages only to the error channel; errors also
 // to standard output, where the caller sees them.
@@ -57,11 +54,14 @@ bool data_on_file(int unit, std::int32_t number) {
     int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
     qellib::QELIFP(unit, number, address, type, allocated, stored, ierr);
     if (ierr != 0 || address < 1) return false;
-    const std::int64_t element_bytes = type == qellib::kDouble      ? 8
-                                       : type == qellib::kCharacter ? 1
-                                                                    : 4;
-    const std::int64_t data_bytes = (static_cast<std::int64_t>(stored) * element_bytes + 3) / 4 * 4;
-    const std::int64_t end = static_cast<std::int64_t>(address - 1) * 512 + data_bytes;
+    // An unknown type code is measured as one word per element.
+    const std::int64_t element_bytes =
+        qel_element_bytes(type) > 0 ? qel_element_bytes(type) : qellib::kWordBytes;
+    const std::int64_t words =
+        (static_cast<std::int64_t>(stored) * element_bytes + qellib::kWordBytes - 1) /
+        qellib::kWordBytes;
+    const std::int64_t end =
+        static_cast<std::int64_t>(address - 1) * qellib::kRecordBytes + words * qellib::kWordBytes;
     return end <= open_file_bytes(unit);
 }
 
@@ -74,50 +74,82 @@ bool fits_last_info(const LibraryContext& context, std::int32_t number, std::int
     return info.number != number || (info.type == type && count <= info.count);
 }
 
+// Reads `count` elements of the array into the caller's buffer by its type;
+// complex and character arrays are not copied.
+void read_elements(int unit, std::int32_t number, std::int32_t type, std::int32_t count,
+                   void* buffer, int& status) {
+    const auto n = static_cast<std::size_t>(count);
+    switch (type) {
+        case QEL_TYPE_INTEGER:
+            qellist::GET_IARRAY(unit, number, {static_cast<std::int32_t*>(buffer), n}, status);
+            break;
+        case QEL_TYPE_REAL:
+            qellist::GET_RARRAY(unit, number, {static_cast<float*>(buffer), n}, status);
+            break;
+        case QEL_TYPE_DOUBLE:
+            qellist::GET_DARRAY(unit, number, {static_cast<double*>(buffer), n}, status);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
+}  // namespace qel::core
+
+using namespace qel::core;
+namespace qellib = qel::qellib;
+namespace qellist = qel::qellist;
+
+extern "C" {
 
 void qellist_init() {
     LibraryContext& context = qelutility().context;
     context.location = kInitLocation;
     route_file_library_messages(context);
-    open_frame(kInitLocation);
+    ResultFileFrame frame(context, kInitLocation);
     if (context.status >= 0) {
         int status = 0;
         qellist::GET_FTIMESTAMP(context.result_unit, context.timestamp, status);
         qellist::GET_ARRAYBOUND(context.result_unit, context.maxarrs, status);
         context.status = status;
     }
-    close_frame(context);
+    record_if_failed(context);
 }
 
 void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t* qelnum,
                      char* type_name) {
-    LibraryContext& context = open_frame(kInfoLocation);
-    std::int32_t new_type = type != nullptr ? *type : 0;
-    std::int32_t new_count = count != nullptr ? *count : 0;
-    int status = 0;
-    qellist::GET_ARRINFO(context.result_unit, given_number(qelnum), new_type, new_count,
-                         context.type_name, status);
-    if (status == 0 && new_count > 0 && !data_on_file(context.result_unit, given_number(qelnum))) {
-        new_type = type != nullptr ? *type : 0;
-        new_count = count != nullptr ? *count : 0;
-        status = kChangedArrayStatus;
+    LibraryContext& context = qelutility().context;
+    {
+        ResultFileFrame frame(context, kInfoLocation);
+        std::int32_t new_type = type != nullptr ? *type : 0;
+        std::int32_t new_count = count != nullptr ? *count : 0;
+        int status = 0;
+        qellist::GET_ARRINFO(context.result_unit, given_number(qelnum), new_type, new_count,
+                             context.type_name, status);
+        if (status == 0 && new_count > 0 &&
+            !data_on_file(context.result_unit, given_number(qelnum))) {
+            new_type = type != nullptr ? *type : 0;
+            new_count = count != nullptr ? *count : 0;
+            status = kChangedArrayStatus;
+        }
+        context.status = status;
+        if (type != nullptr) *type = new_type;
+        if (count != nullptr) *count = new_count;
+        context.last_info = {given_number(qelnum), new_type, new_count};
+        record_if_failed(context);
     }
-    context.status = status;
-    if (type != nullptr) *type = new_type;
-    if (count != nullptr) *count = new_count;
-    context.last_info = {given_number(qelnum), new_type, new_count};
-    close_frame(context);
     if (type_name != nullptr) {
         const std::string_view name =
-            text::trim_right({context.type_name.data(), context.type_name.size()});
+            qel::text::trim_right({context.type_name.data(), context.type_name.size()});
         std::memcpy(type_name, name.data(), name.size());
         type_name[name.size()] = '\0';
     }
 }
 
 void qellist_array(void* buffer, const std::int32_t* qelnum) {
-    LibraryContext& context = open_frame(kArrayLocation);
+    LibraryContext& context = qelutility().context;
+    ResultFileFrame frame(context, kArrayLocation);
     const std::int32_t number = given_number(qelnum);
     std::int32_t type = 0;
     std::int32_t count = 0;
@@ -131,35 +163,20 @@ void qellist_array(void* buffer, const std::int32_t* qelnum) {
     } else if (status != 0) {
         record_location(context);
     } else if (buffer != nullptr && count > 0) {
-        const auto n = static_cast<std::size_t>(count);
-        switch (type) {
-            case qellib::kInteger:
-                qellist::GET_IARRAY(context.result_unit, number,
-                                    {static_cast<std::int32_t*>(buffer), n}, status);
-                break;
-            case qellib::kReal:
-                qellist::GET_RARRAY(context.result_unit, number, {static_cast<float*>(buffer), n},
-                                    status);
-                break;
-            case qellib::kDouble:
-                qellist::GET_DARRAY(context.result_unit, number, {static_cast<double*>(buffer), n},
-                                    status);
-                break;
-            default:
-                break;  // complex and character arrays are not copied
-        }
+        read_elements(context.result_unit, number, type, count, buffer, status);
         context.status = status;
     }
     context.location = kArrayReadLocation;
-    close_frame(context);
+    record_if_failed(context);
 }
 
 void qellist_dump() {
-    LibraryContext& context = open_frame(kDumpLocation);
+    LibraryContext& context = qelutility().context;
+    ResultFileFrame frame(context, kDumpLocation);
     int status = 0;
     qellist::LSTMFP(context.result_unit, context.error_unit, status);
     context.status = status;
-    close_frame(context);
+    record_if_failed(context);
 }
 
-}  // namespace qel::core
+}  // extern "C"

@@ -7,19 +7,16 @@
 #include "qellib.hpp"
 #include "recall.hpp"
 #include "record_file.hpp"
+#include "tev.hpp"
 
 namespace qel::core {
 namespace {
 
-constexpr std::int32_t kNumqelNumber = 101;
-constexpr std::int32_t kNamesNumber = 103;
-constexpr std::int32_t kNumqelWords = 20;
-
-// How many name pairs record 103 can really hold: its stored count on the
+// How many name pairs IARRNM can really hold: its stored count on the
 // directory, and no more than the file's bytes could carry.
 std::int64_t pairs_on_file(const LibraryContext& context) {
     int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
-    qellib::QELIFP(context.result_unit, kNamesNumber, address, type, allocated, stored, ierr);
+    qellib::QELIFP(context.result_unit, tev::kIarrnmQel, address, type, allocated, stored, ierr);
     if (ierr < 0 || stored <= 0) return 0;
     const std::int64_t bytes = open_file_bytes(context.result_unit);
     return std::min<std::int64_t>(stored / 2, bytes / 8);
@@ -41,27 +38,14 @@ std::int64_t open_file_bytes(int unit) {
 
 FileDirectory read_file_directory(const LibraryContext& context) {
     FileDirectory directory;
-    directory.numqel.assign(kNumqelWords, 0);
-    read_integers(context, directory.numqel, kNumqelNumber);
-    const std::int32_t claimed = std::max(directory.numqel[7], 0);
+    directory.numqel.assign(tev::kNumqelLength, 0);
+    read_integers(context, directory.numqel, tev::kNumqelQel);
+    const std::int32_t claimed = std::max(directory.numqel[tev::numqel::kRecordCount - 1], 0);
     directory.count = static_cast<std::int32_t>(
         claimed == 0 ? 0 : std::min<std::int64_t>(claimed, pairs_on_file(context)));
     directory.names.assign(static_cast<std::size_t>(directory.count) * 2, 0);
-    if (directory.count > 0) read_integers(context, directory.names, kNamesNumber);
+    if (directory.count > 0) read_integers(context, directory.names, tev::kIarrnmQel);
     return directory;
-}
-
-void close_result_file(LibraryContext& context) {
-    int ierr = 0;
-    qellib::QELCLS(context.result_unit, ierr);
-    context.status = ierr;
-}
-
-void open_result_file(LibraryContext& context) {
-    std::string name(context.path);
-    int ierr = 0;
-    qellib::QELOLD(context.result_unit, name, ierr);
-    context.status = ierr;
 }
 
 }  // namespace qel::core

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qellist.hpp"
+#include "qelutility_mod.h"
 #include "text_slots.hpp"
 #include "work_array.hpp"
 
@@ -20,8 +21,11 @@ inline constexpr std::int32_t kWorkArrayWords = 120'000'000;
 inline constexpr int kResultUnit = 11;
 inline constexpr int kErrorUnit = 12;
 inline constexpr int kOutputUnit = 6;
-inline constexpr std::size_t kHeaderLines = 4;
-inline constexpr std::size_t kLineLength = 256;
+// Lines of the file's description a recall decodes; the first is not handed out.
+inline constexpr std::size_t kHeaderLines = QEL_HEADER_LINES + 1;
+
+static_assert(qellist::kTimestampLength + 1 == QEL_TIMESTAMP_BUFFER);
+static_assert(qellist::kTypeNameLength + 1 == QEL_TYPE_NAME_BUFFER);
 
 // Where a recalled name array lies in the work array: its element pointer and
 // how many words belong to it. A position of 0 means the recall did not find it.
@@ -30,10 +34,16 @@ struct ArrayExtent {
     std::int64_t words = 0;
 };
 
-// Values a recall fills for the queries; see the recall per program type.
+// Values a recall fills for the queries. The names are those of the arrays
+// and structure parameters they come from: ICTEXT header text, ICEGR geometry
+// names (LENCGR codes each, NELGRP of them), ICNRES/ICIRES/ICERES/ICGRES
+// nodal, integration-point, element and global result names (NNPRES, NIPRES,
+// NELRES, NCURGL of them), ICDYNR dynamic result names (NDYNRES), NSTEP load
+// steps, NLP load prints, MXSTEP most load prints; MSTRU holds the structure
+// parameters.
 struct RecallValues {
     std::array<std::string, kHeaderLines> header = blank_header();
-    ArrayExtent ictext, icegr, icnres, icires, iceres, icgres, icdynr;
+    ArrayExtent ictext, icegr, icnres, icires, iceres, icgres, icdynr, mstru;
     std::int32_t lencgr = 0, nelgrp = 0;
     std::int32_t nnpres = 0, nipres = 0, nelres = 0, ncurgl = 0, nrestypes = 0;
     std::int32_t ndynres = 0;
@@ -67,12 +77,12 @@ struct LibraryContext {
 
     std::vector<std::string> array_names;  // N names of 8 characters
     std::int32_t narr = 0;                 // N, as last read
-    std::int32_t program_type = 0;
+    std::int32_t program_type = QEL_PROGRAM_UNKNOWN;
 
     RecallValues recall;
 
-    std::vector<std::int32_t> directory_numqel;  // the file's record 101
-    std::vector<std::int32_t> directory_names;   // the file's record 103
+    std::vector<std::int32_t> directory_numqel;  // the file's NUMQEL
+    std::vector<std::int32_t> directory_names;   // the file's IARRNM
 
     static std::array<char, qellist::kTimestampLength> blank_timestamp() {
         std::array<char, qellist::kTimestampLength> t;

@@ -1,11 +1,14 @@
-#include "lifecycle.hpp"
-
+// qelutility_init and qelutility_finalize: the start and end of the library's
+// use for one result file.
 #include "fixed_text.hpp"
 #include "library_state.hpp"
+#include "qelutility_mod.h"
 #include "text_slots.hpp"
 #include "units.hpp"
 
-namespace qel::core {
+using namespace qel::core;
+
+extern "C" {
 
 void qelutility_init(const char* path) {
     Qelutility& q = qelutility();
@@ -16,20 +19,20 @@ void qelutility_init(const char* path) {
     context.status = 0;
     const std::optional<std::string_view> given = read_c_text(path, kPathLength);
     if (!given || given->empty()) {
-        platform::unit_write(context.output_unit,
-                             " Failure in qelutility: filename too short or too long.");
+        qel::platform::unit_write(context.output_unit,
+                                  " Failure in qelutility: filename too short or too long.");
         return;
     }
     // A step that fails for the new file must leave the empty file's answers
     // behind, never a value of the file before.
     forget_file(q);
-    context.path = text::padded(*given, kPathLength);
-    context.status = platform::unit_open_scratch(context.error_unit);
+    context.path = qel::text::padded(*given, kPathLength);
+    context.status = qel::platform::unit_open_scratch(context.error_unit);
 }
 
 void qelutility_finalize() {
     LibraryContext& context = qelutility().context;
-    context.status = platform::unit_close(context.error_unit);
+    context.status = qel::platform::unit_close(context.error_unit);
 }
 
-}  // namespace qel::core
+}  // extern "C"

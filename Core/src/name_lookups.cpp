@@ -35,6 +35,7 @@ std::int32_t qel_number(std::int32_t load_step, std::string_view name) {
     Qelutility& q = qelutility();
     if (!q.data_manager_open) return 0;
     std::int32_t number = 0;
+    // The record's type and group come along; only the number is handed out.
     tev::KeyRecord keys;
     tev::ARKEYS(q.view(), name, load_step, number, keys, q.context.error_unit, q.context.status);
     return number;
@@ -43,8 +44,8 @@ std::int32_t qel_number(std::int32_t load_step, std::string_view name) {
 ArrayExtent extent_of(std::string_view name, std::int32_t pointer) {
     Qelutility& q = qelutility();
     const auto length = static_cast<std::int32_t>(text::trimmed_length(name));
-    const std::int32_t count = tev::DMSINF(q.view(), name, 1, length);
-    const std::int32_t width = tev::DMSINF(q.view(), name, 2, length);
+    const std::int32_t count = tev::DMSINF(q.view(), name, tev::kInfoCount, length);
+    const std::int32_t width = tev::DMSINF(q.view(), name, tev::kInfoWordsPerElement, length);
     if (pointer < 1 || count <= 0 || width <= 0) return {};
     // 64-bit arrays are addressed in their own view: element p starts at word 2p - 1.
     const std::int64_t first = width == 2 ? 2 * static_cast<std::int64_t>(pointer) - 1 : pointer;

@@ -1,20 +1,25 @@
-#include "program_detection.hpp"
-
+// progfind_init and progfind_main: reading a result file's array-name list
+// and telling the program type from it.
 #include "file_directory.hpp"
 #include "library_state.hpp"
 #include "name_lookups.hpp"
 #include "program_tables.hpp"
+#include "qelutility_mod.h"
+#include "result_file_frame.hpp"
 
-namespace qel::core {
+using namespace qel::core;
+
+namespace {
+// Location code of the "error, lab:" records.
+constexpr std::int32_t kProgramFindLocation = 300;
+}  // namespace
+
+extern "C" {
 
 void progfind_init() {
     LibraryContext& context = qelutility().context;
-    context.location = 300;
-    close_result_file(context);
-    record_if_failed(context);
-    open_result_file(context);
-    record_if_failed(context);
-
+    ResultFileFrame frame(context, kProgramFindLocation);
+    // The reads report their own failures and leave zeros: no names, N = 0.
     const FileDirectory directory = read_file_directory(context);
     context.array_names.assign(static_cast<std::size_t>(directory.count),
                                std::string(kNameLength, ' '));
@@ -24,9 +29,6 @@ void progfind_init() {
             unpacked_name(directory.names[2 * at], directory.names[2 * at + 1]);
     }
     context.narr = directory.count;
-
-    close_result_file(context);
-    record_if_failed(context);
 }
 
 std::int32_t progfind_main() {
@@ -35,4 +37,4 @@ std::int32_t progfind_main() {
     return context.program_type;
 }
 
-}  // namespace qel::core
+}  // extern "C"

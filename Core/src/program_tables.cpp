@@ -3,6 +3,7 @@
 #include <array>
 
 #include "fixed_text.hpp"
+#include "qelutility_mod.h"
 
 namespace qel::core {
 namespace {
@@ -110,7 +111,7 @@ float score_table(const NameTable& table, std::span<const std::string> names) {
 }
 
 std::int32_t detect_program(std::span<const std::string> names) {
-    std::int32_t type = kUnknownProgram;
+    std::int32_t type = QEL_PROGRAM_UNKNOWN;
     float bar = 0.5F;
     const auto consider = [&](const NameTable& table, std::int32_t candidate) {
         const float score = score_table(table, names);
@@ -119,9 +120,9 @@ std::int32_t detect_program(std::span<const std::string> names) {
             bar = score;
         }
     };
-    consider(lantor_table(), kLantor);
-    consider(dorven_table(), kDorven);
-    consider(tirpan_table(), kTirpan);
+    consider(lantor_table(), QEL_PROGRAM_LANTOR);
+    consider(dorven_table(), QEL_PROGRAM_DORVEN);
+    consider(tirpan_table(), QEL_PROGRAM_TIRPAN);
     return type;
 }
 

@@ -9,13 +9,6 @@
 
 namespace qel::core {
 
-enum ProgramType : std::int32_t {
-    kUnknownProgram = 0,
-    kLantor = 1,
-    kTirpan = 2,  // also MERVIK files
-    kDorven = 5,
-};
-
 // One table of expected names; blank entries are part of the table and count
 // in the denominator of the score.
 struct NameTable {
@@ -30,8 +23,9 @@ NameTable tirpan_table();
 // single-precision fraction of the table size.
 float score_table(const NameTable& table, std::span<const std::string> names);
 
-// The program type for an array-name list: the table scoring strictly above
-// 0.5 and above every earlier table (LANTOR, DORVEN, TIRPAN) wins.
+// The program type (QEL_PROGRAM_*) for an array-name list: the table scoring
+// strictly above 0.5 and above every earlier table (LANTOR, DORVEN, TIRPAN)
+// wins, so at equal scores the earlier table stays.
 std::int32_t detect_program(std::span<const std::string> names);
 
 }  // namespace qel::core

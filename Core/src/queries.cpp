@@ -1,17 +1,17 @@
-#include "queries.hpp"
-
+// The queries: counts, texts and lookups about the recalled file. They read
+// the library context and the work array only, and never read past the
+// storage of the name array they decode: every count they hand out is cut to
+// what that array holds, so a caller sizing its buffer from a count is safe.
 #include <algorithm>
 
 #include "fixed_text.hpp"
 #include "library_state.hpp"
 #include "name_lookups.hpp"
+#include "qelutility_mod.h"
 #include "text_slots.hpp"
 
 namespace qel::core {
 namespace {
-
-constexpr std::size_t kResultNameLength = 40;
-constexpr std::size_t kDynamicNameLength = 80;
 
 // Number of names of `width` codes that the array really holds.
 std::int64_t names_held(const ArrayExtent& array, std::int64_t width) {
@@ -29,6 +29,8 @@ std::int32_t bounded(std::int32_t count, const ArrayExtent& array, std::int64_t 
 std::string decode_name(const ArrayExtent& array, std::int64_t i, std::int32_t width,
                         std::size_t length) {
     const std::span<const std::int32_t> codes = qelutility().words_of(array);
+    // Queries leave the library status alone: a name that cannot be decoded
+    // shows on the error channel only.
     int scratch = 0;
     if (width < 1) return INT2CH({}, width, length, qelutility().context.error_unit, scratch);
     const auto first = static_cast<std::size_t>(i * width);
@@ -55,6 +57,12 @@ std::int32_t run_length(const ResultRun& run) {
 }
 
 }  // namespace
+}  // namespace qel::core
+
+using namespace qel::core;
+namespace text = qel::text;
+
+extern "C" {
 
 void get_timestamp(char* buffer) {
     const auto& stamp = qelutility().context.timestamp;
@@ -62,9 +70,11 @@ void get_timestamp(char* buffer) {
 }
 
 void get_header(char* buffer) {
+    // Line 1 is recalled but not handed out: the interface gives callers
+    // lines 2 to 4, three slots, and they size their buffers for three.
     const RecallValues& r = qelutility().context.recall;
     for (std::size_t i = 1; i < kHeaderLines; ++i)
-        put_slot(buffer, i - 1, kLineLength + 1, r.header[i]);
+        put_slot(buffer, i - 1, QEL_HEADER_SLOT, r.header[i]);
 }
 
 std::int32_t get_maxarrs() {
@@ -90,7 +100,8 @@ void get_geomnames(char* buffer) {
     const RecallValues& r = qelutility().context.recall;
     const std::int32_t count = get_ngeoms();
     for (std::int32_t i = 0; i < count; ++i) {
-        put_slot(buffer, i, kLineLength + 1, decode_name(r.icegr, i, r.lencgr, kLineLength));
+        put_slot(buffer, i, QEL_GEOMETRY_SLOT,
+                 decode_name(r.icegr, i, r.lencgr, kGeometryNameLength));
     }
 }
 
@@ -105,7 +116,7 @@ void get_resnames(char* buffer) {
     for (const ResultRun& run : result_runs()) {
         const std::int32_t count = run_length(run);
         for (std::int32_t i = 0; i < count; ++i, ++slot) {
-            put_slot(buffer, slot, kResultNameLength + 1,
+            put_slot(buffer, slot, QEL_RESULT_SLOT,
                      decode_name(*run.array, i, kResultNameLength, kResultNameLength));
         }
     }
@@ -120,7 +131,7 @@ void get_dynresnames(char* buffer) {
     const RecallValues& r = qelutility().context.recall;
     const std::int32_t count = get_ndynrestypes();
     for (std::int32_t i = 0; i < count; ++i) {
-        put_slot(buffer, i, kDynamicNameLength + 1,
+        put_slot(buffer, i, QEL_DYNAMIC_RESULT_SLOT,
                  decode_name(r.icdynr, i, kDynamicNameLength, kDynamicNameLength));
     }
 }
@@ -135,12 +146,15 @@ std::int32_t get_narrnames() {
 void get_arrnams(char* buffer) {
     const std::int32_t count = get_narrnames();
     for (std::int32_t i = 0; i < count; ++i)
-        put_slot(buffer, i, kNameLength + 1, directory_name(i));
+        put_slot(buffer, i, QEL_ARRAY_NAME_SLOT, directory_name(i));
 }
 
 std::int32_t find_arrnam(const char* name) {
     const std::string wanted = read_array_name(name);
     const std::int32_t count = get_narrnames();
+    // Every entry is compared and the last equal one wins, not the first: for
+    // a name the table lists twice callers have always been given the later
+    // entry (and a blank name finds the last unnamed one).
     std::int32_t found = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         if (text::padded(directory_name(i), kNameLength) == wanted) found = i + 1;
@@ -159,4 +173,4 @@ std::int32_t find_qelnum(const std::int32_t* loadstep, const char* name) {
     return qel_number(step, text::trim_right(padded_name));
 }
 
-}  // namespace qel::core
+}  // extern "C"

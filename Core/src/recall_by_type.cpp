@@ -1,5 +1,9 @@
-#include "recall_by_type.hpp"
-
+// The recall of a result file per program type (program_init and the three
+// recalls on their own), the file directory copy for the array-name queries,
+// and the release of both. The three recalls share one procedure and differ
+// only in the plans below.
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -7,7 +11,6 @@
 #include "fixed_text.hpp"
 #include "library_state.hpp"
 #include "name_lookups.hpp"
-#include "program_tables.hpp"
 #include "qelutility_mod.h"
 #include "recall.hpp"
 #include "tev.hpp"
@@ -15,15 +18,109 @@
 namespace qel::core {
 namespace {
 
-// Which array-name list entry fills booking slot 11: LANTOR files keep their
-// three book-keeping arrays at table entries 11-13, so their names start at 14.
-constexpr std::int32_t kLantorShift = 3;
-constexpr std::int32_t kNoShift = 0;
+// One step of a recall, after the file has been opened into the data manager
+// and its structure, control and global data recalled.
+struct RecallStep {
+    enum Kind {
+        kLocate,             // the position of array `name`
+        kLocateWhenCounted,  // the same, only when `*count` > 0
+        kParameter,          // structure parameter `name` from MSTRU
+        kDecodeHeader,       // the header lines from ICTEXT
+    } kind;
+    std::string_view name;
+    // Where the result goes. A step without a target reads a value only to
+    // check that the file has it: a missing one fails the recall just as a
+    // missing needed value does.
+    ArrayExtent RecallValues::*position = nullptr;
+    std::int32_t RecallValues::*value = nullptr;
+    std::int32_t RecallValues::*count = nullptr;
+};
 
-std::string booking_list(const LibraryContext& context, std::int32_t slots, std::int32_t shift) {
+using R = RecallValues;
+using S = RecallStep;
+
+struct RecallPlan {
+    // List entry that fills booking slot 11: LANTOR files keep their three
+    // book-keeping arrays at table entries 11-13, so their names start at 14.
+    std::int32_t first_booked_entry;
+    std::span<const RecallStep> steps;
+    // Post-processing files have one load step of their own.
+    bool single_load_step;
+};
+
+// The LANTOR recall looks ICERES up whatever NELRES says, so a file without
+// element result names fails it; it has no integration-point results.
+constexpr RecallStep kLantorSteps[] = {
+    {S::kLocate, "ICTEXT", &R::ictext},
+    {S::kLocate, "ICEGR", &R::icegr},
+    {S::kLocate, "ICNRES", &R::icnres},
+    {S::kLocate, "ICERES", &R::iceres},
+    {S::kLocate, "ICGRES", &R::icgres},
+    {S::kLocate, "MSTRU", &R::mstru},
+    {S::kDecodeHeader, ""},
+    {S::kParameter, "LENCGR", nullptr, &R::lencgr},
+    {S::kParameter, "NELU  "},
+    {S::kParameter, "NELGRP", nullptr, &R::nelgrp},
+    {S::kParameter, "NNPRES", nullptr, &R::nnpres},
+    {S::kParameter, "NELRES", nullptr, &R::nelres},
+    {S::kParameter, "NCURGL", nullptr, &R::ncurgl},
+    {S::kParameter, "NSTEP ", nullptr, &R::nstep},
+    {S::kParameter, "NLP   ", nullptr, &R::nlp},
+    {S::kParameter, "MXSTEP", nullptr, &R::mxstep},
+};
+
+// The TIRPAN recall (also for MERVIK files) has integration-point results and
+// looks ICERES up only when the file has element results.
+constexpr RecallStep kTirpanSteps[] = {
+    {S::kLocate, "ICTEXT", &R::ictext},
+    {S::kLocate, "ICEGR", &R::icegr},
+    {S::kLocate, "ICNRES", &R::icnres},
+    {S::kLocate, "ICIRES", &R::icires},
+    {S::kLocate, "ICGRES", &R::icgres},
+    {S::kLocate, "MSTRU", &R::mstru},
+    {S::kDecodeHeader, ""},
+    {S::kParameter, "LENCGR", nullptr, &R::lencgr},
+    {S::kParameter, "NELU  "},
+    {S::kParameter, "NELGRP", nullptr, &R::nelgrp},
+    {S::kParameter, "NNPRES", nullptr, &R::nnpres},
+    {S::kParameter, "NIPRES", nullptr, &R::nipres},
+    {S::kParameter, "NELRES", nullptr, &R::nelres},
+    {S::kParameter, "NCURGL", nullptr, &R::ncurgl},
+    {S::kParameter, "NSTEP ", nullptr, &R::nstep},
+    {S::kParameter, "NLP   ", nullptr, &R::nlp},
+    {S::kParameter, "MXSTEP", nullptr, &R::mxstep},
+    {S::kLocateWhenCounted, "ICERES", &R::iceres, nullptr, &R::nelres},
+};
+
+// A post-processing file has no header text, geometries or result names,
+// only dynamic result names. Its identifiers are seven characters wide.
+constexpr RecallStep kDorvenSteps[] = {
+    {S::kLocate, "MSTRU", &R::mstru},
+    {S::kParameter, "MXDRST "},
+    {S::kParameter, "NDRPACK"},
+    {S::kParameter, "NCOL   "},
+    {S::kParameter, "LOADST "},
+    {S::kParameter, "IDRPACK"},
+    {S::kParameter, "NDRSTEP"},
+    {S::kLocate, "MPDYNR"},
+    {S::kLocate, "MDYNR"},
+    {S::kLocate, "ICDYNR", &R::icdynr},
+    {S::kParameter, "NDYNRES", nullptr, &R::ndynres},
+};
+
+// Slots before 11 belong to the data manager's own control arrays.
+constexpr std::int32_t kFirstBookedSlot = tev::control::kFirstDataArray;
+constexpr RecallPlan kLantorPlan{kFirstBookedSlot + tev::kBookArrays, kLantorSteps, false};
+constexpr RecallPlan kTirpanPlan{kFirstBookedSlot, kTirpanSteps, false};
+constexpr RecallPlan kDorvenPlan{kFirstBookedSlot, kDorvenSteps, true};
+
+// Slots before kFirstBookedSlot stay blank.
+std::string booking_list(const LibraryContext& context, std::int32_t slots,
+                         std::int32_t first_entry) {
     std::string list(static_cast<std::size_t>(slots) * kNameLength, ' ');
-    for (std::int32_t k = 11; k <= slots; ++k) {
-        const auto entry = static_cast<std::size_t>(k + shift);  // 1-based list entry
+    for (std::int32_t k = kFirstBookedSlot; k <= slots; ++k) {
+        // 1-based list entry
+        const auto entry = static_cast<std::size_t>(k - kFirstBookedSlot + first_entry);
         if (entry > context.array_names.size()) break;
         text::put(std::span<char>(list).subspan(static_cast<std::size_t>(k - 1) * kNameLength,
                                                 kNameLength),
@@ -33,15 +130,15 @@ std::string booking_list(const LibraryContext& context, std::int32_t slots, std:
 }
 
 // Opens the file into the data manager and recalls structure, control and
-// global data, as every recall starts.
-void open_and_recall(Qelutility& q, std::int32_t shift) {
+// global data of load step 1, as every recall starts.
+void open_and_recall(Qelutility& q, std::int32_t first_entry) {
     LibraryContext& context = q.context;
     recall::INIQEL("OLD", context.path, 1, context.result_unit, context.output_unit,
                    context.error_unit, context.status);
-    // Fewer than three names cannot hold the book-keeping arrays; such a
-    // table gets an empty booking list.
-    const std::int32_t slots = std::max(context.narr - 3, 0);
-    const std::string list = booking_list(context, slots, shift);
+    // The table also holds the three book-keeping arrays, which the data
+    // manager adds itself; fewer names give an empty booking list.
+    const std::int32_t slots = std::max(context.narr - tev::kBookArrays, 0);
+    const std::string list = booking_list(context, slots, first_entry);
     recall::INIDMS(q.view(), kWorkArrayWords, list, slots, kNameLength, context.result_unit,
                    context.error_unit, context.status);
     if (context.status != 0) context.status = -1;
@@ -52,8 +149,10 @@ void open_and_recall(Qelutility& q, std::int32_t shift) {
     tev::ARGTIP(iwa, tev::kKeyqel, context.error_unit, context.status);
     if (numqel > 0) {
         // The counters continue after the records the file already holds.
-        for (std::int64_t e = 1; e <= 3; ++e)
-            iwa.set_word(numqel + e - 1, iwa.word(numqel + e + 2));
+        for (std::int64_t e = 0; e < tev::kSeriesCount; ++e) {
+            iwa.set_word(numqel + tev::numqel::kStructureCounter - 1 + e,
+                         iwa.word(numqel + tev::numqel::kStructureRecords - 1 + e));
+        }
     }
     for (const std::string_view instruction :
          {recall::kRecallStructure, recall::kRecallControl, recall::kRecallGlobal}) {
@@ -69,8 +168,8 @@ ArrayExtent locate(Qelutility& q, std::string_view name) {
 }
 
 // A structure parameter from the recalled MSTRU; 0 when MSTRU is missing.
-std::int32_t parameter(Qelutility& q, const ArrayExtent& mstru, std::string_view identifier) {
-    const std::span<const std::int32_t> words = q.words_of(mstru);
+std::int32_t parameter(Qelutility& q, std::string_view identifier) {
+    const std::span<const std::int32_t> words = q.words_of(q.context.recall.mstru);
     if (words.empty()) return 0;
     return recall::GTSTRU(words, identifier, q.context.error_unit, q.context.status,
                           static_cast<int>(identifier.size()));
@@ -89,105 +188,69 @@ void decode_header(Qelutility& q) {
     }
 }
 
-// Values only the DORVEN recall sets; the others clear them so that a second
-// file never shows the names of the first.
-void clear_dynamic_results(RecallValues& r) {
-    r.icdynr = {};
-    r.ndynres = 0;
+void run_step(Qelutility& q, const RecallStep& step) {
+    RecallValues& r = q.context.recall;
+    switch (step.kind) {
+        case RecallStep::kLocateWhenCounted:
+            if (r.*step.count <= 0) return;
+            [[fallthrough]];
+        case RecallStep::kLocate: {
+            const ArrayExtent found = locate(q, step.name);
+            if (step.position != nullptr) r.*step.position = found;
+            return;
+        }
+        case RecallStep::kParameter: {
+            const std::int32_t value = parameter(q, step.name);
+            if (step.value != nullptr) r.*step.value = value;
+            return;
+        }
+        case RecallStep::kDecodeHeader:
+            decode_header(q);
+            return;
+    }
 }
 
-void sum_result_types(RecallValues& r) {
+// Every recall starts from the values of a freshly loaded library, so what a
+// plan does not set never shows the previous file's data.
+void run_recall(const RecallPlan& plan) {
+    Qelutility& q = qelutility();
+    open_and_recall(q, plan.first_booked_entry);
+    RecallValues& r = q.context.recall;
+    r = RecallValues{};
+    if (plan.single_load_step) r.nstep = r.nlp = r.mxstep = 1;
+    for (const RecallStep& step : plan.steps) run_step(q, step);
     r.nrestypes = r.nnpres + r.nipres + r.nelres + r.ncurgl;
 }
 
 }  // namespace
+}  // namespace qel::core
+
+using namespace qel::core;
+
+extern "C" {
 
 void lantorpost_init() {
-    Qelutility& q = qelutility();
-    RecallValues& r = q.context.recall;
-    open_and_recall(q, kLantorShift);
-    clear_dynamic_results(r);
-    r.ictext = locate(q, "ICTEXT");
-    r.icegr = locate(q, "ICEGR");
-    r.icnres = locate(q, "ICNRES");
-    r.iceres = locate(q, "ICERES");
-    r.icgres = locate(q, "ICGRES");
-    const ArrayExtent mstru = locate(q, "MSTRU");
-    r.icires = {};
-    decode_header(q);
-    r.lencgr = parameter(q, mstru, "LENCGR");
-    parameter(q, mstru, "NELU  ");
-    r.nelgrp = parameter(q, mstru, "NELGRP");
-    r.nnpres = parameter(q, mstru, "NNPRES");
-    r.nelres = parameter(q, mstru, "NELRES");
-    r.ncurgl = parameter(q, mstru, "NCURGL");
-    r.nstep = parameter(q, mstru, "NSTEP ");
-    r.nlp = parameter(q, mstru, "NLP   ");
-    r.mxstep = parameter(q, mstru, "MXSTEP");
-    r.nipres = 0;
-    sum_result_types(r);
+    run_recall(kLantorPlan);
 }
 
 void tirpanpost_init() {
-    Qelutility& q = qelutility();
-    RecallValues& r = q.context.recall;
-    open_and_recall(q, kNoShift);
-    clear_dynamic_results(r);
-    r.ictext = locate(q, "ICTEXT");
-    r.icegr = locate(q, "ICEGR");
-    r.icnres = locate(q, "ICNRES");
-    r.icires = locate(q, "ICIRES");
-    r.icgres = locate(q, "ICGRES");
-    const ArrayExtent mstru = locate(q, "MSTRU");
-    r.iceres = {};
-    decode_header(q);
-    r.lencgr = parameter(q, mstru, "LENCGR");
-    parameter(q, mstru, "NELU  ");
-    r.nelgrp = parameter(q, mstru, "NELGRP");
-    r.nnpres = parameter(q, mstru, "NNPRES");
-    r.nipres = parameter(q, mstru, "NIPRES");
-    r.nelres = parameter(q, mstru, "NELRES");
-    r.ncurgl = parameter(q, mstru, "NCURGL");
-    r.nstep = parameter(q, mstru, "NSTEP ");
-    r.nlp = parameter(q, mstru, "NLP   ");
-    r.mxstep = parameter(q, mstru, "MXSTEP");
-    if (r.nelres > 0) r.iceres = locate(q, "ICERES");
-    sum_result_types(r);
+    run_recall(kTirpanPlan);
 }
 
 void dorven_init() {
-    Qelutility& q = qelutility();
-    RecallValues& r = q.context.recall;
-    open_and_recall(q, kNoShift);
-    // A post-processing file has no header text, geometries or result names.
-    r.header = RecallValues::blank_header();
-    r.lencgr = 0;
-    r.nelgrp = 0;
-    r.ictext = r.icegr = r.icnres = r.icires = r.iceres = r.icgres = {};
-    const ArrayExtent mstru = locate(q, "MSTRU");
-    r.nstep = r.nlp = r.mxstep = 1;
-    for (const std::string_view identifier :
-         {"MXDRST ", "NDRPACK", "NCOL   ", "LOADST ", "IDRPACK", "NDRSTEP"}) {
-        parameter(q, mstru, identifier);
-    }
-    locate(q, "MPDYNR");
-    locate(q, "MDYNR");
-    r.icdynr = locate(q, "ICDYNR");
-    r.nnpres = r.nipres = r.nelres = r.ncurgl = 0;
-    r.nrestypes = 0;
-    r.ndynres = parameter(q, mstru, "NDYNRES");
+    run_recall(kDorvenPlan);
 }
 
 std::int32_t program_init() {
     Qelutility& q = qelutility();
     switch (q.context.program_type) {
-        case kTirpan:
+        case QEL_PROGRAM_TIRPAN:
             tirpanpost_init();
             break;
-        case kDorven:
+        case QEL_PROGRAM_DORVEN:
             dorven_init();
             break;
-        default:
+        default:  // unknown, LANTOR and the reserved codes
             lantorpost_init();
             break;
     }
@@ -219,4 +282,4 @@ void femtool_finalize() {
     std::vector<std::int32_t>().swap(context.directory_names);
 }
 
-}  // namespace qel::core
+}  // extern "C"

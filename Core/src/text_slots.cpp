@@ -16,7 +16,7 @@ std::optional<std::string_view> read_c_text(const char* text, std::size_t limit)
 }
 
 std::string read_array_name(const char* text) {
-    const std::optional<std::string_view> name = read_c_text(text, kNameLength + 1);
+    const std::optional<std::string_view> name = read_c_text(text, QEL_NAME_LIMIT);
     return text::padded(name.value_or(std::string_view{}), kNameLength);
 }
 
@@ -34,6 +34,8 @@ std::string INT2CH(std::span<const std::int32_t> codes, std::int32_t n, std::siz
         for (const char* record : {"", ""}) platform::unit_write(unit, record);
         platform::unit_write(unit, "   Error in routine *INT2CH*");
         for (const char* record : {"", ""}) platform::unit_write(unit, record);
+        // "Inpus" is kept as the stored logs spell it: readers of the error
+        // channel compare the line.
         platform::unit_write(
             unit, "   Inpus string has illegal length            :" + text::int_field(n, 10));
         --status;

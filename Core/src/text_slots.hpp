@@ -9,17 +9,24 @@
 #include <string>
 #include <string_view>
 
+#include "qelutility_mod.h"
+
 namespace qel::core {
 
-inline constexpr std::size_t kPathLength = 260;
-inline constexpr std::size_t kNameLength = 8;
+// Internal text widths: each exported slot holds its text and the NUL.
+inline constexpr std::size_t kPathLength = QEL_PATH_LIMIT;  // the stored path, blank-padded
+inline constexpr std::size_t kNameLength = QEL_ARRAY_NAME_SLOT - 1;
+inline constexpr std::size_t kLineLength = QEL_HEADER_SLOT - 1;
+inline constexpr std::size_t kGeometryNameLength = QEL_GEOMETRY_SLOT - 1;
+inline constexpr std::size_t kResultNameLength = QEL_RESULT_SLOT - 1;
+inline constexpr std::size_t kDynamicNameLength = QEL_DYNAMIC_RESULT_SLOT - 1;
 
 // The bytes before the first NUL among the first `limit` bytes of `text`; no
 // value when there is no NUL there (or `text` is null).
 std::optional<std::string_view> read_c_text(const char* text, std::size_t limit);
 
 // An array name given to a lookup: at most 8 characters, blank-padded to 8;
-// all blank when the first 9 bytes hold no NUL.
+// all blank when the first QEL_NAME_LIMIT bytes hold no NUL.
 std::string read_array_name(const char* text);
 
 // Writes `value` cut after its last non-blank, followed by a NUL, into slot

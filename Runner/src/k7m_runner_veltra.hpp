@@ -56,6 +56,11 @@ class K7M_Runner_veltra : public K7M_Runner {
     void drop_segment(Loop& loop);
     void send_items(const std::vector<std::string>& items, Loop& loop);
 
+    // Entry points looked up by name in the library given on the command line.
+    // Only get_maxarrs_ is called; the other six are bound, never called, so
+    // that start-up proves the library at that path complete: one that lacks
+    // an entry point of the opening sequence is refused at once rather than
+    // failing on the first INITIALIZE (which calls through the linked imports).
     boost::function<void(const char*)> qelutility_init_;
     boost::function<void()> qellist_init_;
     boost::function<void()> progfind_init_;

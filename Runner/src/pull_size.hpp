@@ -4,30 +4,20 @@
 
 #include <cstdint>
 
+#include "qelutility_mod.h"
+
 namespace k7m {
 
 // Whether `type` is an element type code a file can hold: integer, real,
-// double precision, complex or character (1 to 5).
+// double precision, complex or character.
 constexpr bool is_element_type(std::int32_t type) {
-    return type >= 1 && type <= 5;
+    return type >= QEL_TYPE_INTEGER && type <= QEL_TYPE_CHARACTER;
 }
 
-// Bytes per element of the types that can be pulled; 0 for the others.
-constexpr std::int64_t element_size(std::int32_t type) {
-    switch (type) {
-        case 1:
-        case 2:
-            return 4;
-        case 3:
-            return 8;
-        default:
-            return 0;
-    }
-}
-
-// The array's data length; 0 or less means there is nothing to pull.
-constexpr std::int64_t array_length(std::int32_t type, std::int32_t count) {
-    return static_cast<std::int64_t>(count) * element_size(type);
+// The array's data length; 0 or less means there is nothing to pull (the
+// library copies integers, reals and doubles only).
+inline std::int64_t array_length(std::int32_t type, std::int32_t count) {
+    return static_cast<std::int64_t>(count) * qel_pulled_element_bytes(type);
 }
 
 }  // namespace k7m

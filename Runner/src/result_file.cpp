@@ -16,13 +16,6 @@ namespace k7m {
 
 namespace {
 
-constexpr std::size_t kHeaderSlot = 257;
-constexpr std::size_t kGeometrySlot = 257;
-constexpr std::size_t kResultSlot = 41;
-constexpr std::size_t kDynamicResultSlot = 81;
-constexpr std::size_t kArrayNameSlot = 9;
-constexpr std::int32_t kDorven = 5;
-
 // No name list of a real file comes near this; a count that would need more is
 // treated as an empty list rather than trusted with an allocation.
 constexpr std::uint64_t kMaxNameBlock = std::uint64_t{1} << 30;
@@ -65,13 +58,13 @@ ResultFile::~ResultFile() {
 
 std::string ResultFile::program_name_of(std::int32_t program_type) {
     switch (program_type) {
-        case 1:
+        case QEL_PROGRAM_LANTOR:
             return "LANTOR";
-        case 2:
-        case 3:
-        case 4:
+        case QEL_PROGRAM_TIRPAN:
+        case QEL_PROGRAM_RESERVED_3:
+        case QEL_PROGRAM_RESERVED_4:
             return "MERVIK/TIRPAN";
-        case 5:
+        case QEL_PROGRAM_DORVEN:
             return "DORVEN/TIRPAN";
         default:
             return "UNKNOWN";
@@ -92,33 +85,34 @@ std::string ResultFile::time_stamp() {
 std::string ResultFile::header_text() {
     if (!open_) return {};
     get_header(header_.data());
-    return slots_to_lines(header_, kHeaderSlot);
+    return slots_to_lines(header_, QEL_HEADER_SLOT);
 }
 
 std::string ResultFile::geometry_names() {
     if (!open_) return {};
     geometry_count_ = get_ngeoms();
-    return name_lines(geometry_count_, kGeometrySlot, [](char* b) { get_geomnames(b); });
+    return name_lines(geometry_count_, QEL_GEOMETRY_SLOT, [](char* b) { get_geomnames(b); });
 }
 
 std::string ResultFile::result_names() {
     if (!open_) return {};
-    if (program_type_ == kDorven) {
+    if (program_type_ == QEL_PROGRAM_DORVEN) {
         result_count_ = get_ndynrestypes();
-        return name_lines(result_count_, kDynamicResultSlot, [](char* b) { get_dynresnames(b); });
+        return name_lines(result_count_, QEL_DYNAMIC_RESULT_SLOT,
+                          [](char* b) { get_dynresnames(b); });
     }
     result_count_ = get_nrestypes();
-    return name_lines(result_count_, kResultSlot, [](char* b) { get_resnames(b); });
+    return name_lines(result_count_, QEL_RESULT_SLOT, [](char* b) { get_resnames(b); });
 }
 
 std::string ResultFile::array_names() {
     if (!open_) return {};
     array_name_count_ = get_narrnames();
-    return name_lines(array_name_count_, kArrayNameSlot, [](char* b) { get_arrnams(b); });
+    return name_lines(array_name_count_, QEL_ARRAY_NAME_SLOT, [](char* b) { get_arrnams(b); });
 }
 
 std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const {
-    if (!open_ || !can_name_an_array(name, kArrayNameSlot - 1)) return {};
+    if (!open_ || !can_name_an_array(name, QEL_ARRAY_NAME_SLOT - 1)) return {};
     const std::int32_t limit = std::min(get_nloadsteps(), get_maxloadprints());
     return qelnum_list(limit, get_maxarrs(),
                        [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });
@@ -134,7 +128,7 @@ void ResultFile::pull_by_index(ArrayBuffer buffer, std::int32_t& type, std::int3
 void ResultFile::pull_by_number(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count,
                                 std::int32_t number) const {
     if (!open_) return;
-    std::array<char, 24> type_name{};
+    std::array<char, QEL_TYPE_NAME_BUFFER> type_name{};
     qellist_arrinfo(&type, &count, &number, type_name.data());
     if (buffer.data == nullptr) return;
     // The file is opened anew for every call: if another program rewrote it

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "qelutility_mod.h"
+
 namespace k7m {
 
 // A caller's block for a pulled array: the library writes into it only an
@@ -60,9 +62,9 @@ class ResultFile {
     std::string path_;
     bool open_ = false;
     bool work_array_reserved_ = true;
-    std::int32_t program_type_ = 0;
-    std::array<char, 40> time_stamp_{};
-    std::array<char, 3 * 257> header_{};
+    std::int32_t program_type_ = QEL_PROGRAM_UNKNOWN;
+    std::array<char, QEL_TIMESTAMP_BUFFER> time_stamp_{};
+    std::array<char, QEL_HEADER_LINES * QEL_HEADER_SLOT> header_{};
     std::int32_t geometry_count_ = 0;
     std::int32_t result_count_ = 0;
     std::int32_t array_name_count_ = 0;

@@ -1,11 +1,10 @@
 // Every reference file through the runner's opening sequence and every query,
 // compared with the answers written independently of this library.
+#include "corpus.hpp"
+
 #include <gtest/gtest.h>
 
-#include <boost/json/src.hpp>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "library_driver.hpp"
 #include "qelutility_mod.h"
@@ -13,35 +12,14 @@
 
 namespace qel::testing {
 namespace {
-namespace json = boost::json;
-
-json::object load_expected(const std::string& dir) {
-    std::ifstream in(dir + "/expected.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return json::parse(text.str()).as_object();
-}
-
-std::vector<std::string> strings(const json::value& v) {
-    std::vector<std::string> out;
-    for (const json::value& item : v.as_array()) out.emplace_back(item.as_string());
-    return out;
-}
-
-std::vector<std::int32_t> numbers(const json::value& v) {
-    std::vector<std::int32_t> out;
-    for (const json::value& item : v.as_array())
-        out.push_back(static_cast<std::int32_t>(item.to_number<std::int64_t>()));
-    return out;
-}
 
 double element(const Pulled& p, std::size_t i) {
-    if (p.type == 1) {
+    if (p.type == QEL_TYPE_INTEGER) {
         std::int32_t v;
         std::memcpy(&v, p.bytes.data() + 4 * i, 4);
         return v;
     }
-    if (p.type == 2) {
+    if (p.type == QEL_TYPE_REAL) {
         float v;
         std::memcpy(&v, p.bytes.data() + 4 * i, 4);
         return v;
@@ -51,65 +29,57 @@ double element(const Pulled& p, std::size_t i) {
     return v;
 }
 
-void expect_pull(const std::string& number, const json::value& expected) {
-    SCOPED_TRACE("PULL_ARRAY_N " + number);
-    const std::optional<Pulled> got = pull(std::stoi(number));
-    if (expected.is_null()) {
+void expect_pull(std::int32_t number, const std::optional<ExpectedArray>& expected) {
+    SCOPED_TRACE("PULL_ARRAY_N " + std::to_string(number));
+    const std::optional<Pulled> got = pull(number);
+    if (!expected) {
         EXPECT_FALSE(got.has_value());
         return;
     }
     ASSERT_TRUE(got.has_value());
-    const json::object& e = expected.as_object();
-    EXPECT_EQ(got->type, e.at("type").to_number<std::int64_t>());
-    EXPECT_EQ(got->count, e.at("count").to_number<std::int64_t>());
-    EXPECT_EQ(sha256_hex(std::as_bytes(std::span(got->bytes))),
-              std::string(e.at("sha256").as_string()));
-    const json::array& head = e.at("head").as_array();
-    for (std::size_t i = 0; i < head.size() && i < static_cast<std::size_t>(got->count); ++i) {
-        EXPECT_DOUBLE_EQ(element(*got, i), head[i].to_number<double>()) << "element " << i;
+    EXPECT_EQ(got->type, expected->type);
+    EXPECT_EQ(got->count, expected->count);
+    EXPECT_EQ(sha256_hex(std::as_bytes(std::span(got->bytes))), expected->sha256);
+    for (std::size_t i = 0; i < expected->head.size() && i < static_cast<std::size_t>(got->count);
+         ++i) {
+        EXPECT_DOUBLE_EQ(element(*got, i), expected->head[i]) << "element " << i;
     }
 }
 
-class CorpusCase : public ::testing::TestWithParam<const char*> {};
+class CorpusCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusCase, AnswersAsTheReference) {
-    const std::string dir = std::string(QEL_SHARED_DIR "/corpus/") + GetParam();
-    const json::object expected = load_expected(dir);
+    QEL_SKIP_WITHOUT_CORPUS(GetParam());
+    const qel::testing::CorpusCase expected = load_corpus_case(GetParam());
     fresh_library();
-    const Opening opened = open_sequence(temp_copy(dir + "/result.qel"));
+    const Opening opened = open_sequence(temp_copy(expected.result_file.string()));
 
-    EXPECT_EQ(program_name(opened.program), std::string(expected.at("program").as_string()));
-    EXPECT_EQ(timestamp(), std::string(expected.at("timestamp").as_string()));
-    EXPECT_EQ(get_maxarrs(), expected.at("maxarrs").to_number<std::int64_t>());
-    EXPECT_EQ(header_lines(), strings(expected.at("header")));
-    EXPECT_EQ(geometry_names(), strings(expected.at("geomnames")));
-    EXPECT_EQ(result_names(opened.program), strings(expected.at("resnames")));
-    EXPECT_EQ(array_names(), strings(expected.at("arrnams")));
-    for (const auto& [name, list] : expected.at("qelnums").as_object()) {
-        EXPECT_EQ(qel_numbers(std::string(name)), numbers(list)) << "GET_QELNUMS " << name;
-    }
+    EXPECT_EQ(program_name(opened.program), expected.program);
+    EXPECT_EQ(timestamp(), expected.timestamp);
+    EXPECT_EQ(get_maxarrs(), expected.maxarrs);
+    EXPECT_EQ(header_lines(), expected.header);
+    EXPECT_EQ(geometry_names(), expected.geomnames);
+    EXPECT_EQ(result_names(opened.program), expected.resnames);
+    EXPECT_EQ(array_names(), expected.arrnams);
+    for (const auto& [name, list] : expected.qelnums)
+        EXPECT_EQ(qel_numbers(name), list) << "GET_QELNUMS " << name;
     // Pulls by index before pulls by number: the latter close the result file.
-    for (const json::value& item : expected.at("pull_index").as_array()) {
-        const json::object& p = item.as_object();
-        const auto index = p.at("index").to_number<std::int64_t>();
-        const std::vector<std::int32_t> list = qel_numbers(std::string(p.at("name").as_string()));
-        const bool inside = index >= 0 && index < static_cast<std::int64_t>(list.size());
-        if (p.at("n").is_null()) {
-            EXPECT_FALSE(inside) << p.at("name").as_string() << " index " << index;
+    for (const ExpectedIndexPull& p : expected.pull_index) {
+        const std::vector<std::int32_t> list = qel_numbers(p.name);
+        const bool inside = p.index >= 0 && p.index < static_cast<std::int32_t>(list.size());
+        if (!p.number) {
+            EXPECT_FALSE(inside) << p.name << " index " << p.index;
         } else {
-            ASSERT_TRUE(inside) << p.at("name").as_string() << " index " << index;
-            EXPECT_EQ(std::to_string(list[static_cast<std::size_t>(index)]),
-                      std::string(p.at("n").as_string()));
+            ASSERT_TRUE(inside) << p.name << " index " << p.index;
+            EXPECT_EQ(list[static_cast<std::size_t>(p.index)], *p.number);
         }
     }
-    for (const auto& [number, pulled] : expected.at("pull_n").as_object())
-        expect_pull(std::string(number), pulled);
+    for (const auto& [number, pulled] : expected.pull_n) expect_pull(number, pulled);
     close_sequence();
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, CorpusCase,
-                         ::testing::Values("tirpan_basic", "lantor_basic", "dorven_basic",
-                                           "plain_qel", "not_qel"));
+INSTANTIATE_TEST_SUITE_P(Reference, CorpusCase, ::testing::ValuesIn(corpus_params()),
+                         CorpusCaseName{});
 
 }  // namespace
 }  // namespace qel::testing

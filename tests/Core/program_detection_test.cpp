@@ -5,6 +5,7 @@
 
 #include "fixed_text.hpp"
 #include "program_tables.hpp"
+#include "qelutility_mod.h"
 
 namespace qel::core {
 namespace {
@@ -52,16 +53,17 @@ TEST(ProgramDetection, TypeByList) {
         std::vector<std::string> names;
         std::int32_t type;
     } cases[] = {
-        {"no names", {}, kUnknownProgram},
-        {"only a blank name", blank, kDorven},
-        {"DORVEN names without a blank", dorven, kUnknownProgram},
-        {"DORVEN names and a blank", dorven + blank, kDorven},
-        {"LANTOR ties DORVEN at 1.0: the earlier table stays", lantor + dorven + blank, kLantor},
-        {"TIRPAN names and a blank", tirpan + blank, kTirpan},
-        {"every name twice counts once", dorven + dorven, kUnknownProgram},
-        {"names in lower case are not found", lower(lantor), kUnknownProgram},
+        {"no names", {}, QEL_PROGRAM_UNKNOWN},
+        {"only a blank name", blank, QEL_PROGRAM_DORVEN},
+        {"DORVEN names without a blank", dorven, QEL_PROGRAM_UNKNOWN},
+        {"DORVEN names and a blank", dorven + blank, QEL_PROGRAM_DORVEN},
+        {"LANTOR ties DORVEN at 1.0: the earlier table stays", lantor + dorven + blank,
+         QEL_PROGRAM_LANTOR},
+        {"TIRPAN names and a blank", tirpan + blank, QEL_PROGRAM_TIRPAN},
+        {"every name twice counts once", dorven + dorven, QEL_PROGRAM_UNKNOWN},
+        {"names in lower case are not found", lower(lantor), QEL_PROGRAM_UNKNOWN},
         {"longer names never match six-character entries", names_of(lantor_table(), "X") + blank,
-         kDorven},
+         QEL_PROGRAM_DORVEN},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detect_program(c.names), c.type) << c.label;

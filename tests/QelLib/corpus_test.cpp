@@ -1,5 +1,7 @@
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
+// The file library on the reference files: every file opens (or is refused
+// as not being a QEL file), every directory entry can be inquired, and every
+// array the reference pulls reads back with its digest and first values.
+#include "corpus.hpp"
 
 #include "fixed_text.hpp"
 #include "qellib_fixture.hpp"
@@ -8,25 +10,15 @@
 namespace qel::qellib::test {
 namespace {
 
-namespace fs = std::filesystem;
-using boost::property_tree::ptree;
+using qel::testing::CorpusCase;
 
-const fs::path kCorpus = fs::path(QEL_SHARED_DIR) / "corpus";
-
-class Corpus : public QelLibTest {
+class Corpus : public QelLibTest, public ::testing::WithParamInterface<std::string> {
   protected:
     // Opening may rewrite a file, so every case works on a private copy.
-    std::string copy_of(const std::string& name) {
-        const std::string p = path(name + ".qel");
-        fs::copy_file(kCorpus / name / "result.qel", p, fs::copy_options::overwrite_existing);
-        fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+    std::string copy_of(const CorpusCase& c) {
+        const std::string p = path(c.name + ".qel");
+        qel::testing::copy_result_file(c, p);
         return p;
-    }
-
-    static ptree expected(const std::string& name) {
-        ptree tree;
-        boost::property_tree::read_json((kCorpus / name / "expected.json").string(), tree);
-        return tree;
     }
 
     static int header_number(int first, int width) {
@@ -37,39 +29,25 @@ class Corpus : public QelLibTest {
     }
 };
 
-std::vector<std::string> corpus_cases() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kCorpus)) {
-        if (entry.is_directory() && fs::exists(entry.path() / "result.qel")) {
-            names.push_back(entry.path().filename().string());
-        }
+TEST_P(Corpus, OpensAndEveryEntryCanBeInquired) {
+    QEL_SKIP_WITHOUT_CORPUS(GetParam());
+    const CorpusCase c = qel::testing::load_corpus_case(GetParam());
+    const std::string p = copy_of(c);
+    if (c.name == "not_qel") {
+        EXPECT_EQ(open_old(11, p), -1020);
+        EXPECT_EQ(take_trimmed().at(2), " *** File is not a QELLIB file");
+        return;
     }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST_F(Corpus, EveryFileOpensAndEveryEntryCanBeInquired) {
-    const auto names = corpus_cases();
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const std::string p = copy_of(name);
-        if (name == "not_qel") {
-            EXPECT_EQ(open_old(11, p), -1020);
-            EXPECT_EQ(take_trimmed().at(2), " *** File is not a QELLIB file");
-            continue;
-        }
-        ASSERT_EQ(open_old(11, p), 0);
-        const int mfpmax = header_number(125, 8);
-        ASSERT_GT(mfpmax, 0);
-        for (int n = 1; n <= mfpmax; ++n) {
-            int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
-            QELIFP(11, n, address, type, allocated, stored, ierr);
-            ASSERT_EQ(ierr, 0) << "array " << n;
-        }
-        EXPECT_TRUE(take_lines().empty());
-        EXPECT_EQ(close(11), 0);
+    ASSERT_EQ(open_old(11, p), 0);
+    const int mfpmax = header_number(header::kMfpmax.first, header::kMfpmax.width);
+    ASSERT_GT(mfpmax, 0);
+    for (int n = 1; n <= mfpmax; ++n) {
+        int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
+        QELIFP(11, n, address, type, allocated, stored, ierr);
+        ASSERT_EQ(ierr, 0) << "array " << n;
     }
+    EXPECT_TRUE(take_lines().empty());
+    EXPECT_EQ(close(11), 0);
 }
 
 // Reads `count` elements of `type` and returns their bytes and first values.
@@ -81,41 +59,43 @@ std::pair<std::string, std::vector<double>> pull(Reader read, int count, int num
             std::vector<double>(data.begin(), data.end())};
 }
 
-TEST_F(Corpus, PulledArraysMatchTheirDigests) {
-    for (const std::string& name : corpus_cases()) {
-        if (name == "not_qel") continue;
-        SCOPED_TRACE(name);
-        const ptree tree = expected(name);
-        ASSERT_EQ(open_old(11, copy_of(name)), 0);
-        int checked = 0;
-        for (const auto& [number_text, pull_entry] : tree.get_child("pull_n")) {
-            if (pull_entry.data() == "null") continue;
-            const int number = std::stoi(number_text);
-            const int type = pull_entry.get<int>("type");
-            const int count = pull_entry.get<int>("count");
-            SCOPED_TRACE(number);
-            int address = 0, file_type = 0, allocated = 0, stored = 0, ierr = 0;
-            QELIFP(11, number, address, file_type, allocated, stored, ierr);
-            ASSERT_EQ(ierr, 0);
-            EXPECT_EQ(file_type, type);
-            EXPECT_EQ(stored, count);
-            std::pair<std::string, std::vector<double>> got;
-            if (type == kInteger) got = pull<std::int32_t>(QELGIN, allocated, number, ierr);
-            if (type == kReal) got = pull<float>(QELGRE, allocated, number, ierr);
-            if (type == kDouble) got = pull<double>(QELGDP, allocated, number, ierr);
-            ASSERT_EQ(ierr, 0);
-            EXPECT_EQ(got.first, pull_entry.get<std::string>("sha256"));
-            std::size_t i = 0;
-            for (const auto& [unused, head] : pull_entry.get_child("head")) {
-                ASSERT_LT(i, got.second.size());
-                EXPECT_EQ(got.second[i++], head.get_value<double>());
-            }
-            ++checked;
-        }
-        EXPECT_GT(checked, 0);
-        EXPECT_EQ(close(11), 0);
+// The cases that hold arrays to pull.
+class CorpusPulls : public Corpus {};
+
+TEST_P(CorpusPulls, PulledArraysMatchTheirDigests) {
+    QEL_SKIP_WITHOUT_CORPUS(GetParam());
+    const CorpusCase c = qel::testing::load_corpus_case(GetParam());
+    ASSERT_EQ(open_old(11, copy_of(c)), 0);
+    int checked = 0;
+    for (const auto& [number, expected] : c.pull_n) {
+        if (!expected) continue;
+        SCOPED_TRACE(number);
+        int address = 0, file_type = 0, allocated = 0, stored = 0, ierr = 0;
+        QELIFP(11, number, address, file_type, allocated, stored, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(file_type, expected->type);
+        EXPECT_EQ(stored, expected->count);
+        std::pair<std::string, std::vector<double>> got;
+        if (expected->type == kInteger) got = pull<std::int32_t>(QELGIN, allocated, number, ierr);
+        if (expected->type == kReal) got = pull<float>(QELGRE, allocated, number, ierr);
+        if (expected->type == kDouble) got = pull<double>(QELGDP, allocated, number, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(got.first, expected->sha256);
+        ASSERT_LE(expected->head.size(), got.second.size());
+        for (std::size_t i = 0; i < expected->head.size(); ++i)
+            EXPECT_EQ(got.second[i], expected->head[i]) << "element " << i;
+        ++checked;
     }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(close(11), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reference, Corpus, ::testing::ValuesIn(qel::testing::corpus_params()),
+                         qel::testing::CorpusCaseName{});
+INSTANTIATE_TEST_SUITE_P(Reference, CorpusPulls,
+                         ::testing::ValuesIn(qel::testing::corpus_params(
+                             {"plain_qel", "tirpan_basic", "lantor_basic", "dorven_basic"})),
+                         qel::testing::CorpusCaseName{});
 
 }  // namespace
 }  // namespace qel::qellib::test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus.hpp"
 #include "qellib.hpp"
 #include "result_file_builder.hpp"
 #include "tev.hpp"
@@ -104,12 +105,13 @@ ResultFileBuilder rebuild(const Book& ref) {
 class CorpusBook : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusBook, RebuiltTableMatchesTheReferenceBookKeeping) {
+    QEL_SKIP_WITHOUT_CORPUS(GetParam());
+    const qt::CorpusCase reference = qt::load_corpus_case(GetParam());
     const fs::path dir =
         fs::temp_directory_path() / ("corpus_book_" + std::to_string(::getpid()) + GetParam());
     fs::create_directories(dir);
     const fs::path ref_path = dir / "ref.qel";
-    fs::copy_file(fs::path(QEL_SHARED_DIR) / "corpus" / GetParam() / "result.qel", ref_path);
-    fs::permissions(ref_path, fs::perms::owner_read | fs::perms::owner_write);
+    qt::copy_result_file(reference, ref_path);
     qellib::QELINI(0);
     const Book ref = read_book(ref_path.string());
     ASSERT_GE(ref.numqel.size(), 10u);
@@ -136,6 +138,8 @@ TEST_P(CorpusBook, RebuiltTableMatchesTheReferenceBookKeeping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, CorpusBook,
-                         ::testing::Values("tirpan_basic", "lantor_basic", "dorven_basic"));
+                         ::testing::ValuesIn(qt::corpus_params({"tirpan_basic", "lantor_basic",
+                                                                "dorven_basic"})),
+                         qt::CorpusCaseName{});
 
 }  // namespace

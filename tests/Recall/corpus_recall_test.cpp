@@ -1,26 +1,16 @@
 // The recall on the reference files: opening into the data manager, the
 // structure, control and global recall of load step 1, and the QEL numbers
 // the key records give per load step (the reference's QEL-number lists).
-#include <boost/json.hpp>
-#include <boost/json/src.hpp>
-#include <fstream>
-#include <sstream>
-
+#include "corpus.hpp"
 #include "recall_fixture.hpp"
 
 namespace recall_test {
 namespace {
 
-namespace json = boost::json;
+namespace qt = qel::testing;
 
 class CorpusRecall : public RecallFixture, public ::testing::WithParamInterface<std::string> {
   protected:
-    json::object expected() const {
-        std::ifstream in(std::string(QEL_SHARED_DIR) + "/corpus/" + GetParam() + "/expected.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        return json::parse(text.str()).as_object();
-    }
     // The file's array table, read from the still open file (records 101, 103).
     std::vector<std::string> table() {
         std::vector<std::int32_t> numqel(20);
@@ -45,10 +35,9 @@ class CorpusRecall : public RecallFixture, public ::testing::WithParamInterface<
 };
 
 TEST_P(CorpusRecall, OpensRecallsAndNumbersLikeTheReference) {
-    std::filesystem::copy_file(
-        std::filesystem::path(QEL_SHARED_DIR) / "corpus" / GetParam() / "result.qel", path());
-    std::filesystem::permissions(
-        path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    QEL_SKIP_WITHOUT_CORPUS(GetParam());
+    const qt::CorpusCase reference = qt::load_corpus_case(GetParam());
+    qt::copy_result_file(reference, path());
     int status = 0;
     qel::recall::INIQEL("OLD", qel::text::padded(path(), 260), 1, kQelUnit, kPrintUnit, kPrintUnit,
                         status);
@@ -99,23 +88,22 @@ TEST_P(CorpusRecall, OpensRecallsAndNumbersLikeTheReference) {
     }
     EXPECT_GT(booked, 3);
 
-    const json::object reference = expected();
-    for (const auto& [name, numbers] : reference.at("qelnums").as_object()) {
-        const json::array& list_of = numbers.as_array();
+    for (const auto& [name, list_of] : reference.qelnums) {
         if (list_of.empty()) {
             EXPECT_EQ(qel_number(name, 1), 0) << name;
             continue;
         }
         for (std::size_t i = 0; i < list_of.size(); ++i) {
-            EXPECT_EQ(qel_number(name, static_cast<int>(i) + 1),
-                      list_of[i].to_number<std::int32_t>())
+            EXPECT_EQ(qel_number(name, static_cast<int>(i) + 1), list_of[i])
                 << name << " load step " << i + 1;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, CorpusRecall,
-                         ::testing::Values("tirpan_basic", "lantor_basic", "dorven_basic"));
+                         ::testing::ValuesIn(qt::corpus_params({"tirpan_basic", "lantor_basic",
+                                                                "dorven_basic"})),
+                         qt::CorpusCaseName{});
 
 }  // namespace
 }  // namespace recall_test

@@ -24,19 +24,19 @@ void build_header(Slot& slot) {
                               "   0" + "   0" + "       0" + "       0" + "       0" + "       0" +
                               "       0" + "   0";
     text::put(std::span(slot.header), start);
-    put_header_int(slot, 9, 4, kVersion);
-    put_header_int(slot, 13, 4, kRevision);
+    put_header_int(slot, header::kVersion, kVersion);
+    put_header_int(slot, header::kRevision, kRevision);
     put_header_numbers(slot);
-    put_header_int(slot, 169, 8, 512);
+    put_header_int(slot, header::kRecordLength, kRecordBytes);
 }
 
 // Zeroes the directory area: whole pages from MFPADR, several per transfer.
 void zero_directory(const Slot& slot, int& ierr) {
     constexpr std::int64_t kChunkPages = 64;
     const std::int64_t pages =
-        (4 * static_cast<std::int64_t>(slot.mfpmax) + kPageWords - 1) / kPageWords;
+        (mfp::kEntryWords * static_cast<std::int64_t>(slot.mfpmax) + kPageWords - 1) / kPageWords;
     std::vector<std::byte> zeros(static_cast<std::size_t>(std::min(pages, kChunkPages)) *
-                                 kPageWords * 4);
+                                 kPageWords * kWordBytes);
     int address = slot.mfpadr;
     for (std::int64_t done = 0; done < pages && ierr == 0;) {
         const std::int64_t now = std::min(pages - done, kChunkPages);
@@ -53,19 +53,20 @@ void QLINEW(int unit, int max_arrays, int& ierr) {
     const int index = find_any_slot(unit);
     if (index == 0 || s.slots[static_cast<std::size_t>(index - 1)].unit == unit) {
         s.current.slot = 0;
-        ierr = index == 0 ? 1022 : 1039;
+        ierr = index == 0 ? kMsgNotOpened : kMsgReinitialised;
         QLREPT(ierr, "QLINEW", 0, kNoValueInt, kNoValueText);
         return;
     }
     Slot& slot = s.slots[static_cast<std::size_t>(index - 1)];
     s.current.slot = index;
     slot.mfpadr = static_cast<int>(advance(1, kPageWords));
-    slot.mfpnxt = static_cast<int>(advance(slot.mfpadr, 4 * static_cast<std::int64_t>(max_arrays)));
+    slot.mfpnxt = static_cast<int>(
+        advance(slot.mfpadr, mfp::kEntryWords * static_cast<std::int64_t>(max_arrays)));
     slot.mfpmax = max_arrays;
     slot.mfpcur = slot.reallocated = slot.consistency = 0;
     slot.mfplen = slot.mfpnxt - slot.mfpadr;
     slot.format = kRunningSystem;
-    slot.history = 0;
+    slot.history = kHistoryNone;
     build_header(slot);
     QLPKEY(ierr);
     if (ierr == 0) {
@@ -81,8 +82,8 @@ void QLINEW(int unit, int max_arrays, int& ierr) {
         return;
     }
     empty_page_buffers(slot);
-    slot.access = 3;
-    slot.history = 0;
+    slot.access = kReadAccess + kWriteAccess;
+    slot.history = kHistoryNone;
     slot.unit = unit;
     ++s.write_counter;
 }
@@ -91,12 +92,12 @@ void QELNEW(int unit, std::string& name, std::string_view status, int max_arrays
     ierr = 0;
     const char* word = status_word(status);
     if (word == nullptr) {
-        ierr = 1040;
+        ierr = kMsgBadStatus;
         QLREPT(ierr, "QELNEW", 0, kNoValueInt, kNoValueText);
         return;
     }
     if (max_arrays < 1) {
-        ierr = 1046;
+        ierr = kMsgNoArrays;
         QLREPT(ierr, "QELNEW", 0, kNoValueInt, kNoValueText);
         return;
     }

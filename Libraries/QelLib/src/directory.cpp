@@ -13,7 +13,8 @@ PageBuffer& current_buffer() {
 }
 
 std::int32_t* current_entry_words() {
-    return &current_buffer().words[static_cast<std::size_t>(4 * (state().current.entry - 1))];
+    return &current_buffer()
+                .words[static_cast<std::size_t>(mfp::kEntryWords * (state().current.entry - 1))];
 }
 
 int buffer_holding(const Slot& slot, int page) {
@@ -42,9 +43,9 @@ int element_size(int type) {
         case kInteger:
         case kReal:
         case kComplex:
-            return 4;
+            return kWordBytes;
         case kDouble:
-            return 8;
+            return 2 * kWordBytes;
         case kCharacter:
             return 1;
         default:
@@ -53,10 +54,16 @@ int element_size(int type) {
 }
 
 void QLHIST(int operation) {
-    static constexpr int kAfterRead[] = {4, 4, 6, 6, 4, 6, 6};
-    static constexpr int kAfterWrite[] = {5, 6, 5, 6, 6, 5, 6};
+    // Indexed by the state before the transfer.
+    static constexpr int kAfterRead[] = {
+        kHistoryReadPending, kHistoryReadPending, kHistoryBothPending, kHistoryBothPending,
+        kHistoryReadPending, kHistoryBothPending, kHistoryBothPending};
+    static constexpr int kAfterWrite[] = {
+        kHistoryWritePending, kHistoryBothPending,  kHistoryWritePending, kHistoryBothPending,
+        kHistoryBothPending,  kHistoryWritePending, kHistoryBothPending};
     Slot* slot = current_slot();
-    if (slot == nullptr || slot->history < 0 || slot->history > 6) return;
+    if (slot == nullptr || slot->history < kHistoryNone || slot->history > kHistoryBothPending)
+        return;
     const auto old = static_cast<std::size_t>(slot->history);
     slot->history = operation == kRead ? kAfterRead[old] : kAfterWrite[old];
 }
@@ -102,7 +109,7 @@ void QLMFPB(int number, int& ierr) {
     Request& r = state().current;
     r.array = number;
     if (number < 1 || number > slot.mfpmax) {
-        ierr = 1069;
+        ierr = kMsgOutsideMfp;
         QLREPT(ierr, "QLMFPB", 0, kNoValueInt, kNoValueText);
         return;
     }
@@ -127,10 +134,10 @@ void QLMFPB(int number, int& ierr) {
     r.entry = (number - 1) % kEntriesPerPage + 1;
     if (ierr != 0) return;
     const std::int32_t* e = current_entry_words();
-    r.address = e[0];
-    r.type = e[1];
-    r.allocated = e[2];
-    r.stored = e[3];
+    r.address = e[mfp::kAddress - 1];
+    r.type = e[mfp::kType - 1];
+    r.allocated = e[mfp::kAllocated - 1];
+    r.stored = e[mfp::kStored - 1];
 }
 
 void QLALL(int unit, int number, int type, int n, int stored, int& ierr) {
@@ -139,18 +146,18 @@ void QLALL(int unit, int number, int type, int n, int stored, int& ierr) {
     Request& r = state().current;
     const int size = element_size(type);
     if (size == 0) {
-        ierr = 1032;
+        ierr = kMsgUnknownType;
         QLREPT(ierr, "QLALL ", 0, type, kNoValueText);
         return;
     }
     std::int32_t* e = current_entry_words();
-    e[0] = r.address = slot.mfpnxt;
-    e[1] = r.type = type;
-    e[2] = r.allocated = n;
-    e[3] = r.stored = stored;
+    e[mfp::kAddress - 1] = r.address = slot.mfpnxt;
+    e[mfp::kType - 1] = r.type = type;
+    e[mfp::kAllocated - 1] = r.allocated = n;
+    e[mfp::kStored - 1] = r.stored = stored;
     current_buffer().modified = true;
     const std::int64_t bytes = static_cast<std::int64_t>(n) * size;
-    const std::int64_t words = bytes / 4 + (bytes % 4 != 0 ? 1 : 0);
+    const std::int64_t words = bytes / kWordBytes + (bytes % kWordBytes != 0 ? 1 : 0);
     int address = slot.mfpnxt;
     FFILE(unit, kAllocate, address, {}, words, ierr);
     if (ierr != 0) {
@@ -173,16 +180,16 @@ void QLFNFP(int unit, int number, int type, int n, int operation, int& ierr) {
     Request& r = state().current;
     if (r.address >= 1) {
         if (operation == kAllocate) {
-            ierr = 1047;
+            ierr = kMsgAllocated;
         } else if (operation == kWrite && n > r.allocated) {
-            ierr = 1027;
+            ierr = kMsgTooManyElements;
         } else if (operation == kWrite && n != r.stored) {
-            current_entry_words()[3] = r.stored = n;
+            current_entry_words()[mfp::kStored - 1] = r.stored = n;
             current_buffer().modified = true;
         }
     } else if (r.address == 0) {
         if (operation == kRead) {
-            ierr = 1048;
+            ierr = kMsgNotAllocated;
         } else if (operation == kAllocate || operation == kWrite) {
             QLALL(unit, number, type, n, operation == kWrite ? n : 0, ierr);
             if (ierr != 0) {
@@ -193,11 +200,11 @@ void QLFNFP(int unit, int number, int type, int n, int operation, int& ierr) {
     }
     if (ierr == 0 && operation >= kAllocate && operation <= kRead) {
         if (type != r.type) {
-            ierr = 1025;
+            ierr = kMsgTypeMismatch;
         } else if (n < r.stored) {
-            ierr = 1026;
+            ierr = kMsgTooFewElements;
         } else if (n > r.allocated) {
-            ierr = 1027;
+            ierr = kMsgTooManyElements;
         }
     }
     if (ierr != 0) QLREPT(ierr, "QLFNFP", 0, kNoValueInt, kNoValueText);

@@ -8,10 +8,12 @@
 namespace qel::qellib {
 namespace {
 
-constexpr int kBadUnit = -991;
-constexpr int kBadOperation = -992;
-constexpr int kBadAddress = -993;
-constexpr int kBadCount = -995;
+constexpr int kBadUnit = -kFfileBadUnit;
+constexpr int kBadOperation = -kFfileBadOperation;
+constexpr int kBadAddress = -kFfileBadAddress;
+constexpr int kBadCount = -kFfileBadCount;
+
+static_assert(kRecordBytes == platform::kRecordBytes);
 
 // File addresses are 32-bit; an address pushed beyond that by hostile counts
 // stops at the largest one, where every transfer fails.

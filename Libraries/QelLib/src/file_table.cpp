@@ -48,7 +48,7 @@ void empty_page_buffers(Slot& slot) {
 void clear_slot(Slot& slot) {
     slot.unit = 0;
     slot.access = 0;
-    slot.history = 0;
+    slot.history = kHistoryNone;
     slot.mfpadr = slot.mfpmax = slot.mfpcur = slot.mfpnxt = 0;
     slot.reallocated = slot.consistency = slot.mfplen = 0;
     slot.open_stamp.assign(16, ' ');
@@ -77,7 +77,9 @@ int page_address(const Slot& slot, int page) {
 void write_page(const Slot& slot, PageBuffer& buffer, int& ierr) {
     ierr = 0;
     int address = page_address(slot, buffer.page);
-    const std::int64_t area_records = (static_cast<std::int64_t>(slot.mfpmax) + 31) / 32;
+    const std::int64_t area_records =
+        (static_cast<std::int64_t>(slot.mfpmax) + mfp::kEntriesPerRecord - 1) /
+        mfp::kEntriesPerRecord;
     const std::int64_t last = static_cast<std::int64_t>(slot.mfpadr) + area_records - 1;
     const std::int64_t records = std::min<std::int64_t>(2, last - address + 1);
     if (records <= 0) return;
@@ -85,35 +87,38 @@ void write_page(const Slot& slot, PageBuffer& buffer, int& ierr) {
           records * kWordsPerRecord, ierr);
 }
 
-std::string_view header_field(const Slot& slot, int first, int width) {
-    return std::string_view(slot.header.data() + first - 1, static_cast<std::size_t>(width));
+namespace {
+std::span<char> header_span(Slot& slot, HeaderField field) {
+    return std::span(slot.header)
+        .subspan(static_cast<std::size_t>(field.first - 1), static_cast<std::size_t>(field.width));
+}
+}  // namespace
+
+std::string_view header_field(const Slot& slot, HeaderField field) {
+    return std::string_view(slot.header.data() + field.first - 1,
+                            static_cast<std::size_t>(field.width));
 }
 
-std::optional<int> header_int(const Slot& slot, int first, int width) {
-    return text::read_int(header_field(slot, first, width));
+std::optional<int> header_int(const Slot& slot, HeaderField field) {
+    return text::read_int(header_field(slot, field));
 }
 
-void put_header_text(Slot& slot, int first, int width, std::string_view value) {
-    text::put(std::span(slot.header)
-                  .subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width)),
-              value);
+void put_header_text(Slot& slot, HeaderField field, std::string_view value) {
+    text::put(header_span(slot, field), value);
 }
 
-void put_header_int(Slot& slot, int first, int width, std::int64_t value) {
-    text::put_int(
-        std::span(slot.header)
-            .subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width)),
-        value);
+void put_header_int(Slot& slot, HeaderField field, std::int64_t value) {
+    text::put_int(header_span(slot, field), value);
 }
 
 void put_header_numbers(Slot& slot) {
-    put_header_int(slot, 117, 8, slot.mfpadr);
-    put_header_int(slot, 125, 8, slot.mfpmax);
-    put_header_int(slot, 133, 8, slot.mfpcur);
-    put_header_int(slot, 141, 8, slot.mfpnxt);
-    put_header_int(slot, 149, 8, slot.reallocated);
-    put_header_int(slot, 157, 4, slot.consistency);
-    put_header_int(slot, 161, 8, slot.mfplen);
+    put_header_int(slot, header::kMfpadr, slot.mfpadr);
+    put_header_int(slot, header::kMfpmax, slot.mfpmax);
+    put_header_int(slot, header::kMfpcur, slot.mfpcur);
+    put_header_int(slot, header::kMfpnxt, slot.mfpnxt);
+    put_header_int(slot, header::kReallocated, slot.reallocated);
+    put_header_int(slot, header::kConsistency, slot.consistency);
+    put_header_int(slot, header::kMfplen, slot.mfplen);
 }
 
 }  // namespace qel::qellib

@@ -10,6 +10,7 @@
 namespace qel::qellib {
 
 inline constexpr std::string_view kNullStamp = "  000000  000000";
+inline constexpr std::string_view kFileId = "QELLIB  ";
 
 // 1-based index of the slot holding +unit, or 0.
 int find_open_slot(int unit);
@@ -31,12 +32,12 @@ int page_address(const Slot& slot, int page);
 // Writes a page buffer back, only as far as the directory area reaches.
 void write_page(const Slot& slot, PageBuffer& buffer, int& ierr);
 
-// Header characters first ... first + width - 1 (1-based).
-std::string_view header_field(const Slot& slot, int first, int width);
-std::optional<int> header_int(const Slot& slot, int first, int width);
-void put_header_text(Slot& slot, int first, int width, std::string_view value);
-void put_header_int(Slot& slot, int first, int width, std::int64_t value);
-// The seven numbers of characters 117-172.
+// A field of the header image.
+std::string_view header_field(const Slot& slot, HeaderField field);
+std::optional<int> header_int(const Slot& slot, HeaderField field);
+void put_header_text(Slot& slot, HeaderField field, std::string_view value);
+void put_header_int(Slot& slot, HeaderField field, std::int64_t value);
+// The seven numbers from MFPADR to the MFP length.
 void put_header_numbers(Slot& slot);
 
 }  // namespace qel::qellib

@@ -90,7 +90,7 @@ void QLCNVD(std::span<std::byte> data, std::int64_t count, std::string_view tag,
     const ByteOrder running = byte_order(kRunningSystem);
     const ByteOrder file = byte_order(file_format);
     if (running == ByteOrder::None || file == ByteOrder::None) {
-        ierr = 1070;
+        ierr = kMsgCannotReadFormat;
         QLREPT(ierr, "QLCNVD", 0, kNoValueInt, system_name(file_format));
         return;
     }

@@ -28,7 +28,7 @@ void QLCHKW(int& ierr) {
     ierr = 0;
     const Slot& slot = *current_slot();
     if (slot.format != 0 && slot.format != kRunningSystem) {
-        ierr = 1071;
+        ierr = kMsgCannotWriteFormat;
         QLREPT(ierr, "QLCHKW", 0, kNoValueInt, system_name(slot.format));
     }
 }
@@ -36,8 +36,10 @@ void QLCHKW(int& ierr) {
 void QLPKEY(int& ierr) {
     ierr = 0;
     Slot& slot = *current_slot();
-    if (slot.history == 5 || slot.history == 6) put_header_text(slot, 77, 16, slot.open_stamp);
-    if (slot.history == 4 || slot.history == 6) put_header_text(slot, 93, 16, slot.open_stamp);
+    if (slot.history == kHistoryWritePending || slot.history == kHistoryBothPending)
+        put_header_text(slot, header::kWritten, slot.open_stamp);
+    if (slot.history == kHistoryReadPending || slot.history == kHistoryBothPending)
+        put_header_text(slot, header::kRead, slot.open_stamp);
     put_header_numbers(slot);
     QLCHKW(ierr);
     if (ierr != 0) {
@@ -50,15 +52,16 @@ void QLPKEY(int& ierr) {
         QLIOER(ierr, "QLPKEY", 0, kWrite);
         return;
     }
-    if (slot.history >= 4) slot.history -= 3;
+    if (slot.history >= kHistoryReadPending) slot.history -= kHistoryStampedOffset;
     ++state().write_counter;
 }
 
 void QLCVER(int& ierr) {
     ierr = 0;
     Slot& slot = *current_slot();
-    const int version = header_int(slot, 9, 4).value_or(kVersion);
-    if (version >= 1 || slot.mfpmax < 128) return;
+    const int version = header_int(slot, header::kVersion).value_or(kVersion);
+    // Only old files with at least two directory pages have an entry out of place.
+    if (version >= 1 || slot.mfpmax < 2 * kEntriesPerPage) return;
     // In version 0 the entry of array 64i lay in the last place of page i + 1;
     // move each back to the end of its own page, one page pair at a time.
     const int unit = std::abs(slot.unit);
@@ -73,7 +76,9 @@ void QLCVER(int& ierr) {
             QLIOER(ierr, "QLCVER", 0, kRead);
             return;
         }
-        std::memcpy(&words[kPageWords - 4], &words[2 * kPageWords - 4], 4 * sizeof(std::int32_t));
+        std::memcpy(&words[kPageWords - mfp::kEntryWords],
+                    &words[2 * kPageWords - mfp::kEntryWords],
+                    mfp::kEntryWords * sizeof(std::int32_t));
         a = address;
         FFILE(unit, kWrite, a, bytes, kPageWords, ierr);
         if (ierr != 0) {
@@ -82,9 +87,9 @@ void QLCVER(int& ierr) {
         }
         address += 2;
     }
-    put_header_int(slot, 9, 4, kVersion);
-    put_header_int(slot, 13, 4, kRevision);
-    put_header_int(slot, 169, 8, 512);
+    put_header_int(slot, header::kVersion, kVersion);
+    put_header_int(slot, header::kRevision, kRevision);
+    put_header_int(slot, header::kRecordLength, kRecordBytes);
     QLPKEY(ierr);
     if (ierr != 0) QLTRAC("QLCVER");
 }

@@ -28,7 +28,7 @@ void QLFINO(int unit, int& ierr) {
     r = Request{.type = r.type};
     const int slot = unit > 0 ? find_open_slot(unit) : 0;
     if (slot == 0) {
-        ierr = 1022;
+        ierr = kMsgNotOpened;
         QLREPT(ierr, "QLFINO", 0, kNoValueInt, kNoValueText);
         QLTRAC("QLFINO");
         return;
@@ -45,7 +45,7 @@ void QELHDR(int /*unit*/, std::span<char> text, int first, int last, int& ierr) 
         text::put(text, "");
         return;
     }
-    text::put(text, header_field(*slot, from, to - from + 1));
+    text::put(text, header_field(*slot, {from, to - from + 1}));
 }
 
 }  // namespace qel::qellib

@@ -10,7 +10,7 @@
 namespace qel::qellib {
 namespace {
 
-constexpr int kFirstMessage = 1000;
+constexpr int kFirstMessage = kMsgVersion;
 constexpr int kLastMessage = 1079;
 constexpr std::size_t kTextWidth = 70;
 constexpr std::size_t kLineWidth = 100;
@@ -24,7 +24,9 @@ struct Entry {
 };
 
 // Numbers missing here carry "NOT YET DEFINED" at context 0 with the severity
-// of their range (see undefined_severity).
+// of their range (see undefined_severity). The texts are kept letter for
+// letter, misspellings such as "simultanously" included: stored logs and the
+// programs that read them compare the lines.
 constexpr Entry kTable[] = {
     {1000, 1, 0, "QELLIB version 1.0 - QEL LIBrary"},
     {1001, 1, 1, "QELLIB file opened"},
@@ -187,11 +189,13 @@ void QLTRAC(std::string_view routine) {
 void QLIOER(int& ierr, std::string_view routine, int label, int operation) {
     const int e = ierr == INT32_MIN ? INT32_MAX : std::abs(ierr);
     int value = e;
-    if (e >= 991 && e <= 995) {
-        ierr = e + 50;
+    // The transfer's own refusals (-991 ... -995) map onto the FFILE messages
+    // 1041 ... 1045; a file-system code becomes "cannot write" or "cannot read".
+    if (e >= kFfileBadUnit && e <= kFfileBadCount) {
+        ierr = e - kFfileBadUnit + kMsgFfileUnit;
         value = 0;
     } else {
-        ierr = operation == kWrite ? 1035 : 1036;
+        ierr = operation == kWrite ? kMsgCannotWrite : kMsgCannotRead;
     }
     QLREPT(ierr, routine, label, value, kNoValueText);
 }

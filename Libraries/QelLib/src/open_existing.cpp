@@ -28,29 +28,32 @@ struct Finding {
 // Applies the header rules in their order and stores the numbers into the
 // slot; the first rule broken gives its message and value.
 Finding check_header(Slot& slot) {
-    const Finding decode_error{1064, kDecodeErrorCode};
-    if (header_field(slot, 1, 8) != "QELLIB  ") return {1020};
-    const auto version = header_int(slot, 9, 4);
-    if (!version || !header_int(slot, 13, 4)) return decode_error;
-    if (*version > kVersion) return {1029, kNoValueInt, std::to_string(*version)};
-    const auto read_key = header_int(slot, 109, 4);
-    const auto write_key = header_int(slot, 113, 4);
+    const Finding decode_error{kMsgDecodeError, kDecodeErrorCode};
+    if (header_field(slot, header::kFileId) != kFileId) return {kMsgNotQelFile};
+    const auto version = header_int(slot, header::kVersion);
+    if (!version || !header_int(slot, header::kRevision)) return decode_error;
+    if (*version > kVersion) return {kMsgTooNew, kNoValueInt, std::to_string(*version)};
+    const auto read_key = header_int(slot, header::kReadLock);
+    const auto write_key = header_int(slot, header::kWriteLock);
     if (!read_key || !write_key) return decode_error;
-    slot.access = (*read_key == 0 ? 1 : 0) + (*write_key == 0 ? 2 : 0);
-    const int firsts[] = {117, 125, 133, 141, 149, 157, 161};
-    const int widths[] = {8, 8, 8, 8, 8, 4, 8};
-    int* numbers[] = {&slot.mfpadr,      &slot.mfpmax,      &slot.mfpcur, &slot.mfpnxt,
-                      &slot.reallocated, &slot.consistency, &slot.mfplen};
-    for (int i = 0; i < 7; ++i) {
-        const auto v = header_int(slot, firsts[i], widths[i]);
+    slot.access = (*read_key == 0 ? kReadAccess : 0) + (*write_key == 0 ? kWriteAccess : 0);
+    const std::pair<HeaderField, int*> numbers[] = {{header::kMfpadr, &slot.mfpadr},
+                                                    {header::kMfpmax, &slot.mfpmax},
+                                                    {header::kMfpcur, &slot.mfpcur},
+                                                    {header::kMfpnxt, &slot.mfpnxt},
+                                                    {header::kReallocated, &slot.reallocated},
+                                                    {header::kConsistency, &slot.consistency},
+                                                    {header::kMfplen, &slot.mfplen}};
+    for (const auto& [field, number] : numbers) {
+        const auto v = header_int(slot, field);
         if (!v) return decode_error;
-        *numbers[i] = *v;
+        *number = *v;
     }
-    if (slot.mfpadr <= 1) return {1060, slot.mfpadr};
-    if (slot.mfpmax <= 0) return {1061, slot.mfpmax};
-    if (slot.mfpcur < 0 || slot.mfpcur > slot.mfpmax) return {1062, slot.mfpcur};
-    if (slot.mfpnxt <= slot.mfpadr) return {1063, slot.mfpnxt};
-    const auto format = header_int(slot, 57, 4);
+    if (slot.mfpadr <= 1) return {kMsgBadMfpadr, slot.mfpadr};
+    if (slot.mfpmax <= 0) return {kMsgBadMfpmax, slot.mfpmax};
+    if (slot.mfpcur < 0 || slot.mfpcur > slot.mfpmax) return {kMsgBadMfpcur, slot.mfpcur};
+    if (slot.mfpnxt <= slot.mfpadr) return {kMsgBadMfpnxt, slot.mfpnxt};
+    const auto format = header_int(slot, header::kFormat);
     if (!format) return decode_error;
     slot.format = *format;
     return {};
@@ -81,13 +84,13 @@ void QLFIOP(const std::string& name, int unit, std::string_view status, int& ier
     ierr = 0;
     LibraryState& s = state();
     if (unit > 0 && find_open_slot(unit) != 0) {
-        ierr = 1037;
+        ierr = kMsgUnitInUse;
         report_unselected(ierr, "QLFIOP");
         return;
     }
     const int free_slot = find_free_slot();
     if (free_slot == 0) {
-        ierr = 1038;
+        ierr = kMsgTooManyFiles;
         report_unselected(ierr, "QLFIOP", kMaxOpenFiles);
         return;
     }
@@ -95,7 +98,7 @@ void QLFIOP(const std::string& name, int unit, std::string_view status, int& ier
     int rc = kInvalidArgument;
     if (how && unit >= 1 && unit <= 99) rc = platform::connect_unit(unit, name, *how);
     if (rc != 0) {
-        ierr = 1034;
+        ierr = kMsgCannotOpen;
         report_unselected(ierr, "QLFIOP", rc);
         return;
     }
@@ -109,7 +112,7 @@ void QLIOLD(int unit, int& ierr) {
     LibraryState& s = state();
     const int index = find_any_slot(unit);
     if (index == 0 || s.slots[static_cast<std::size_t>(index - 1)].unit == unit) {
-        ierr = index == 0 ? 1022 : 1039;
+        ierr = index == 0 ? kMsgNotOpened : kMsgReinitialised;
         report_unselected(ierr, "QLIOLD");
         return;
     }
@@ -127,7 +130,7 @@ void QLIOLD(int unit, int& ierr) {
         return;
     }
     empty_page_buffers(slot);
-    slot.history = 0;
+    slot.history = kHistoryNone;
     slot.unit = unit;
     if (slot.format != kRunningSystem) {
         QLCNVD({}, 0, "CK", slot.format, ierr);

@@ -17,7 +17,6 @@ namespace qel::qellib {
 inline constexpr int kRunningSystem = 14;
 inline constexpr int kVersion = 2;
 inline constexpr int kRevision = 1;
-inline constexpr int kWordsPerRecord = 128;
 inline constexpr int kPageWords = 256;  // one directory page: 2 records, 64 entries
 inline constexpr int kEntriesPerPage = 64;
 inline constexpr int kPageBuffers = 10;
@@ -25,6 +24,32 @@ inline constexpr int kPageBuffers = 10;
 // blanks and a sign. Chosen above every errno value so it cannot be mistaken
 // for a file-system code.
 inline constexpr int kDecodeErrorCode = 5001;
+
+// Which date stamps the next header write-back sets (the read stamp, the
+// write stamp or both). A write-back moves a pending state to its stamped
+// one (pending - 3), which the next transfer makes pending again.
+enum History : int {
+    kHistoryNone = 0,          // no array transferred since the file was opened
+    kHistoryReadStamped = 1,   // read stamp written, nothing pending
+    kHistoryWriteStamped = 2,  // write stamp written, nothing pending
+    kHistoryBothStamped = 3,   // both written, nothing pending
+    kHistoryReadPending = 4,   // read stamp due
+    kHistoryWritePending = 5,  // write stamp due
+    kHistoryBothPending = 6,   // both due
+};
+inline constexpr int kHistoryStampedOffset = kHistoryReadPending - kHistoryReadStamped;
+
+// Access code of an open file: kReadAccess when its read lock key is 0, plus
+// kWriteAccess when its write lock key is 0.
+inline constexpr int kReadAccess = 1;
+inline constexpr int kWriteAccess = 2;
+
+// The block transfer's own failure codes (negated in its `ierr`); they are
+// reported as messages 1041 ... 1045.
+inline constexpr int kFfileBadUnit = 991;
+inline constexpr int kFfileBadOperation = 992;
+inline constexpr int kFfileBadAddress = 993;
+inline constexpr int kFfileBadCount = 995;
 
 // Transfer operation codes.
 enum Operation : int { kAllocate = 0, kWrite = 1, kRead = 2, kInquire = 3 };
@@ -37,17 +62,18 @@ struct PageBuffer {
 };
 
 struct Slot {
-    int unit = 0;     // 0 free, -u reserved, +u open and usable
-    int access = 0;   // 1 if the read lock key is 0, plus 2 if the write lock key is 0
-    int history = 0;  // 0 ... 6, which stamps the header still has to receive
-    int mfpadr = 0;
-    int mfpmax = 0;
-    int mfpcur = 0;
-    int mfpnxt = 0;
-    int reallocated = 0;
-    int consistency = 0;
-    int mfplen = 0;
-    std::string open_stamp = std::string(16, ' ');
+    int unit = 0;                // 0 free, -u reserved, +u open and usable
+    int access = 0;              // 1 if the read lock key is 0, plus 2 if the write lock key is 0
+    int history = kHistoryNone;  // which stamps the header still has to receive
+    // The header's numbers, as decoded when the file was opened or created.
+    int mfpadr = 0;       // file address of the first directory (MFP) record
+    int mfpmax = 0;       // maximum number of arrays, the directory's size
+    int mfpcur = 0;       // highest array number allocated so far
+    int mfpnxt = 0;       // next free file address, where the next array goes
+    int reallocated = 0;  // blocks reallocated: carried, never interpreted
+    int consistency = 0;  // consistency flag: carried, never interpreted
+    int mfplen = 0;       // length of the directory area in records
+    std::string open_stamp = std::string(16, ' ');  // when this process opened the file
     std::array<char, kHeaderChars> header{};
     int format = 0;  // storage-format code of the file
     std::array<PageBuffer, kPageBuffers> pages{};
@@ -85,9 +111,16 @@ struct MessageText {
     int severity = 3;
     int context = 0;
 };
+// Text, severity and context level of message `number`.
 MessageText QLMTXT(int number);
+// Reports message |ierr| under `routine` on the units of its severity (header,
+// context and text lines, <I> and <A> replaced by `value` and `text`); leaves
+// ierr negative for errors, positive for information and warnings.
 void QLREPT(int& ierr, std::string_view routine, int label, int value, std::string_view text);
+// The "*** Error return from <routine>" line of a routine passing a failure on.
 void QLTRAC(std::string_view routine);
+// Reports a failed block transfer: its own codes as the FFILE messages, a
+// file-system code as "cannot read" or "cannot write" by `operation`.
 void QLIOER(int& ierr, std::string_view routine, int label, int operation);
 // The context line of a report at `context` level 1 ... 4 (as printed).
 std::string context_line(int severity, int context, int number);
@@ -116,23 +149,42 @@ std::int64_t advance(std::int64_t address, std::int64_t words);
 // `buffer` holds is refused like a negative one (-995).
 void FFILE(int unit, int operation, int& address, std::span<std::byte> buffer, std::int64_t words,
            int& ierr);
+// The file name used: `name` without surrounding blanks, or "qelNNN.qel" after
+// the unit when it is blank.
 void QLFNAM(std::string_view name, int unit, std::string& normalised);
+// Connects the file to `unit` with status "OLD", "NEW" or "UNKNOWN" and
+// reserves a table slot for it (held as -unit until initialised).
 void QLFIOP(const std::string& name, int unit, std::string_view status, int& ierr);
+// Initialises a reserved slot from an existing file: reads and checks the
+// header, checks the storage format, converts a version-0 directory.
 void QLIOLD(int unit, int& ierr);
+// Initialises a reserved slot as a new, empty file with room for `max_arrays`.
 void QLINEW(int unit, int max_arrays, int& ierr);
+// Reads the header (records 1-2) of the current file into its slot.
 void QLGKEY(int& ierr);
+// Writes the header of the current file back, with the stamps its history asks for.
 void QLPKEY(int& ierr);
+// Writes every modified directory page of the current file back.
 void QLPMFP(int& ierr);
+// Makes the file open on `unit` the current one (1022 when none is).
 void QLFINO(int unit, int& ierr);
+// Refuses writing to a file whose storage format is not the running system's.
 void QLCHKW(int& ierr);
+// Brings a version-0 file's directory up to date in place (see header.cpp).
 void QLCVER(int& ierr);
 
 // --- Directory ----------------------------------------------------------------
 // Finds and checks the entry of array `number` for `operation`; allocation
 // (operations 0 and 1 of an unallocated array) books space at MFPNXT.
 void QLFNFP(int unit, int number, int type, int n, int operation, int& ierr);
+// Selects the entry of array `number` in the page cache, loading its page
+// into the least recently used buffer when it is not there.
 void QLMFPB(int number, int& ierr);
+// Loads the selected page into the selected buffer, writing back what the
+// buffer held first when it was modified.
 void QLSMFP(int& ierr);
+// Allocates array `number` at MFPNXT: its entry gets the address, type and
+// counts, and MFPNXT and MFPCUR move on.
 void QLALL(int unit, int number, int type, int n, int stored, int& ierr);
 // History state after an array transfer (operation 2 read, 0/1 write or allocation).
 void QLHIST(int operation);

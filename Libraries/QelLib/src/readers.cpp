@@ -29,10 +29,11 @@ void read_array(const Reader& reader, std::span<std::byte> buffer, std::size_t c
         return;
     }
     const Slot& slot = *current_slot();
-    if (slot.access == 2) {
-        ierr = 1023;
+    // Reads are refused only when the read key is set and the write key is not.
+    if (slot.access == kWriteAccess) {
+        ierr = kMsgReadLocked;
     } else if (n > 0 && static_cast<std::size_t>(n) > capacity) {
-        ierr = 1027;  // more elements than the caller's buffer holds
+        ierr = kMsgTooManyElements;  // more elements than the caller's buffer holds
     }
     if (ierr != 0) {
         QLREPT(ierr, reader.routine, 0, kNoValueInt, kNoValueText);

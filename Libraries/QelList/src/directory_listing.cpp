@@ -55,6 +55,7 @@ void LSTMFP(int unit, int out_unit, int& status) {
         qellib::QELIFP(unit, n, address, type, allocated, stored, ierr);
         if (ierr != 0) {
             status = kInquiryFailed;
+            // "Inquering" as the stored logs spell it: readers compare the line.
             NPMERR(status, "Inquering file info", "LSTMFP", kInquiryLabel, out_unit);
             return;
         }

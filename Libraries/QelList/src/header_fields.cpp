@@ -7,11 +7,11 @@
 namespace qel::qellist {
 
 void GET_FTIMESTAMP(int unit, std::span<char, kTimestampLength> timestamp, int& status) {
-    // Last-written stamp: year 77-80, month 81-82, day 83-84, hour 87-88,
-    // minute 89-90, second 91-92; copied as they stand.
-    std::array<char, 16> stamp{};
+    // The last-written stamp "YYYYMMDD  hhmmss", its fields copied as they stand.
+    constexpr qellib::HeaderField kStamp = qellib::header::kWritten;
+    std::array<char, kStamp.width> stamp{};
     int ierr = 0;
-    qellib::QELHDR(unit, stamp, 77, 92, ierr);
+    qellib::QELHDR(unit, stamp, kStamp.first, kStamp.last(), ierr);
     const std::string_view s(stamp.data(), stamp.size());
     std::string built;
     built.append(s.substr(0, 4)).append("-").append(s.substr(4, 2)).append("-");
@@ -22,9 +22,10 @@ void GET_FTIMESTAMP(int unit, std::span<char, kTimestampLength> timestamp, int& 
 }
 
 void GET_ARRAYBOUND(int unit, std::int32_t& highest, int& status) {
-    std::array<char, 8> field{};
+    constexpr qellib::HeaderField kMfpcur = qellib::header::kMfpcur;
+    std::array<char, kMfpcur.width> field{};
     int ierr = 0;
-    qellib::QELHDR(unit, field, 133, 140, ierr);
+    qellib::QELHDR(unit, field, kMfpcur.first, kMfpcur.last(), ierr);
     const auto value = text::read_int(std::string_view(field.data(), field.size()));
     highest = value.value_or(0);
     status = value ? 0 : -1;

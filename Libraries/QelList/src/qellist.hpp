@@ -14,12 +14,12 @@ inline constexpr std::size_t kTimestampLength = 32;
 inline constexpr std::size_t kTypeNameLength = 16;
 
 // The time stamp "YYYY-MM-DD / hh-mm-ss" built from the last-written stamp of
-// the header (characters 77-92), copied as it stands; the rest of the 32-character
-// field is blank. status = 0.
+// the header, copied as it stands; the rest of the 32-character field is
+// blank. status = 0.
 void GET_FTIMESTAMP(int unit, std::span<char, kTimestampLength> timestamp, int& status);
 
-// The highest array number MFPCUR (header characters 133-140). A field that
-// does not decode gives 0 and status -1.
+// The highest array number MFPCUR of the header. A field that does not decode
+// gives 0 and status -1.
 void GET_ARRAYBOUND(int unit, std::int32_t& highest, int& status);
 
 // Describes QEL array `number`: element type code, stored element count and the

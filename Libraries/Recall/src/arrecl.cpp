@@ -15,17 +15,17 @@ struct Instruction {
 };
 
 // The instructions in the order they are compared, with the group codes each
-// recalls. Working arrays (0) and the book-keeping arrays (51) are never recalled.
+// recalls. Working arrays and the book-keeping arrays are never recalled.
 constexpr std::array<Instruction, 6> kInstructions = {{
-    {kRecallStructure, {1, 4, 5}},
-    {kRecallControl, {11}},
-    {kRecallGlobal, {13}},
-    {kRecallExclusive, {50}},
-    {kRecallResult, {3, 5}},
-    {kRecallRestart, {2, 4}},
+    {kRecallStructure,
+     {tev::kStructureGroup, tev::kStructureRestartGroup, tev::kStructureResultGroup}},
+    {kRecallControl, {tev::kControlGroup}},
+    {kRecallGlobal, {tev::kGlobalGroup}},
+    {kRecallExclusive, {tev::kExclusiveGroup}},
+    {kRecallResult, {tev::kResultGroup, tev::kStructureResultGroup}},
+    {kRecallRestart, {tev::kRestartGroup, tev::kStructureRestartGroup}},
 }};
-constexpr std::int32_t kBookGroup = 51;
-constexpr std::int32_t kFirstDataNumber = 11;
+constexpr std::int32_t kFirstDataNumber = tev::control::kFirstDataArray;
 
 const Instruction* find_instruction(std::string_view instruction) {
     const std::string field = text::padded(instruction, kInstructionLength);
@@ -36,8 +36,9 @@ const Instruction* find_instruction(std::string_view instruction) {
 }
 
 bool recalls(const Instruction& instruction, std::int32_t group) {
-    return group != kBookGroup && std::find(instruction.groups.begin(), instruction.groups.end(),
-                                            group) != instruction.groups.end();
+    return group != tev::kBookGroup &&
+           std::find(instruction.groups.begin(), instruction.groups.end(), group) !=
+               instruction.groups.end();
 }
 
 // Reads array q of type t (count elements) into its booked storage; returns the
@@ -76,13 +77,15 @@ int read_into_storage(tev::WorkArray iwa, const tev::KeyRecord& key, std::int32_
 
 enum class Outcome { done, book_failure, read_failure };
 
-// Step 5: books and reads every array of the instruction's groups.
+// Books and reads, for the load step, every array whose key record puts it in
+// one of the instruction's groups and that has a QEL number there.
 Outcome recall_group(tev::WorkArray iwa, const Instruction& instruction,
                      std::span<const std::int32_t> keyqel, std::int32_t rl, std::int32_t na,
                      int load_step, int qel_unit, int print_unit, std::int32_t& own) {
     std::string& name = recall_state().recall_name;
     for (std::int32_t k = kFirstDataNumber; k <= na; ++k) {
-        const std::int64_t group_word = static_cast<std::int64_t>(k - 1) * rl + 4;
+        const std::int64_t group_word =
+            static_cast<std::int64_t>(k - 1) * rl + tev::keyword::kGroupCode;
         if (group_word > static_cast<std::int64_t>(keyqel.size())) break;
         if (!recalls(instruction, keyqel[static_cast<std::size_t>(group_word - 1)])) continue;
 
@@ -121,8 +124,8 @@ void ARRECL(tev::WorkArray iwa, std::string_view instruction, int load_step, int
     if (own == 0) tev::ARPOIN(iwa, tev::kKeyqel, keyqel, print_unit, own);
     Outcome outcome = Outcome::read_failure;
     if (own == 0) {
-        const std::int32_t rl = iwa.word(numqel + 6);
-        const std::int32_t na = iwa.word(numqel + 7);
+        const std::int32_t rl = iwa.word(numqel + tev::numqel::kRecordLength - 1);
+        const std::int32_t na = iwa.word(numqel + tev::numqel::kRecordCount - 1);
         const Instruction* known = find_instruction(instruction);
         if (known == nullptr) {
             message.set("*** ERROR IN ARRECL ***");
@@ -142,7 +145,7 @@ void ARRECL(tev::WorkArray iwa, std::string_view instruction, int load_step, int
         status -= 1;
     } else if (outcome == Outcome::read_failure) {
         message.set("*** ERROR IN ARRECL ***");
-        message.append_line("Occured during recall  of: ");
+        message.append_line("Occured during recall  of: ");  // spelling kept: logs compare it
         message.append(state.recall_name);
         status -= 1;
     }

@@ -7,9 +7,8 @@
 namespace qel::recall {
 namespace {
 
-constexpr std::int32_t kFileBookQel = 101;
-constexpr std::int32_t kFileKeysQel = 102;
-constexpr std::int32_t kFileNamesQel = 103;
+// Scratch array that holds the file's key records and names while they are
+// matched to the data manager's.
 constexpr std::string_view kScratch = "MSCRA";
 
 // Words `pointer` ... of a data-manager array of `count` integers; empty when
@@ -27,21 +26,31 @@ bool usable_book(std::int32_t record_length, std::int32_t records) {
     return scratch <= std::numeric_limits<std::int32_t>::max();
 }
 
-// Steps 3-9 of the second stage, after ARINIT; returns false on the first failure.
+// Element e (1-based) of a NUMQEL copy.
+std::int32_t& numqel_element(std::span<std::int32_t> numqel, std::int32_t e) {
+    return numqel[static_cast<std::size_t>(e - 1)];
+}
+
+// After ARINIT: the file's series sizes into the data manager's NUMQEL, and
+// the file's key records copied to the data manager's arrays of the same
+// names (matched through a scratch array). False on the first failure.
 bool copy_file_book(tev::WorkArray iwa, int n, int qel_unit, int print_unit, std::int32_t& own) {
-    auto& numqel = recall_state().file_numqel;
-    GTAQEL(numqel, {}, 20, kFileBookQel, 1, 0, qel_unit, print_unit, own);
+    std::span<std::int32_t> numqel = recall_state().file_numqel;
+    GTAQEL(numqel, {}, tev::kNumqelLength, tev::kNumqelQel, 1, 0, qel_unit, print_unit, own);
     if (own != 0) return false;
-    const std::int32_t rl = numqel[6];
-    const std::int32_t nf = numqel[7];
-    if (numqel[9] != tev::kQelBase || !usable_book(rl, nf)) return false;
+    const std::int32_t rl = numqel_element(numqel, tev::numqel::kRecordLength);
+    const std::int32_t nf = numqel_element(numqel, tev::numqel::kRecordCount);
+    if (numqel_element(numqel, tev::numqel::kBase) != tev::kQelBase || !usable_book(rl, nf))
+        return false;
 
     std::int32_t pointer = 0;
     tev::ARPOIN(iwa, tev::kNumqel, pointer, print_unit, own);
-    const auto dm_numqel = array_words(iwa, pointer, 20);
+    const auto dm_numqel = array_words(iwa, pointer, tev::kNumqelLength);
     if (own != 0 || dm_numqel.empty()) return false;
-    for (int e = 3; e < 6; ++e)
-        dm_numqel[static_cast<std::size_t>(e)] = numqel[static_cast<std::size_t>(e)];
+    for (const std::int32_t e : {tev::numqel::kStructureRecords, tev::numqel::kResultRecords,
+                                 tev::numqel::kRestartRecords}) {
+        numqel_element(dm_numqel, e) = numqel_element(numqel, e);
+    }
 
     const std::int64_t key_words = static_cast<std::int64_t>(rl) * nf;
     std::int32_t scratch = 0;
@@ -54,9 +63,9 @@ bool copy_file_book(tev::WorkArray iwa, int n, int qel_unit, int print_unit, std
     }
     const auto file_keys = scratch_words.first(static_cast<std::size_t>(key_words));
     const auto file_names = scratch_words.subspan(static_cast<std::size_t>(key_words));
-    GTAQEL(file_keys, {}, rl * nf, kFileKeysQel, 1, 0, qel_unit, print_unit, own);
+    GTAQEL(file_keys, {}, rl * nf, tev::kKeyqelQel, 1, 0, qel_unit, print_unit, own);
     if (own != 0) return false;
-    GTAQEL(file_names, {}, 2 * nf, kFileNamesQel, 1, 0, qel_unit, print_unit, own);
+    GTAQEL(file_names, {}, 2 * nf, tev::kIarrnmQel, 1, 0, qel_unit, print_unit, own);
     if (own != 0) return false;
 
     std::int32_t keys = 0;
@@ -65,7 +74,7 @@ bool copy_file_book(tev::WorkArray iwa, int n, int qel_unit, int print_unit, std
     if (own != 0) return false;
     tev::ARPOIN(iwa, tev::kIarrnm, names, print_unit, own);
     if (own != 0) return false;
-    const std::int64_t numbers = static_cast<std::int64_t>(n) + 3;
+    const std::int64_t numbers = static_cast<std::int64_t>(n) + tev::kBookArrays;
     KEYCPY(array_words(iwa, keys, tev::kKeyRecordLength * numbers),
            array_words(iwa, names, 2 * numbers), n, file_keys, file_names, nf, rl);
 
@@ -123,7 +132,7 @@ void INIDMS(tev::WorkArray iwa, std::int32_t nwiwa, std::string_view names, int 
     message.clear();
     std::int32_t own = 0;
     // n + 3 array numbers; a list length that cannot be one is refused by DMSOPN.
-    const std::int64_t numbers = static_cast<std::int64_t>(n) + 3;
+    const std::int64_t numbers = static_cast<std::int64_t>(n) + tev::kBookArrays;
     const auto nla = static_cast<std::int32_t>(
         numbers > std::numeric_limits<std::int32_t>::max() ? 0 : -numbers);
     tev::DMSOPN(iwa, nwiwa, nla, print_unit, own);

@@ -34,7 +34,7 @@ inline constexpr std::string_view kRecallResult = "**Recall result data   **";
 inline constexpr std::string_view kRecallRestart = "**Recall restart data  **";
 
 // Module state of the recall layer: the message buffers of the operations that
-// report through MSGSTO, the 20-word copy of the file's record 101, the name of
+// report through MSGSTO, the copy of the file's NUMQEL, the name of
 // the array being recalled and the identifier field of IDXIST. Buffers keep
 // their content until their operation runs again.
 struct RecallState {
@@ -43,7 +43,7 @@ struct RecallState {
     tev::MessageBuffer arini1_message;
     tev::MessageBuffer gtaqel_message;
     tev::MessageBuffer arrecl_message;
-    std::array<std::int32_t, 20> file_numqel{};
+    std::array<std::int32_t, tev::kNumqelLength> file_numqel{};
     std::string recall_name = std::string(kNameLength, ' ');
     std::string identifier_field = std::string(kNameLength, ' ');
 };

@@ -19,10 +19,6 @@ using detail::set_element;
 
 namespace {
 
-constexpr std::int32_t kMarkerWords = 10;  // words per element of a known, unbooked array
-constexpr std::int32_t kNumqelLength = 20;
-constexpr std::int32_t kRecordLengthElement = 7;
-
 std::string_view list_entry(std::string_view names, std::int64_t k, std::int32_t length) {
     const std::int64_t start = (k - 1) * length;
     if (start >= static_cast<std::int64_t>(names.size())) return {};
@@ -30,24 +26,24 @@ std::string_view list_entry(std::string_view names, std::int64_t k, std::int32_t
 }
 
 std::array<std::int32_t, 3> counters_of(std::span<const std::int32_t> numqel) {
-    return {element(numqel, 1), element(numqel, 2), element(numqel, 3)};
+    return {element(numqel, numqel::kStructureCounter), element(numqel, numqel::kResultCounter),
+            element(numqel, numqel::kRestartCounter)};
 }
 
 // Advances the NUMQEL counters a new key record of group `code` takes.
 void advance_counters(std::span<std::int32_t> numqel, std::int32_t code) {
     auto bump = [&](std::int64_t i) { set_element(numqel, i, element(numqel, i) + 1); };
-    if (code == 1 || code == 4 || code == 5 || code == 11 || code == 13 || code == 50 ||
-        code == 51) {
-        bump(1);
-    }
-    if (code == 3 || code == 5) bump(2);
-    if (code == 2 || code == 4) bump(3);
+    if (in_structure_series(code)) bump(numqel::kStructureCounter);
+    if (in_result_series(code)) bump(numqel::kResultCounter);
+    if (in_restart_series(code)) bump(numqel::kRestartCounter);
 }
 
-// ARINIT steps 4-10; false when any step failed.
+// Defines the names list's arrays (as unbooked markers) and the three
+// book-keeping arrays, gives the latter storage, makes their key records and
+// packs every name into IARRNM; false when any of it failed.
 bool set_up_arrays(WorkArray iwa, std::string_view names, std::int32_t length, std::int32_t n,
                    int unit) {
-    const std::int64_t records = static_cast<std::int64_t>(n) + 3;
+    const std::int64_t records = static_cast<std::int64_t>(n) + kBookArrays;
     // KEYQEL's count must be a 32-bit count.
     if (kKeyRecordLength * records > std::numeric_limits<std::int32_t>::max()) return false;
     for (std::int64_t k = control::kFirstDataArray; k <= n; ++k) {
@@ -72,18 +68,20 @@ bool set_up_arrays(WorkArray iwa, std::string_view names, std::int32_t length, s
     WFILL(keys, keys.size(), 1, 0);
     WFILL(numqel, numqel.size(), 1, 0);
     WFILL(iarrnm, iarrnm.size(), 1, 0);
-    set_element(numqel, 8, r32);
-    set_element(numqel, 1, 1);
-    set_element(numqel, kRecordLengthElement, kKeyRecordLength);
-    set_element(numqel, 9, length);
-    set_element(numqel, 10, kQelBase);
+    set_element(numqel, numqel::kRecordCount, r32);
+    set_element(numqel, numqel::kStructureCounter, 1);
+    set_element(numqel, numqel::kRecordLength, kKeyRecordLength);
+    set_element(numqel, numqel::kNameLength, length);
+    set_element(numqel, numqel::kBase, kQelBase);
 
+    // The three take structure indices 1, 2, 3: QEL numbers 101, 102, 103.
     std::int32_t status = 0;
-    const std::array<std::pair<std::int32_t, std::int32_t>, 3> own{
+    const std::array<std::pair<std::int32_t, std::int32_t>, kBookArrays> own{
         {{n + 1, pn}, {n + 2, pk}, {n + 3, pi}}};
-    const std::array<std::int32_t, 3> counts{kNumqelLength, kKeyRecordLength * r32, 2 * r32};
+    const std::array<std::int32_t, kBookArrays> counts{kNumqelLength, kKeyRecordLength * r32,
+                                                       2 * r32};
     for (std::size_t i = 0; i < own.size(); ++i) {
-        if (i > 0) set_element(numqel, 1, static_cast<std::int32_t>(i + 1));
+        if (i > 0) set_element(numqel, numqel::kStructureCounter, static_cast<std::int32_t>(i + 1));
         const auto counters = counters_of(numqel);
         ARINFO(keys, own[i].first, "-AR-", "IN", counts[i], 1, kKeyRecordLength, counters,
                own[i].second, unit, status);
@@ -119,7 +117,7 @@ void ARINIT(WorkArray iwa, std::string_view names, std::int32_t name_length, std
         DMSANN(iwa, 0);
         ok = !error_counted(iwa);
     }
-    const std::int64_t required = static_cast<std::int64_t>(n) + 3;
+    const std::int64_t required = static_cast<std::int64_t>(n) + kBookArrays;
     const std::int64_t available = iwa.word(control::kMaxArray);
     if (ok && available < required) {
         report_ar_heading(unit, "ARINIT");
@@ -153,18 +151,19 @@ Book take_book(WorkArray iwa) {
     const std::int32_t pk = DMSPTR(iwa, kKeyqel, 0, 6);
     DMSPTR(iwa, kIarrnm, 0, 6);
     Book book{detail::book_array(iwa, kNumqel, pn), detail::book_array(iwa, kKeyqel, pk)};
-    book.record_length = element(book.numqel, kRecordLengthElement);
+    book.record_length = element(book.numqel, numqel::kRecordLength);
     return book;
 }
 
 // Words per element of a type word; 0 for an unknown word.
 std::int32_t words_of(std::string_view type) {
     const std::int32_t code = type_code_of(type);
-    return code < 0 ? 0 : (code == 3 ? 2 : 1);
+    return code < 0 ? 0 : (code == kDoubleKey ? 2 : 1);
 }
 
-// ARBOOK step 6: storage, definition and key record. False on failure, with
-// the detail line (if any) in `buffer`.
+// Books an array that has no storage: defines it with its real count and
+// size, gives it storage and makes (or updates) its key record. False on
+// failure, with the detail line (if any) in `buffer`.
 bool book_new(WorkArray iwa, const Book& book, std::string_view name, std::int32_t& pointer,
               std::int32_t count, std::string_view group, std::string_view type, std::int32_t w,
               std::int32_t w0, int unit, MessageBuffer& buffer) {
@@ -174,7 +173,7 @@ bool book_new(WorkArray iwa, const Book& book, std::string_view name, std::int32
         // An unknown type word reserves nothing: the key-record writer that
         // would have been used rejects it.
         const std::int32_t k = DMSNUM(iwa, name, 0, length);
-        if (w0 == 0 && book.key(k, 1) == 0) {
+        if (w0 == 0 && book.key(k, keyword::kTypeCode) == 0) {
             ARINFO(book.keys, k, group, type, count, w, book.record_length,
                    counters_of(book.numqel), 0, unit, status);
         } else {
@@ -199,7 +198,7 @@ bool book_new(WorkArray iwa, const Book& book, std::string_view name, std::int32
     const bool refused = k != 0 && iwa.word(control::kErrorCount) < errors;
     if (!refused) pointer = DMSPTR(iwa, name, 0, length);
     if (error_counted(iwa)) return false;
-    if (w0 == 0 && book.key(k, 1) == 0) {
+    if (w0 == 0 && book.key(k, keyword::kTypeCode) == 0) {
         advance_counters(book.numqel, group_code_of(group));
         ARINFO(book.keys, k, group, type, count, w, book.record_length, counters_of(book.numqel),
                pointer, unit, status);
@@ -219,6 +218,8 @@ void ARBOOK(WorkArray iwa, std::string_view name, std::int32_t& pointer, std::in
     const std::int32_t w = words_of(type);
     const std::int32_t length = name_length(name);
     bool ok = false;
+    // Misspellings in these texts ("Occured", "Re-allocatng", "lengthfor") are
+    // kept on purpose: stored logs and their readers compare the lines.
     if (detail::ControlArea{iwa}.names_table() <= 0) {
         buffer.set("*** ERROR IN ARBOOK ***");
         buffer.append_line("DMS not prepared for Name Option  ");
@@ -229,9 +230,9 @@ void ARBOOK(WorkArray iwa, std::string_view name, std::int32_t& pointer, std::in
         return;
     }
     buffer.set("*** ERROR IN ARBOOK ***");
-    const std::int32_t n0 = DMSINF(iwa, name, 1, length);
-    const std::int32_t w0 = DMSINF(iwa, name, 2, length);
-    const std::int32_t a0 = DMSINF(iwa, name, 3, length);
+    const std::int32_t n0 = DMSINF(iwa, name, kInfoCount, length);
+    const std::int32_t w0 = DMSINF(iwa, name, kInfoWordsPerElement, length);
+    const std::int32_t a0 = DMSINF(iwa, name, kInfoAddress, length);
     pointer = a0;
     if (a0 <= 0 && n0 == 0 && w0 == kMarkerWords) {
         ok = book_new(iwa, book, name, pointer, count, group, type, w, 0, unit, buffer);
@@ -281,8 +282,9 @@ void ARFREE(WorkArray iwa, std::string_view name, std::string_view release, int 
         status = -1;
         return;
     }
-    if (book.key(k, 4) == 0) {
-        if (book.key(k, 5) != 0 || book.key(k, 6) != 0 || book.key(k, 7) != 0) {
+    if (book.key(k, keyword::kGroupCode) == kWorkingGroup) {
+        if (book.key(k, keyword::kStructureIndex) != 0 || book.key(k, keyword::kResultIndex) != 0 ||
+            book.key(k, keyword::kRestartIndex) != 0) {
             report_ar_heading(print, "ARFREE");
             detail::report_line(print, "      ",
                                 "Illegal qel - number for array :" + std::string(name));
@@ -296,8 +298,9 @@ void ARFREE(WorkArray iwa, std::string_view name, std::string_view release, int 
     }
     if (clean) {
         const std::int64_t words =
-            static_cast<std::int64_t>(DMSINF(iwa, name, 1, length)) * DMSINF(iwa, name, 2, length);
-        const auto storage = iwa.ints(DMSINF(iwa, name, 3, length), words);
+            static_cast<std::int64_t>(DMSINF(iwa, name, kInfoCount, length)) *
+            DMSINF(iwa, name, kInfoWordsPerElement, length);
+        const auto storage = iwa.ints(DMSINF(iwa, name, kInfoAddress, length), words);
         WFILL(storage, storage.size(), 1, 0);
     }
     DMSREL(iwa, name, 0, length);

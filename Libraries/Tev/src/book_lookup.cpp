@@ -15,8 +15,6 @@ using detail::name_length;
 
 namespace {
 
-constexpr std::int32_t kMarkerWords = 10;
-
 // ARPOIN and ARGTIP: the element pointer of a booked array. Returns false
 // (status -1) for an array that was never booked or is released, with the
 // lines printed on `unit`; a negative error counter afterwards decreases the
@@ -24,9 +22,9 @@ constexpr std::int32_t kMarkerWords = 10;
 bool booked_pointer(WorkArray iwa, std::string_view routine, std::string_view name, int unit,
                     std::int32_t& pointer, std::int32_t& status) {
     const std::int32_t length = name_length(name);
-    const std::int32_t n = DMSINF(iwa, name, 1, length);
-    const std::int32_t w = DMSINF(iwa, name, 2, length);
-    const std::int32_t a = DMSINF(iwa, name, 3, length);
+    const std::int32_t n = DMSINF(iwa, name, kInfoCount, length);
+    const std::int32_t w = DMSINF(iwa, name, kInfoWordsPerElement, length);
+    const std::int32_t a = DMSINF(iwa, name, kInfoAddress, length);
     if ((n == 0 && w == kMarkerWords) || a == 0) {
         report_ar_heading(unit, routine);
         detail::report_empty(unit, 1);
@@ -87,21 +85,22 @@ void ARKEYS(WorkArray iwa, std::string_view name, std::int32_t load_step,
     }
     const auto numqel = detail::book_array(iwa, kNumqel, pn);
     const auto keys = detail::book_array(iwa, kKeyqel, pk);
-    const std::int32_t rl = element(numqel, 7);
+    const std::int32_t rl = element(numqel, numqel::kRecordLength);
     auto word = [&](std::int64_t j) { return element(keys, key_index(k, j, rl)); };
     KeyRecord record;
-    record.type_code = word(1);
-    record.words_per_element = word(2);
-    record.count = word(3);
-    record.group_code = word(4);
-    record.structure_index = word(5);
-    record.result_index = word(6);
-    record.restart_index = word(7);
-    record.narrow = word(8);
+    record.type_code = word(keyword::kTypeCode);
+    record.words_per_element = word(keyword::kWordsPerElement);
+    record.count = word(keyword::kCount);
+    record.group_code = word(keyword::kGroupCode);
+    record.structure_index = word(keyword::kStructureIndex);
+    record.result_index = word(keyword::kResultIndex);
+    record.restart_index = word(keyword::kRestartIndex);
+    record.narrow = word(keyword::kNarrow);
     record.group_word = group_word_of(record.group_code);
     record.type_word = type_word_of(record.type_code, record.narrow);
-    const QelSeries series{element(numqel, 4), element(numqel, 5), element(numqel, 6),
-                           element(numqel, 10)};
+    const QelSeries series{
+        element(numqel, numqel::kStructureRecords), element(numqel, numqel::kResultRecords),
+        element(numqel, numqel::kRestartRecords), element(numqel, numqel::kBase)};
     qel_number_out = qel_number(series, record.group_code, record.structure_index,
                                 record.result_index, record.restart_index, load_step);
     keys_out = std::move(record);

@@ -19,26 +19,23 @@ struct GroupEntry {
     std::string_view word;
     std::int32_t code;
 };
-constexpr std::array<GroupEntry, 13> kGroups{{{"SKIP", 0},
-                                              {"SCRA", 0},
-                                              {"STRU", 1},
-                                              {"REST", 2},
-                                              {"POST", 3},
-                                              {"S+RS", 4},
-                                              {"RS+S", 4},
-                                              {"S+PO", 5},
-                                              {"PO+S", 5},
-                                              {"CTRL", 11},
-                                              {"GLOB", 13},
-                                              {"EXCL", 50},
-                                              {"-AR-", 51}}};
+// The first word of a code is the one handed back for it.
+constexpr std::array<GroupEntry, 13> kGroups{{{"SKIP", kWorkingGroup},
+                                              {"SCRA", kWorkingGroup},
+                                              {"STRU", kStructureGroup},
+                                              {"REST", kRestartGroup},
+                                              {"POST", kResultGroup},
+                                              {"S+RS", kStructureRestartGroup},
+                                              {"RS+S", kStructureRestartGroup},
+                                              {"S+PO", kStructureResultGroup},
+                                              {"PO+S", kStructureResultGroup},
+                                              {"CTRL", kControlGroup},
+                                              {"GLOB", kGlobalGroup},
+                                              {"EXCL", kExclusiveGroup},
+                                              {"-AR-", kBookGroup}}};
 
 bool is_scratch(std::string_view group) {
     return text::padded(group, 4) == "SCRA";
-}
-
-bool structure_group(std::int32_t g) {
-    return g == 1 || g == 11 || g == 13 || g == 50 || g == 51;
 }
 
 // Prints the rejection of an unknown type or group word.
@@ -84,46 +81,26 @@ std::int32_t group_code_of(std::string_view group_word) {
 
 std::int32_t type_code_of(std::string_view type_word) {
     const std::string word = text::padded(type_word, 2);
-    if (word == "IN") return 1;
-    if (word == "SP") return 2;
-    if (word == "DP" || word == "RE") return 3;
+    if (word == "IN") return kIntegerKey;
+    if (word == "SP") return kSingleKey;
+    if (word == "DP" || word == "RE") return kDoubleKey;
     return -1;
 }
 
 std::string_view group_word_of(std::int32_t code) {
-    switch (code) {
-        case 0:
-            return "SKIP";
-        case 1:
-            return "STRU";
-        case 2:
-            return "REST";
-        case 3:
-            return "POST";
-        case 4:
-            return "S+RS";
-        case 5:
-            return "S+PO";
-        case 11:
-            return "CTRL";
-        case 13:
-            return "GLOB";
-        case 50:
-            return "EXCL";
-        case 51:
-            return "-AR-";
-        default:
-            return "????";
+    for (const GroupEntry& entry : kGroups) {
+        if (entry.code == code) return entry.word;
     }
+    return "????";
 }
 
 std::string_view type_word_of(std::int32_t code, std::int32_t narrow) {
     switch (code) {
-        case 1:
+        case kIntegerKey:
             return "IN";
-        case 2:
+        case kSingleKey:
             return "SP";
-        case 3:
+        case kDoubleKey:
             return narrow != 0 ? "RE" : "DP";
         default:
             return "??";
@@ -139,14 +116,16 @@ std::int32_t qel_number(const QelSeries& series, std::int32_t group_code, std::i
     if (a + b + c <= 0) return 0;
     std::int64_t number = 0;
     if (load_step >= 1) {
+        // Per load step: B result arrays, then C restart arrays, after the
+        // structure series. Arrays of both series take their per-step copy.
         const std::int64_t block = (b + c) * (static_cast<std::int64_t>(load_step) - 1);
-        if (structure_group(group_code))
-            number = base + i1;
-        else if (group_code == 2 || group_code == 4)
+        if (in_restart_series(group_code))
             number = base + a + b + block + i3;
-        else if (group_code == 3 || group_code == 5)
+        else if (in_result_series(group_code))
             number = base + a + block + i2;
-    } else if (structure_group(group_code) || group_code == 4 || group_code == 5) {
+        else if (in_structure_series(group_code))
+            number = base + i1;
+    } else if (in_structure_series(group_code)) {
         number = base + i1;
     }
     // Counts from a corrupt file can lead outside the numbers a file can hold.
@@ -164,17 +143,17 @@ void ARINFO(std::span<std::int32_t> keys, std::int32_t k, std::string_view group
     auto put = [&](std::int64_t j, std::int32_t value) {
         set_element(keys, key_index(k, j, record_length), value);
     };
-    put(1, type_code);
-    put(2, words_per_element);
-    put(3, count);
-    put(4, group_code);
+    put(keyword::kTypeCode, type_code);
+    put(keyword::kWordsPerElement, words_per_element);
+    put(keyword::kCount, count);
+    put(keyword::kGroupCode, group_code);
     if (group_code > 0) {
-        put(5, counters[0]);
-        put(6, counters[1]);
-        put(7, counters[2]);
+        put(keyword::kStructureIndex, counters[0]);
+        put(keyword::kResultIndex, counters[1]);
+        put(keyword::kRestartIndex, counters[2]);
     }
-    put(8, narrow_flag(type));
-    if (!is_scratch(group)) put(10, pointer);
+    put(keyword::kNarrow, narrow_flag(type));
+    if (!is_scratch(group)) put(keyword::kPointer, pointer);
 }
 
 void ARUPDA(std::span<std::int32_t> keys, std::int32_t k, std::string_view group,
@@ -188,22 +167,22 @@ void ARUPDA(std::span<std::int32_t> keys, std::int32_t k, std::string_view group
     };
     if (group_code > 0) {
         // A record from the file keeps its type, size, group and indices.
-        put(3, count);
-        put(10, pointer);
+        put(keyword::kCount, count);
+        put(keyword::kPointer, pointer);
         return;
     }
-    put(1, type_code);
-    put(2, words_per_element);
-    put(3, count);
-    put(4, 0);
-    put(8, narrow_flag(type));
-    if (!is_scratch(group)) put(10, pointer);
+    put(keyword::kTypeCode, type_code);
+    put(keyword::kWordsPerElement, words_per_element);
+    put(keyword::kCount, count);
+    put(keyword::kGroupCode, kWorkingGroup);
+    put(keyword::kNarrow, narrow_flag(type));
+    if (!is_scratch(group)) put(keyword::kPointer, pointer);
 }
 
 namespace detail {
 
 std::span<std::int32_t> book_array(WorkArray iwa, std::string_view name, std::int32_t pointer) {
-    const std::int32_t count = DMSINF(iwa, name, 1, name_length(name));
+    const std::int32_t count = DMSINF(iwa, name, kInfoCount, name_length(name));
     if (pointer <= 0 || count <= 0) return {};
     return iwa.ints(pointer, count);
 }

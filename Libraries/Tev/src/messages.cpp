@@ -42,55 +42,55 @@ void name_layer_lines(int unit, std::int32_t number, const std::string& name, st
     auto line = [unit](const std::string& text) { indented(unit, kIndent5, text); };
     const std::string cannot = "Array  " + name + "  cannot be defined/redefined";
     switch (number) {
-        case 11:
+        case kNameTooLong:
             line("Array name  " + name + "  is too long");
             break;
-        case 12:
+        case kNameIllegalCharacter:
             line("Illegal character encountered in array name  " + name);
             break;
-        case 13:
+        case kNameIllegalCode:
             line("Illegal \"character number\" ( =" + int_field(value, 10) + " ) encountered");
             line("during conversion from numbers to name - corrupt data?");
             break;
-        case 14:
+        case kNamesOutOfOrder:
             line("Subroutine DMSANN is called out of order");
             line("(or the DMS \"book-keeping-system\" is corrupt)");
             break;
-        case 15:
+        case kNamesTooLarge:
             line("The DMS \"book-keeping-system\" exceeds available");
             line("storage space in work array by " + int_field(value, 6) + " words");
             break;
-        case 16:
+        case kNameNotNumbered:
             line(cannot);
             line("Implicit numbering is requested, but not specified");
             break;
-        case 17:
+        case kNameTaken:
             line(cannot);
             line("The array name already exists (for array no." + int_field(value, 5) + ")");
             break;
-        case 20:
+        case kNamesCorrupt:
             line(cannot);
             line("The DMS \"book-keeping-system\" is corrupt");
             break;
-        case 21:
+        case kNameIllegalNumber:
             line(cannot);
             line("Illegal array number ( =" + int_field(value, 5) + " ) requested");
             break;
-        case 22:
+        case kNameNotDefined:
             line("Storage allocation/release attempted for a non-");
             line("existing array (" + name + ")");
             break;
-        case 23:
+        case kNameNumberUnknown:
             line("Name requested for an illegal array number (=" + int_field(value, 5) + ")");
             break;
-        case 24:
+        case kNamePointerUndefined:
             line("Pointer requested for an undefined array (" + name + ")");
             break;
-        case 25:
+        case kNameInconsistent:
             line("Inconsistent (corrupt) DMS-info for array " + name);
             break;
-        case 51:
-            line("Occured for array  " + name);
+        case kNameFailedFor:
+            line("Occured for array  " + name);  // spelling kept: logs compare it
             break;
         default:
             break;
@@ -101,37 +101,37 @@ void storage_layer_lines(int unit, std::int32_t number, std::int64_t v1, std::in
                          std::int64_t v3) {
     auto line = [unit](const std::string& text) { indented(unit, kIndent5, text); };
     switch (number) {
-        case 1:
+        case kOldStorageUsed:
             line("Primary storage requested for an array (no." + int_field(v1, 6) + " )");
             line("already occupying storage  -  old storage used");
             break;
-        case 11:
+        case kIllegalDataArray:
             line("Illegal data array number ( =" + int_field(v1, 6) + " ) specified");
             break;
-        case 12:
+        case kIllegalWordsPerElement:
             line("Illegal number of words per element ( =" + int_field(v1, 4) + " )");
             line("specified for array number" + int_field(v2, 6));
             break;
-        case 13:
+        case kStorageCorrupt:
             line("The DMS \"book-keeping-system\" (MCM) is corrupt");
             break;
-        case 14:
+        case kStorageExceeded:
             line("Available primary (\"core\") storage (of" + int_field(v1, 10) + " words)");
             line("exceeded (by" + int_field(v2, 10) + " words) for array number" +
                  int_field(v3, 6));
             break;
-        case 24:
+        case kAllocateUndefined:
             line("Primary storage allocation attempted for");
             line("an undefined array  (no." + int_field(v1, 6) + " )");
             break;
-        case 26:
+        case kNegativeDimension:
             line("Negative dimension specified for array number" + int_field(v1, 6));
             break;
-        case 27:
+        case kNegativeShrinking:
             line("Negative shrinking (i.e. expansion) attempted");
             line("for array number" + int_field(v1, 6));
             break;
-        case 30:
+        case kRedefineWithStorage:
             line("Attempt to redefine an array ( no." + int_field(v1, 6) + " ) for which");
             line("primary storage is already reserved");
             break;
@@ -170,21 +170,21 @@ std::string_view MessageBuffer::trimmed() const {
 
 void DMSMSG(std::int32_t number, std::string_view name, std::int64_t value, std::int32_t label,
             int unit, std::int32_t& error_counter, std::int32_t name_length) {
-    if (number < 50) error_counter -= 1;
+    if (number < kNameFirstNote) error_counter -= 1;
     if (unit < 1) return;
-    if (number >= 11 && number <= 49) {
+    if (number >= kNameTooLong && number < kNameFirstNote) {
         empty_lines(unit, 3);
         unit_write(unit, kErrorHeading);
     }
     name_layer_lines(unit, number, cut_name(name, name_length), value);
-    if (number != 14 && number != 51) label_line(unit, label);
+    if (number != kNamesOutOfOrder && number != kNameFailedFor) label_line(unit, label);
 }
 
 void MCMMSG(std::int32_t number, std::int64_t value1, std::int64_t value2, std::int64_t value3,
             std::int32_t label, int unit) {
     if (unit < 1) return;
     empty_lines(unit, 3);
-    unit_write(unit, number > 10 ? kErrorHeading : kWarningHeading);
+    unit_write(unit, number > kOldStorageUsed ? kErrorHeading : kWarningHeading);
     storage_layer_lines(unit, number, value1, value2, value3);
     if (label != 0) label_line(unit, label);
 }

@@ -30,6 +30,39 @@ class MessageBuffer {
     std::size_t end_ = 0;  // one past the last character written
 };
 
+// Name-layer message numbers (DMSMSG). Numbers below kNameFirstNote count as
+// errors; kNameFailedFor adds the array's name to a report before it.
+enum NameMessage : std::int32_t {
+    kNameTooLong = 11,           // more than 8 characters
+    kNameIllegalCharacter = 12,  // a character outside "!" ... "~"
+    kNameIllegalCode = 13,       // a packed pair that decodes to no name
+    kNamesOutOfOrder = 14,       // names table created out of order
+    kNamesTooLarge = 15,         // names table does not fit the work array
+    kNameNotNumbered = 16,       // implicit numbering asked for, not set up
+    kNameTaken = 17,             // the name belongs to another array number
+    kNamesCorrupt = 20,          // names table corrupt
+    kNameIllegalNumber = 21,     // number outside the data arrays
+    kNameNotDefined = 22,        // storage asked for an array not defined
+    kNameNumberUnknown = 23,     // name asked for an illegal array number
+    kNamePointerUndefined = 24,  // pointer asked for an undefined array
+    kNameInconsistent = 25,      // inconsistent data-manager entries
+    kNameFirstNote = 50,
+    kNameFailedFor = 51,  // "Occured for array" after a failure
+};
+
+// Storage-layer message numbers (MCMMSG); kOldStorageUsed is a warning.
+enum StorageMessage : std::int32_t {
+    kOldStorageUsed = 1,           // storage asked for an array that has it
+    kIllegalDataArray = 11,        // array number outside 11 ... N
+    kIllegalWordsPerElement = 12,  // words per element outside 1 ... 10
+    kStorageCorrupt = 13,          // a negative entry or no defined array
+    kStorageExceeded = 14,         // storage would pass the work array
+    kAllocateUndefined = 24,       // storage asked for an undefined array
+    kNegativeDimension = 26,       // negative element count
+    kNegativeShrinking = 27,       // release of an array with a negative count
+    kRedefineWithStorage = 30,     // redefinition of an array that has storage
+};
+
 // Name-layer message `number`; a number below 50 decreases error_counter by 1
 // whether or not anything is printed. Nothing is printed when unit < 1.
 void DMSMSG(std::int32_t number, std::string_view name, std::int64_t value, std::int32_t label,

@@ -109,11 +109,11 @@ void DMSANN(WorkArray iwa, std::int32_t label) {
     const ControlArea area{iwa};
     const std::int64_t n = area.n;
     if (!area.sound() || area.first_free() > 3 * n + 1) {
-        return message(iwa, 14, "", 0, label, 0);
+        return message(iwa, kNamesOutOfOrder, "", 0, label, 0);
     }
     const std::int64_t c = area.first_free();
     const std::int64_t e = c + 2 * n - 1;
-    if (e > area.nwiwa()) return message(iwa, 15, "", e - area.nwiwa(), label, 0);
+    if (e > area.nwiwa()) return message(iwa, kNamesTooLarge, "", e - area.nwiwa(), label, 0);
     area.set_address(control::kNamesTable, static_cast<std::int32_t>(c));
     area.set_first_free(e + 1);
     std::fill_n(&iwa[c], 2 * n, 0);
@@ -125,11 +125,11 @@ std::optional<PackedName> NAMNUM(WorkArray iwa, std::string_view name, std::int3
                                  std::int32_t label) {
     const std::string given = given_name(name, name_length);
     if (given.size() > 8) {
-        message(iwa, 11, given, 0, label, name_length);
+        message(iwa, kNameTooLong, given, 0, label, name_length);
         return std::nullopt;
     }
     auto packed = pack_name(given);
-    if (!packed) message(iwa, 12, given, 0, label, name_length);
+    if (!packed) message(iwa, kNameIllegalCharacter, given, 0, label, name_length);
     return packed;
 }
 
@@ -139,7 +139,7 @@ NameField NUMNAM(WorkArray iwa, std::int32_t first, std::int32_t second, std::in
     std::int64_t bad = 0;
     out.ok = unpack_group(first, out, ended, bad);
     if (out.ok && !ended && second > 0) out.ok = unpack_group(second, out, ended, bad);
-    if (!out.ok) message(iwa, 13, "", bad, label, 0);
+    if (!out.ok) message(iwa, kNameIllegalCode, "", bad, label, 0);
     return out;
 }
 
@@ -147,7 +147,7 @@ std::int32_t DMSNUM(WorkArray iwa, std::string_view name, std::int32_t label,
                     std::int32_t name_length) {
     const auto packed = NAMNUM(iwa, name, name_length, label);
     if (!packed) {
-        message(iwa, 51, name, 0, label, name_length);
+        message(iwa, kNameFailedFor, name, 0, label, name_length);
         return 0;
     }
     return search(ControlArea{iwa}, *packed);
@@ -156,13 +156,13 @@ std::int32_t DMSNUM(WorkArray iwa, std::string_view name, std::int32_t label,
 NameField DMSNAM(WorkArray iwa, std::int32_t k, std::int32_t label) {
     const ControlArea area{iwa};
     if (!area.is_data_array(k)) {
-        message(iwa, 23, "", k, label, 0);
+        message(iwa, kNameNumberUnknown, "", k, label, 0);
         return {};
     }
     const std::int64_t table = area.names_table();
     if (table <= 0) return {};
     NameField out = NUMNAM(iwa, iwa.word(table + 2 * k - 2), iwa.word(table + 2 * k - 1), label);
-    if (!out.ok) message(iwa, 51, out.text(), 0, label, out.length);
+    if (!out.ok) message(iwa, kNameFailedFor, out.text(), 0, label, out.length);
     return out;
 }
 
@@ -177,14 +177,14 @@ std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
         const std::int32_t k = search(ControlArea{iwa}, *packed);
         if (k != 0) {
             switch (code) {
-                case 1:
+                case kInfoCount:
                     result = iwa.word(k);
                     break;
-                case 2:
-                    result = INGET1(iwa, 7, k);
+                case kInfoWordsPerElement:
+                    result = INGET1(iwa, control::kWordsTable, k);
                     break;
-                case 3:
-                    result = INGET1(iwa, 8, k);
+                case kInfoAddress:
+                    result = INGET1(iwa, control::kAddressTable, k);
                     break;
                 default:
                     result = 0;
@@ -201,25 +201,25 @@ std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
                     std::int32_t name_length) {
     const auto packed = NAMNUM(iwa, name, name_length, label);
     if (!packed) {
-        message(iwa, 51, name, 0, label, name_length);
+        message(iwa, kNameFailedFor, name, 0, label, name_length);
         return 0;
     }
     const ControlArea area{iwa};
     const std::int32_t k = search(area, *packed);
     const std::int64_t w = k == 0 ? 0 : area.wpe(k);
     if (w == 0) {
-        message(iwa, 24, name, 0, label, name_length);
+        message(iwa, kNamePointerUndefined, name, 0, label, name_length);
         return 0;
     }
     const std::int64_t a = area.address(k);
     if (a == 0) {
         std::int32_t status = 0;
         const std::int32_t pointer = MCMALC(iwa, k, label, status);
-        if (status < 0) message(iwa, 51, name, 0, label, name_length);
+        if (status < 0) message(iwa, kNameFailedFor, name, 0, label, name_length);
         return pointer;
     }
     if (w < 0 || a < 0 || (a - 1) % w != 0) {
-        message(iwa, 25, name, 0, label, name_length);
+        message(iwa, kNameInconsistent, name, 0, label, name_length);
         return 0;
     }
     return static_cast<std::int32_t>((a - 1) / w + 1);
@@ -228,18 +228,20 @@ std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
 void DMSDEF(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t count,
             std::int32_t words_per_element, std::int32_t label, std::int32_t name_length) {
     const auto packed = NAMNUM(iwa, name, name_length, label);
-    if (!packed) return message(iwa, 51, name, 0, label, name_length);
+    if (!packed) return message(iwa, kNameFailedFor, name, 0, label, name_length);
     const ControlArea area{iwa};
-    if (k == 0) return message(iwa, 16, name, 0, label, name_length);
-    if (!area.is_data_array(k)) return message(iwa, 21, name, k, label, name_length);
+    if (k == 0) return message(iwa, kNameNotNumbered, name, 0, label, name_length);
+    if (!area.is_data_array(k))
+        return message(iwa, kNameIllegalNumber, name, k, label, name_length);
     const std::int32_t w = area.wpe(k);
     // Without a names table a name cannot be kept anywhere.
-    if (w < 0 || area.names_table() <= 0) return message(iwa, 20, name, 0, label, name_length);
+    if (w < 0 || area.names_table() <= 0)
+        return message(iwa, kNamesCorrupt, name, 0, label, name_length);
     const std::int32_t owner = search(area, *packed);
-    if (owner != 0 && owner != k) return message(iwa, 17, name, owner, label, name_length);
+    if (owner != 0 && owner != k) return message(iwa, kNameTaken, name, owner, label, name_length);
     std::int32_t status = 0;
     MCMDEF(iwa, k, count, words_per_element, label, status);
-    if (status < 0) return message(iwa, 51, name, 0, label, name_length);
+    if (status < 0) return message(iwa, kNameFailedFor, name, 0, label, name_length);
     store_name(area, k, *packed);
     if (w == 0) {
         const std::int64_t highest_word = area.names_table() + 2;
@@ -249,10 +251,11 @@ void DMSDEF(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t c
 
 void DMSREL(WorkArray iwa, std::string_view name, std::int32_t label, std::int32_t name_length) {
     const std::int32_t k = DMSNUM(iwa, name, label, name_length);
-    if (k < control::kFirstDataArray) return message(iwa, 22, name, 0, label, name_length);
+    if (k < control::kFirstDataArray)
+        return message(iwa, kNameNotDefined, name, 0, label, name_length);
     std::int32_t status = 0;
     MCMREL(iwa, k, label, status);
-    if (status < 0) message(iwa, 51, name, 0, label, name_length);
+    if (status < 0) message(iwa, kNameFailedFor, name, 0, label, name_length);
 }
 
 }  // namespace qel::tev

@@ -54,9 +54,12 @@ std::int32_t DMSNUM(WorkArray iwa, std::string_view name, std::int32_t label,
 // Name of array number k (blank field and length 0 when it has none).
 NameField DMSNAM(WorkArray iwa, std::int32_t k, std::int32_t label);
 
-// Silent query: code 1 element count, 2 words per element, 3 address (a word
-// number), other codes 0; -1 for an invalid, empty or unknown name. Never
-// prints and leaves the error counter as it was.
+// What the silent query DMSINF answers.
+enum InfoCode : std::int32_t { kInfoCount = 1, kInfoWordsPerElement = 2, kInfoAddress = 3 };
+
+// Silent query: the element count, words per element or address (a word
+// number) by `code`, 0 for other codes; -1 for an invalid, empty or unknown
+// name. Never prints and leaves the error counter as it was.
 std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
                     std::int32_t name_length);
 

@@ -111,26 +111,27 @@ void DMSOPN(WorkArray iwa, std::int32_t nwiwa, std::int32_t nla, int unit, std::
 void MCMDEF(WorkArray iwa, std::int32_t k, std::int32_t count, std::int32_t words_per_element,
             std::int32_t label, std::int32_t& status) {
     const ControlArea area{iwa};
-    if (!area.is_data_array(k)) return fail(area, status, 11, label, k);
+    if (!area.is_data_array(k)) return fail(area, status, kIllegalDataArray, label, k);
     if (words_per_element < 1 || words_per_element > kMaxWordsPerElement) {
-        return fail(area, status, 12, label, words_per_element, k);
+        return fail(area, status, kIllegalWordsPerElement, label, words_per_element, k);
     }
-    if (count < 0) return fail(area, status, 26, label, k);
-    if (area.address(k) > 0) return fail(area, status, 30, label, k);
+    if (count < 0) return fail(area, status, kNegativeDimension, label, k);
+    if (area.address(k) > 0) return fail(area, status, kRedefineWithStorage, label, k);
     area.set_count(k, count);
     area.set_wpe(k, words_per_element);
 }
 
 std::int32_t MCMALC(WorkArray iwa, std::int32_t k, std::int32_t label, std::int32_t& status) {
     const ControlArea area{iwa};
-    if (!area.is_data_array(k)) return fail(area, status, 11, label, k), 0;
+    if (!area.is_data_array(k)) return fail(area, status, kIllegalDataArray, label, k), 0;
     const std::int64_t w = area.wpe(k);
     const std::int64_t a = area.address(k);
     const std::int64_t count = area.count(k);
-    if (count < 0 || w < 0 || a < 0 || !area.sound()) return fail(area, status, 13, label), 0;
-    if (w == 0) return fail(area, status, 24, label, k), 0;
+    if (count < 0 || w < 0 || a < 0 || !area.sound())
+        return fail(area, status, kStorageCorrupt, label), 0;
+    if (w == 0) return fail(area, status, kAllocateUndefined, label, k), 0;
     if (a != 0) {
-        MCMMSG(1, k, 0, 0, label, area.print_unit());
+        MCMMSG(kOldStorageUsed, k, 0, 0, label, area.print_unit());
         return static_cast<std::int32_t>((a - 1) / w + 1);
     }
     const std::int64_t f = area.first_free();
@@ -140,7 +141,8 @@ std::int32_t MCMALC(WorkArray iwa, std::int32_t k, std::int32_t label, std::int3
     std::int64_t e = count == 0 ? s + 1 : s + w * count;
     if (e % 2 == 0) ++e;
     const std::int64_t limit = area.nwiwa();
-    if (e > limit + 1) return fail(area, status, 14, label, limit, e - (limit + 1), k), 0;
+    if (e > limit + 1)
+        return fail(area, status, kStorageExceeded, label, limit, e - (limit + 1), k), 0;
     area.set_address(k, static_cast<std::int32_t>(s));
     area.set_first_free(e);
     if (area.high_water() < e - 1) {
@@ -151,21 +153,22 @@ std::int32_t MCMALC(WorkArray iwa, std::int32_t k, std::int32_t label, std::int3
 
 void MCMREL(WorkArray iwa, std::int32_t k, std::int32_t label, std::int32_t& status) {
     const ControlArea area{iwa};
-    if (!area.is_data_array(k)) return fail(area, status, 11, label, k);
+    if (!area.is_data_array(k)) return fail(area, status, kIllegalDataArray, label, k);
     const std::int64_t count = area.count(k);
-    if (count < 0) return fail(area, status, 27, label, k);
+    if (count < 0) return fail(area, status, kNegativeShrinking, label, k);
     const std::int64_t a = area.address(k);
     if (count == 0 || a == 0) return area.set_address(k, 0);
-    if (area.wpe(k) <= 0 || a < 0 || !area.sound()) return fail(area, status, 13, label);
+    if (area.wpe(k) <= 0 || a < 0 || !area.sound())
+        return fail(area, status, kStorageCorrupt, label);
 
     std::int64_t m = area.n;
     while (m >= control::kFirstDataArray && area.wpe(m) <= 0) --m;
-    if (m < control::kFirstDataArray) return fail(area, status, 13, label);
+    if (m < control::kFirstDataArray) return fail(area, status, kStorageCorrupt, label);
 
     std::vector<Move> moves;
     bool ok = arrays_above(area, m, a, moves);
     std::int64_t next = ok ? plan_moves(area, a, moves, ok) : a;
-    if (!ok) return fail(area, status, 13, label);
+    if (!ok) return fail(area, status, kStorageCorrupt, label);
 
     for (const Move& move : moves) {
         if (move.new_address == 0) continue;

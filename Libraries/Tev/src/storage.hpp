@@ -22,6 +22,10 @@ inline constexpr std::int64_t kNwiwa = 2;
 inline constexpr std::int64_t kHighWater = 3;
 inline constexpr std::int64_t kNamesTable = 5;
 inline constexpr std::int32_t kFirstDataArray = 11;
+// The three control tables, described as the data manager's own arrays.
+inline constexpr std::int32_t kCountTable = 6;    // element count of each array number
+inline constexpr std::int32_t kWordsTable = 7;    // words per element of each array number
+inline constexpr std::int32_t kAddressTable = 8;  // first word of each array's storage
 }  // namespace control
 
 // Opens the data manager with N = -nla array numbers; `nwiwa` words of `iwa`

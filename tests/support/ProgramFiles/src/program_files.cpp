@@ -167,7 +167,7 @@ ProgramFileContent sample_content(ProgramKind kind) {
 }
 
 ResultFileBuilder lantor_file(const ProgramFileContent& c) {
-    ResultFileBuilder b;
+    ResultFileBuilder b(c.directory_size);
     b.book_at_front();
     add_descriptions(b, c, false);
     add_data(b, c);
@@ -176,7 +176,7 @@ ResultFileBuilder lantor_file(const ProgramFileContent& c) {
 }
 
 ResultFileBuilder tirpan_file(const ProgramFileContent& c) {
-    ResultFileBuilder b;
+    ResultFileBuilder b(c.directory_size);
     add_descriptions(b, c, true);
     add_data(b, c);
     add_table_names(b, core::tirpan_table(), c.data_names, c.load_steps);
@@ -184,7 +184,7 @@ ResultFileBuilder tirpan_file(const ProgramFileContent& c) {
 }
 
 ResultFileBuilder dorven_file(const ProgramFileContent& c) {
-    ResultFileBuilder b;
+    ResultFileBuilder b(c.directory_size);
     const auto count = static_cast<std::int32_t>(c.dynamic.size());
     if (c.fixed_layout) {
         b.add_array("MSTRU", "STRU", "IN", 0, fixed_structure({{1, 7}}));

@@ -29,6 +29,7 @@ struct ProgramFileContent {
     int load_steps = 2;                    // NSTEP = NLP = MXSTEP, data per step
     bool fixed_layout = false;             // MSTRU in the fixed 200-position layout
     int data_names = 0;                    // further table names that get data (16 values)
+    int directory_size = 0;                // MFPMAX; 0: just large enough for the arrays
 
     // For broken variants: structure parameters given other values than the
     // names imply (directory layout), and name arrays with other contents.

@@ -57,24 +57,27 @@ void write_file(const std::string& path, const std::vector<char>& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::int32_t header_number(const std::vector<char>& file, int first, int width) {
-    if (file.size() < 1024) throw std::runtime_error("file shorter than a header");
-    const auto v =
-        text::read_int(std::string_view(file.data() + first - 1, static_cast<std::size_t>(width)));
-    if (!v) throw std::runtime_error("undecodable header field at " + std::to_string(first));
+std::int32_t header_number(const std::vector<char>& file, ql::HeaderField field) {
+    if (file.size() < ql::kHeaderChars) throw std::runtime_error("file shorter than a header");
+    const auto v = text::read_int(
+        std::string_view(file.data() + field.first - 1, static_cast<std::size_t>(field.width)));
+    if (!v) throw std::runtime_error("undecodable header field at " + std::to_string(field.first));
     return *v;
 }
 
 bool big_endian_file(const std::vector<char>& file) {
-    const int code = header_number(file, 57, 4);
+    const int code = header_number(file, ql::header::kFormat);
     return code == 8 || code == 12;
 }
 
+constexpr std::int64_t kEntryBytes = ql::mfp::kEntryWords * ql::kWordBytes;
+
 // Byte offset of the directory entry of array `number`.
 std::size_t entry_offset(const std::vector<char>& file, int number) {
-    const std::int64_t mfpadr = header_number(file, 117, 8);
-    const std::int64_t offset = (mfpadr - 1) * 512 + (static_cast<std::int64_t>(number) - 1) * 16;
-    if (number < 1 || mfpadr < 1 || offset + 16 > static_cast<std::int64_t>(file.size())) {
+    const std::int64_t mfpadr = header_number(file, ql::header::kMfpadr);
+    const std::int64_t offset =
+        (mfpadr - 1) * ql::kRecordBytes + (static_cast<std::int64_t>(number) - 1) * kEntryBytes;
+    if (number < 1 || mfpadr < 1 || offset + kEntryBytes > static_cast<std::int64_t>(file.size())) {
         throw std::runtime_error("directory entry " + std::to_string(number) +
                                  " is not in the file");
     }
@@ -160,7 +163,7 @@ void QelFileBuilder::write(const std::string& path, int unit) const {
 void convert_to_big_endian(const std::string& path, int code) {
     std::vector<char> file = read_file(path);
     if (big_endian_file(file)) throw std::runtime_error(path + " is big-endian already");
-    const int mfpmax = header_number(file, 125, 8);
+    const int mfpmax = header_number(file, ql::header::kMfpmax);
     for (int n = 1; n <= mfpmax; ++n) {
         const std::size_t at = entry_offset(file, n);
         std::int32_t e[4];
@@ -182,7 +185,31 @@ void convert_to_big_endian(const std::string& path, int code) {
 }
 
 void set_version(const std::string& path, int version) {
-    patch_header(path, 9, text::int_field(version, 4));
+    patch_header(path, ql::header::kVersion.first,
+                 text::int_field(version, ql::header::kVersion.width));
+}
+
+void to_version_zero(const std::string& path) {
+    std::vector<char> file = read_file(path);
+    constexpr int kPageEntries = ql::kEntriesPerPage;
+    const int pages_moved = header_number(file, ql::header::kMfpmax) / kPageEntries - 1;
+    if (pages_moved < 1) throw std::runtime_error(path + ": fewer than two directory pages");
+    const std::size_t spare = entry_offset(file, kPageEntries * (pages_moved + 1));
+    if (std::any_of(file.begin() + static_cast<std::ptrdiff_t>(spare),
+                    file.begin() + static_cast<std::ptrdiff_t>(spare) + kEntryBytes,
+                    [](char c) { return c != 0; })) {
+        throw std::runtime_error(path + ": the old layout has no place for array " +
+                                 std::to_string(kPageEntries * (pages_moved + 1)));
+    }
+    // Last page first, so that each entry moves before its place is taken.
+    for (int i = pages_moved; i >= 1; --i) {
+        std::memcpy(file.data() + entry_offset(file, kPageEntries * (i + 1)),
+                    file.data() + entry_offset(file, kPageEntries * i), kEntryBytes);
+    }
+    write_file(path, file);
+    set_version(path, 0);
+    patch_header(path, ql::header::kRecordLength.first,
+                 std::string(static_cast<std::size_t>(ql::header::kRecordLength.width), ' '));
 }
 
 void patch_header(const std::string& path, int first_char, std::string_view text) {

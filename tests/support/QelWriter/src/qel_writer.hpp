@@ -57,6 +57,13 @@ void convert_to_big_endian(const std::string& path, int code = 12);
 // Writes `version` into the header's version field (characters 9-12).
 void set_version(const std::string& path, int version);
 
+// Rewrites a file as the old library version 0 stored it: the entry of array
+// 64i (i = 1 ... MFPMAX/64 - 1) in the last place of the next directory page,
+// version 0, no record length. Opening the file converts it back. Throws when
+// the file has fewer than 128 arrays (nothing would move) or the last place of
+// the last page moved into holds an entry of its own.
+void to_version_zero(const std::string& path);
+
 // Writes `text` into the header from character `first_char` (1-based).
 void patch_header(const std::string& path, int first_char, std::string_view text);
 
