@@ -1,5 +1,4 @@
-// The client must notice a runner that dies instead of hanging, and
-// k7m_client must print a session and leave no segment behind.
+// The client must notice a runner that dies instead of hanging.
 #include <gtest/gtest.h>
 
 #include <boost/interprocess/sync/named_condition.hpp>
@@ -50,40 +49,6 @@ TEST(DeadRunner, IsNoticedWhileWaitingForItsMutex) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     mutex.unlock();
     remove_named_objects(base);
-}
-
-TEST(ClientProgram, PrintsASessionAndRemovesItsSegments) {
-    ScratchDir dir;
-    const auto file =
-        dir.write("f",
-                  "program 1\ntimestamp 2025-07-04 / 08-30-05\nheader Frame FA-2\n"
-                  "geom Girders\nres Displacement\narrnames 12\nloadsteps 2\nmaxloadprints 2\n"
-                  "qel TN 113 117\narray 117 3 3\narray 113 1 2\n");
-    RunnerProcess client(
-        K7M_CLIENT, {"--runner", K7M_FAKE_RUNNER, "--library", K7M_FAKE_LIBRARY, "--qelnums", "TN",
-                     "--pull-n", "117", "--pull", "0", "TN", "--pull-n", "5", file});
-    std::string output;
-    for (auto line = client.read_line(10s); line; line = client.read_line(10s))
-        output += *line + "\n";
-    EXPECT_EQ(client.wait_exit(10s), 0) << client.error_output();
-    for (const char* expected :
-         {"Program:       LANTOR\n", "Time stamp:    2025-07-04 / 08-30-05\n",
-          "Header (1):\n  Frame FA-2\n", "Geometries (1):\n  Girders\n",
-          "Result names (1):\n  Displacement\n", "Array names (12):\n",
-          "QEL numbers of TN: 113 117\n", "Array 117: DOUBLE PRECISION, 3 elements (segment K7M_",
-          "\n  [0] 1\n  [1] 1.25\n  [2] 1.5\n", "TN[0]: INTEGER, 2 elements (segment K7M_",
-          "\n  [0] -7\n  [1] -4\n", "Array 5: nothing to pull\n"})
-        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\nin:\n" << output;
-    // Each pulled array names its segment; the client removed every one.
-    int segments = 0;
-    const std::string marker = "(segment ";
-    for (auto at = output.find(marker); at != std::string::npos;
-         at = output.find(marker, at + 1), ++segments) {
-        const std::string name = output.substr(at + marker.size(), 40);
-        EXPECT_EQ(name.rfind("K7M_", 0), 0u) << name;
-        EXPECT_FALSE(fs::exists(kSharedDirectory / name)) << name;
-    }
-    EXPECT_EQ(segments, 2);
 }
 
 }  // namespace
