@@ -2,7 +2,8 @@
 # Installs the Debian packages the project builds and tests with, only when missing.
 set -euo pipefail
 packages=(g++ cmake make clang-format-14 googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libboost1.81-dev libboost-filesystem1.81-dev)
+          libboost1.81-dev libboost-filesystem1.81-dev
+          gcc libcli11-dev libhdf5-dev python3-pytest python3-numpy python3-h5py strace)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -26,6 +26,9 @@ void append_real(std::string& out, Real value, NonFinite style) {
             out += style == NonFinite::Bare ? "-inf" : "\"-Infinity\"";
         else
             out += style == NonFinite::Bare ? "inf" : "\"Infinity\"";
+    } else if (value == 0 && std::signbit(value)) {
+        // "-0" is an integer to most JSON readers, which drop its sign.
+        out += "-0.0";
     } else {
         append_shortest(out, value);
     }

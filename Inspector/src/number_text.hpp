@@ -1,4 +1,5 @@
-// Numbers as the shortest text that reads back to the same value.
+// Numbers as the shortest text that reads back to the same value; a real -0
+// is written "-0.0" so that readers that take "-0" for an integer keep its sign.
 #pragma once
 
 #include <cstdint>
