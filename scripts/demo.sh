@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything, writes one sample result file per program type and shows a
-# client session with the runner on one of them.
+# Builds everything, writes one sample result file per program type and shows
+# qel (info, ls, dump, export) at work on one of them through the runner.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -10,5 +10,10 @@ cmake --build "$build" -j "$(nproc)"
 samples="$build/samples"
 mkdir -p "$samples"
 "$build/tools/sample_files/qel_sample_files" "$samples"
-echo
-"$build/bin/k7m_client" --qelnums TNPRES --pull 0 TNPRES "${1:-$samples/tirpan.qel}"
+file=${1:-$samples/tirpan.qel}
+show() { echo; echo "\$ qel $*"; "$build/bin/qel" "$@"; }
+show info "$file"
+show ls --long "$file"
+show dump "$file" 'TNPRES[0]'
+show export "$file" "$samples/tirpan.h5"
+echo; echo "HDF5 file: $samples/tirpan.h5"

@@ -1,4 +1,5 @@
-// The client must notice a runner that dies instead of hanging.
+// The client must notice a runner that dies instead of hanging, and read a
+// pulled array in place and remove its segment whatever happens.
 #include <gtest/gtest.h>
 
 #include <boost/interprocess/sync/named_condition.hpp>
@@ -7,12 +8,15 @@
 
 #include "acknowledger.hpp"
 #include "client_error.hpp"
+#include "mapped_array.hpp"
 #include "runner_test_support.hpp"
 #include "session.hpp"
 
 namespace {
 
 using namespace k7m::test;
+using k7m::client::MappedArray;
+using k7m::client::ProtocolError;
 using k7m::client::RunnerGone;
 using k7m::client::RunnerProcess;
 using k7m::client::Session;
@@ -49,6 +53,40 @@ TEST(DeadRunner, IsNoticedWhileWaitingForItsMutex) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     mutex.unlock();
     remove_named_objects(base);
+}
+
+TEST(MappedArray, ReadsThePulledBytesInPlaceAndRemovesTheSegment) {
+    ScratchDir dir;
+    Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY);
+    session.initialize(dir.write("f", "array 117 3 1500\n"));
+    std::string segment;
+    {
+        const auto array = k7m::client::pull_mapped(session, 117);
+        ASSERT_TRUE(array);
+        segment = array->reply().segment;
+        ASSERT_EQ(array->bytes().size(), 12000u);
+        for (int i : {0, 1, 1499}) {
+            double value;
+            std::memcpy(&value, array->bytes().data() + 8 * i, 8);
+            EXPECT_EQ(value, 0.25 * i + 1.0) << i;
+        }
+        EXPECT_TRUE(fs::exists(kSharedDirectory / segment));
+    }
+    EXPECT_FALSE(fs::exists(kSharedDirectory / segment));
+    EXPECT_FALSE(k7m::client::pull_mapped(session, 5));
+}
+
+TEST(MappedArray, RefusesAnArrayOutsideItsSegmentAndStillRemovesIt) {
+    ScratchDir dir;
+    Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY);
+    session.initialize(dir.write("f", "array 117 1 10\n"));
+    for (const std::int64_t handle : {std::int64_t{-8}, std::int64_t{1} << 40}) {
+        auto reply = session.pull_reply("PULL_ARRAY_N 117");
+        ASSERT_TRUE(reply);
+        reply->handle = handle;
+        EXPECT_THROW(MappedArray{*reply}, ProtocolError) << handle;
+        EXPECT_FALSE(fs::exists(kSharedDirectory / reply->segment)) << handle;
+    }
 }
 
 }  // namespace
