@@ -6,6 +6,7 @@
 
 #include "element_types.hpp"
 #include "inspector_error.hpp"
+#include "interrupt.hpp"
 
 namespace k7m::inspector {
 
@@ -23,6 +24,7 @@ std::map<std::int32_t, ArrayName> names_by_number(client::Session& session,
     std::set<std::string> asked;
     for (const auto& name : names) {
         if (!asked.insert(name).second) continue;
+        stop_if_interrupted();
         const auto numbers = session.qel_numbers(name);
         for (std::size_t i = 0; i < numbers.size(); ++i) {
             if (numbers[i] < 1 || numbers[i] > highest) continue;
@@ -40,6 +42,7 @@ Catalogue read_catalogue(OpenedFile& file) {
     catalogue.names = session.list("GET_ARRNAMS");
     const auto by_number = names_by_number(session, catalogue.names, file.highest_number());
     for (std::int64_t n = 1; n <= file.highest_number(); ++n) {
+        if (n % 256 == 0) stop_if_interrupted();
         const auto number = static_cast<std::int32_t>(n);
         const auto info = session.array_info(number);
         if (!info) continue;
@@ -49,6 +52,17 @@ Catalogue read_catalogue(OpenedFile& file) {
         catalogue.entries.push_back(std::move(entry));
     }
     return catalogue;
+}
+
+std::optional<ArrayName> name_listing(client::Session& session,
+                                      const std::vector<std::string>& names, std::int32_t number) {
+    for (const auto& name : names) {
+        const auto numbers = session.qel_numbers(name);
+        const auto at = std::find(numbers.begin(), numbers.end(), number);
+        if (at != numbers.end())
+            return ArrayName{name, static_cast<std::int32_t>(at - numbers.begin())};
+    }
+    return std::nullopt;
 }
 
 std::vector<ArrayEntry> entries_named(const Catalogue& catalogue,

@@ -37,6 +37,11 @@ struct Catalogue {
 // by several names is given to the first name in the file's order.
 Catalogue read_catalogue(OpenedFile& file);
 
+// The name that lists `number` as read_catalogue gives it, found by asking
+// for the QEL numbers of `names` in order; none if no name lists it.
+std::optional<ArrayName> name_listing(client::Session& session,
+                                      const std::vector<std::string>& names, std::int32_t number);
+
 // The entries listed by any of `names`; throws InspectorError for a name the
 // file does not have.
 std::vector<ArrayEntry> entries_named(const Catalogue& catalogue,

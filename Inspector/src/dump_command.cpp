@@ -7,6 +7,7 @@
 #include "dump_formats.hpp"
 #include "element_types.hpp"
 #include "inspector_error.hpp"
+#include "interrupt.hpp"
 #include "mapped_array.hpp"
 #include "pending_file.hpp"
 #include "terminal.hpp"
@@ -21,16 +22,7 @@ ArrayEntry locate(OpenedFile& file, const ArraySelector& selector) {
     ArrayEntry entry;
     if (selector.number) {
         entry.qel_number = *selector.number;
-        // The name that lists it, as `ls` shows it.
-        const Catalogue names_only{session.list("GET_ARRNAMS"), {}};
-        for (const auto& name : names_only.names) {
-            const auto numbers = session.qel_numbers(name);
-            const auto at = std::find(numbers.begin(), numbers.end(), entry.qel_number);
-            if (at != numbers.end()) {
-                entry.name = ArrayName{name, static_cast<std::int32_t>(at - numbers.begin())};
-                break;
-            }
-        }
+        entry.name = name_listing(session, session.list("GET_ARRNAMS"), entry.qel_number);
     } else {
         const auto& wanted = *selector.name;
         const auto names = session.list("GET_ARRNAMS");
@@ -45,9 +37,12 @@ ArrayEntry locate(OpenedFile& file, const ArraySelector& selector) {
         entry.name = wanted;
     }
     const auto info = session.array_info(entry.qel_number);
-    if (!info)
+    if (!info && selector.number)
         throw InspectorError("no array with QEL number " + std::to_string(entry.qel_number) +
                              " on " + file.path());
+    if (!info)
+        throw InspectorError(describe({entry.qel_number, entry.name, 0, 0, {}}) + " is not on " +
+                             file.path());
     entry.type = info->type;
     entry.count = info->count;
     return entry;
@@ -111,6 +106,7 @@ int run_dump(const CommonOptions& common, const DumpOptions& options) {
         view.count = mapped->reply().count;
         view.bytes = mapped->bytes();
     }
+    stop_if_interrupted();
     deliver(options, view);
     mapped.reset();
     file.close();

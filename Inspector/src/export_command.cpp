@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdio>
 
 #include "array_selector.hpp"
@@ -8,6 +7,7 @@
 #include "element_types.hpp"
 #include "hdf5_writer.hpp"
 #include "inspector_error.hpp"
+#include "interrupt.hpp"
 #include "mapped_array.hpp"
 #include "pending_file.hpp"
 #include "progress_bar.hpp"
@@ -16,31 +16,6 @@
 namespace k7m::inspector {
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void note_interrupt(int) {
-    interrupted = 1;
-}
-
-// While an export runs, an interrupt stops it between two arrays, so that its
-// temporary file and the current segment are cleaned up on the way out.
-class InterruptCatcher {
-  public:
-    InterruptCatcher()
-        : previous_int_(std::signal(SIGINT, note_interrupt)),
-          previous_term_(std::signal(SIGTERM, note_interrupt)) {}
-    ~InterruptCatcher() {
-        std::signal(SIGINT, previous_int_);
-        std::signal(SIGTERM, previous_term_);
-    }
-    InterruptCatcher(const InterruptCatcher&) = delete;
-    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-  private:
-    void (*previous_int_)(int);
-    void (*previous_term_)(int);
-};
 
 // One array into the HDF5 file; only this array is in memory meanwhile.
 void export_array(OpenedFile& file, Hdf5Writer& writer, const ArrayEntry& entry) {
@@ -69,12 +44,8 @@ void report_skipped(const std::vector<ArrayEntry>& skipped) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-}  // namespace
-
-int run_export(const CommonOptions& common, const ExportOptions& options) {
-    for (const auto& name : options.arrays) check_array_name(name);
-    InterruptCatcher catcher;
-    interrupted = 0;
+// The export itself; run_export reports an interrupt for whatever it broke.
+void export_file(const CommonOptions& common, const ExportOptions& options) {
     OpenedFile file(common.paths, options.file, common.verbose);
     const FileFacts facts = read_facts(file);
     const Catalogue catalogue = read_catalogue(file);
@@ -90,7 +61,7 @@ int run_export(const CommonOptions& common, const ExportOptions& options) {
     ProgressBar bar(stderr, !options.quiet && is_terminal(stderr), chosen.size(), total_bytes);
     std::vector<ArrayEntry> skipped;
     for (const auto& entry : chosen) {
-        if (interrupted) throw InspectorError("interrupted; nothing was written");
+        stop_if_interrupted();
         if (is_pulled_type(entry.type))
             export_array(file, writer, entry);
         else
@@ -103,9 +74,16 @@ int run_export(const CommonOptions& common, const ExportOptions& options) {
     writer.close();
     bar.finish();
     file.close();
-    if (interrupted) throw InspectorError("interrupted; nothing was written");
+    stop_if_interrupted();
     pending.commit();
     report_skipped(skipped);
+}
+
+}  // namespace
+
+int run_export(const CommonOptions& common, const ExportOptions& options) {
+    for (const auto& name : options.arrays) check_array_name(name);
+    export_file(common, options);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "client_error.hpp"
 #include "commands.hpp"
 #include "inspector_error.hpp"
+#include "interrupt.hpp"
 
 namespace {
 
@@ -74,6 +75,11 @@ int dispatch(const CLI::App& app, const Requests& r) {
     return run_export(r.common, r.exporting);
 }
 
+void report(const std::exception& e) {
+    const bool from_runner = dynamic_cast<const k7m::client::ClientError*>(&e) != nullptr;
+    std::fprintf(stderr, "qel: %s%s\n", from_runner ? "runner: " : "", e.what());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,14 +106,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qel: %s (see qel --help)\n", e.what());
         return kBadCommandLine;
     }
+    InterruptCatcher catcher;
     try {
         return dispatch(app, requests);
-    } catch (const InspectorError& e) {
-        std::fprintf(stderr, "qel: %s\n", e.what());
-    } catch (const k7m::client::ClientError& e) {
-        std::fprintf(stderr, "qel: runner: %s\n", e.what());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "qel: %s\n", e.what());
+        // A lost runner or a failed write may be what the interrupt caused.
+        if (interrupted())
+            std::fprintf(stderr, "qel: interrupted\n");
+        else
+            report(e);
     }
     return kFailed;
 }

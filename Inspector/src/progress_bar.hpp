@@ -22,10 +22,8 @@ class ProgressBar {
     // Draws the final state and ends the line.
     void finish();
 
-    // The line as it is drawn, without the carriage return.
-    std::string line() const;
-
   private:
+    std::string line() const;
     using Clock = std::chrono::steady_clock;
     void draw(bool final);
 

@@ -3,7 +3,10 @@ on standard output and no output file, not even a half-written one."""
 import os
 import pathlib
 import re
+import signal
 import stat
+import subprocess
+import time
 
 import pytest
 
@@ -100,3 +103,35 @@ def test_segments_are_removed(qel, samples, tmp_path, arguments):
     segments = re.findall(r"^SHM_UUID: (K7M_[0-9a-f-]{36})$", log.read_text(), re.M)
     assert segments
     assert [s for s in segments if pathlib.Path("/dev/shm", s).exists()] == []
+
+
+def test_interrupted_export_cleans_up(qel, samples, tmp_path):
+    # A slow runner (each pull held back) that logs its replies; qel's process
+    # group is interrupted once the first array has been pulled.
+    log = tmp_path / "replies.log"
+    runner = write_script(tmp_path / "runner.sh", f"""#!/bin/sh
+while IFS= read -r line; do
+  case "$line" in PULL_ARRAY_N*) sleep 0.2;; esac
+  printf '%s\\n' "$line"
+done | "{os.environ['QEL_RUNNER']}" "$@" | tee -a "{log}"
+""")
+    out = tmp_path / "exports"
+    out.mkdir()
+    process = subprocess.Popen([qel.program, "--runner", runner, "export", samples / "tirpan.qel",
+                                out / "out.h5"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    deadline = time.monotonic() + 60
+    while "SHM_UUID" not in (log.read_text() if log.exists() else ""):
+        assert time.monotonic() < deadline and process.poll() is None
+        time.sleep(0.05)
+    os.killpg(process.pid, signal.SIGINT)  # as Ctrl-C at a terminal does
+    stdout, stderr = process.communicate(timeout=60)
+    assert (process.returncode, stdout, stderr) == (1, b"", b"qel: interrupted\n")
+    assert list(out.iterdir()) == []
+    replies = log.read_text()
+    segments = re.findall(r"^SHM_UUID: (K7M_[0-9a-f-]{36})$", replies, re.M)
+    runner_name = re.findall(r"^(K7M_[0-9a-f-]{36})$", replies, re.M)
+    assert segments and len(runner_name) == 1
+    # The segments are gone and the runner ended cleanly, removing its objects.
+    leftovers = segments + [runner_name[0] + "_cond"]
+    assert [s for s in leftovers if pathlib.Path("/dev/shm", s).exists()] == []
