@@ -44,8 +44,10 @@ void report_skipped(const std::vector<ArrayEntry>& skipped) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// The export itself; run_export reports an interrupt for whatever it broke.
-void export_file(const CommonOptions& common, const ExportOptions& options) {
+}  // namespace
+
+int run_export(const CommonOptions& common, const ExportOptions& options) {
+    for (const auto& name : options.arrays) check_array_name(name);
     OpenedFile file(common.paths, options.file, common.verbose);
     const FileFacts facts = read_facts(file);
     const Catalogue catalogue = read_catalogue(file);
@@ -77,13 +79,6 @@ void export_file(const CommonOptions& common, const ExportOptions& options) {
     stop_if_interrupted();
     pending.commit();
     report_skipped(skipped);
-}
-
-}  // namespace
-
-int run_export(const CommonOptions& common, const ExportOptions& options) {
-    for (const auto& name : options.arrays) check_array_name(name);
-    export_file(common, options);
     return 0;
 }
 
