@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Builds the runner, the library, the client and the sample-file writer (no
-# tests, no benchmarks), writes one sample result file per program type and
-# shows a client session with the runner on one of them.
+# Builds what the main job needs (the runner, the library, qel, the sample-file
+# writer and, when configured, the Python package; no tests, no benchmarks),
+# writes one sample result file per program type and shows qel (info, ls, dump,
+# export) and the Python package at work on one of them through the runner.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
-cmake --build "$build" -j "$(nproc)" --target k7m_runner qelutility_mod k7m_client qel_sample_files
+targets=(k7m_runner qelutility_mod qel qel_sample_files)
+if cmake --build "$build" --target help | grep -q '^\.\.\. k7m_python_extension'; then
+    targets+=(k7m_python_extension)
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 samples="$build/samples"
 mkdir -p "$samples"
 "$build/tools/sample_files/qel_sample_files" "$samples"
-echo
-"$build/bin/k7m_client" --qelnums TNPRES --pull 0 TNPRES "${1:-$samples/tirpan.qel}"
-if [ -f "$build/python/k7m/__init__.py" ]; then
+file=${1:-$samples/tirpan.qel}
+show() { echo; echo "\$ qel $*"; "$build/bin/qel" "$@"; }
+show info "$file"
+show ls --long "$file"
+show dump "$file" 'TNPRES[0]'
+show export "$file" "$samples/tirpan.h5"
+echo; echo "HDF5 file: $samples/tirpan.h5"
+if compgen -G "$build/python/k7m/_k7m*.so" >/dev/null; then
     echo
     echo "The same file from Python (Python/examples/first_look.py):"
-    PYTHONPATH="$build/python" /usr/bin/python3 "$root/Python/examples/first_look.py" "${1:-$samples/tirpan.qel}"
+    PYTHONPATH="$build/python" /usr/bin/python3 "$root/Python/examples/first_look.py" "$file"
 fi

@@ -1,5 +1,5 @@
-// The client must notice a runner that dies instead of hanging, and
-// k7m_client must print a session and leave no segment behind.
+// The client must notice a runner that dies instead of hanging, and read a
+// pulled array in place and remove its segment whatever happens.
 #include <gtest/gtest.h>
 
 #include <boost/interprocess/sync/named_condition.hpp>
@@ -8,12 +8,15 @@
 
 #include "acknowledger.hpp"
 #include "client_error.hpp"
+#include "mapped_array.hpp"
 #include "runner_test_support.hpp"
 #include "session.hpp"
 
 namespace {
 
 using namespace k7m::test;
+using k7m::client::MappedArray;
+using k7m::client::ProtocolError;
 using k7m::client::RunnerGone;
 using k7m::client::RunnerProcess;
 using k7m::client::Session;
@@ -52,38 +55,38 @@ TEST(DeadRunner, IsNoticedWhileWaitingForItsMutex) {
     remove_named_objects(base);
 }
 
-TEST(ClientProgram, PrintsASessionAndRemovesItsSegments) {
+TEST(MappedArray, ReadsThePulledBytesInPlaceAndRemovesTheSegment) {
     ScratchDir dir;
-    const auto file =
-        dir.write("f",
-                  "program 1\ntimestamp 2025-07-04 / 08-30-05\nheader Frame FA-2\n"
-                  "geom Girders\nres Displacement\narrnames 12\nloadsteps 2\nmaxloadprints 2\n"
-                  "qel TN 113 117\narray 117 3 3\narray 113 1 2\n");
-    RunnerProcess client(
-        K7M_CLIENT, {"--runner", K7M_FAKE_RUNNER, "--library", K7M_FAKE_LIBRARY, "--qelnums", "TN",
-                     "--pull-n", "117", "--pull", "0", "TN", "--pull-n", "5", file});
-    std::string output;
-    for (auto line = client.read_line(10s); line; line = client.read_line(10s))
-        output += *line + "\n";
-    EXPECT_EQ(client.wait_exit(10s), 0) << client.error_output();
-    for (const char* expected :
-         {"Program:       LANTOR\n", "Time stamp:    2025-07-04 / 08-30-05\n",
-          "Header (1):\n  Frame FA-2\n", "Geometries (1):\n  Girders\n",
-          "Result names (1):\n  Displacement\n", "Array names (12):\n",
-          "QEL numbers of TN: 113 117\n", "Array 117: DOUBLE PRECISION, 3 elements (segment K7M_",
-          "\n  [0] 1\n  [1] 1.25\n  [2] 1.5\n", "TN[0]: INTEGER, 2 elements (segment K7M_",
-          "\n  [0] -7\n  [1] -4\n", "Array 5: nothing to pull\n"})
-        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\nin:\n" << output;
-    // Each pulled array names its segment; the client removed every one.
-    int segments = 0;
-    const std::string marker = "(segment ";
-    for (auto at = output.find(marker); at != std::string::npos;
-         at = output.find(marker, at + 1), ++segments) {
-        const std::string name = output.substr(at + marker.size(), 40);
-        EXPECT_EQ(name.rfind("K7M_", 0), 0u) << name;
-        EXPECT_FALSE(fs::exists(kSharedDirectory / name)) << name;
+    Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY);
+    session.initialize(dir.write("f", "array 117 3 1500\n"));
+    std::string segment;
+    {
+        const auto array = k7m::client::pull_mapped(session, 117);
+        ASSERT_TRUE(array);
+        segment = array->reply().segment;
+        ASSERT_EQ(array->bytes().size(), 12000u);
+        for (int i : {0, 1, 1499}) {
+            double value;
+            std::memcpy(&value, array->bytes().data() + 8 * i, 8);
+            EXPECT_EQ(value, 0.25 * i + 1.0) << i;
+        }
+        EXPECT_TRUE(fs::exists(kSharedDirectory / segment));
     }
-    EXPECT_EQ(segments, 2);
+    EXPECT_FALSE(fs::exists(kSharedDirectory / segment));
+    EXPECT_FALSE(k7m::client::pull_mapped(session, 5));
+}
+
+TEST(MappedArray, RefusesAnArrayOutsideItsSegmentAndStillRemovesIt) {
+    ScratchDir dir;
+    Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY);
+    session.initialize(dir.write("f", "array 117 1 10\n"));
+    for (const std::int64_t handle : {std::int64_t{-8}, std::int64_t{1} << 40}) {
+        auto reply = session.pull_reply("PULL_ARRAY_N 117");
+        ASSERT_TRUE(reply);
+        reply->handle = handle;
+        EXPECT_THROW(MappedArray{*reply}, ProtocolError) << handle;
+        EXPECT_FALSE(fs::exists(kSharedDirectory / reply->segment)) << handle;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#include "catalogue.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "element_types.hpp"
+#include "inspector_error.hpp"
+#include "interrupt.hpp"
+
+namespace k7m::inspector {
+
+std::uint64_t ArrayEntry::bytes() const {
+    return static_cast<std::uint64_t>(count) * stored_element_size(type);
+}
+
+namespace {
+
+// QEL number → the first name (and index) that lists it.
+std::map<std::int32_t, ArrayName> names_by_number(client::Session& session,
+                                                  const std::vector<std::string>& names,
+                                                  std::int32_t highest) {
+    std::map<std::int32_t, ArrayName> by_number;
+    std::set<std::string> asked;
+    for (const auto& name : names) {
+        if (!asked.insert(name).second) continue;
+        stop_if_interrupted();
+        const auto numbers = session.qel_numbers(name);
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if (numbers[i] < 1 || numbers[i] > highest) continue;
+            by_number.try_emplace(numbers[i], ArrayName{name, static_cast<std::int32_t>(i)});
+        }
+    }
+    return by_number;
+}
+
+}  // namespace
+
+Catalogue read_catalogue(OpenedFile& file) {
+    auto& session = file.session();
+    Catalogue catalogue;
+    catalogue.names = session.list("GET_ARRNAMS");
+    const auto by_number = names_by_number(session, catalogue.names, file.highest_number());
+    for (std::int64_t n = 1; n <= file.highest_number(); ++n) {
+        if (n % 256 == 0) stop_if_interrupted();
+        const auto number = static_cast<std::int32_t>(n);
+        const auto info = session.array_info(number);
+        if (!info) continue;
+        ArrayEntry entry{number, std::nullopt, info->type, info->count};
+        if (const auto named = by_number.find(number); named != by_number.end())
+            entry.name = named->second;
+        catalogue.entries.push_back(std::move(entry));
+    }
+    return catalogue;
+}
+
+std::optional<ArrayName> name_listing(client::Session& session,
+                                      const std::vector<std::string>& names, std::int32_t number) {
+    for (const auto& name : names) {
+        const auto numbers = session.qel_numbers(name);
+        const auto at = std::find(numbers.begin(), numbers.end(), number);
+        if (at != numbers.end())
+            return ArrayName{name, static_cast<std::int32_t>(at - numbers.begin())};
+    }
+    return std::nullopt;
+}
+
+std::vector<ArrayEntry> entries_named(const Catalogue& catalogue,
+                                      const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+        if (std::find(catalogue.names.begin(), catalogue.names.end(), name) ==
+            catalogue.names.end())
+            throw InspectorError("no array named " + name + " on the file");
+    }
+    std::vector<ArrayEntry> chosen;
+    for (const auto& entry : catalogue.entries) {
+        if (entry.name && std::find(names.begin(), names.end(), entry.name->name) != names.end())
+            chosen.push_back(entry);
+    }
+    return chosen;
+}
+
+}  // namespace k7m::inspector

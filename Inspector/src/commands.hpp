@@ -1,0 +1,48 @@
+// The subcommands of qel. Each returns the program's exit status and throws
+// InspectorError (or a client error) for a failure to report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runner_paths.hpp"
+
+namespace k7m::inspector {
+
+// Options every subcommand takes.
+struct CommonOptions {
+    RunnerPaths paths;
+    bool verbose = false;  // the library's own lines to standard error
+};
+
+struct InfoOptions {
+    std::string file;
+    bool json = false;
+};
+
+struct ListOptions {
+    std::string file;
+    bool long_form = false;
+    bool json = false;
+};
+
+struct DumpOptions {
+    std::string file;
+    std::string array;                 // a QEL number or NAME[INDEX]
+    std::string format_name = "text";  // text, csv, json or npy
+    std::string output;                // empty: standard output
+};
+
+struct ExportOptions {
+    std::string file;
+    std::string output;
+    std::vector<std::string> arrays;  // names; empty: every array
+    bool quiet = false;
+};
+
+int run_info(const CommonOptions& common, const InfoOptions& options);
+int run_ls(const CommonOptions& common, const ListOptions& options);
+int run_dump(const CommonOptions& common, const DumpOptions& options);
+int run_export(const CommonOptions& common, const ExportOptions& options);
+
+}  // namespace k7m::inspector

@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+#include "array_selector.hpp"
+#include "commands.hpp"
+#include "dump_formats.hpp"
+#include "element_types.hpp"
+#include "inspector_error.hpp"
+#include "interrupt.hpp"
+#include "mapped_array.hpp"
+#include "pending_file.hpp"
+#include "terminal.hpp"
+
+namespace k7m::inspector {
+
+namespace {
+
+// The QEL number and name of the array `selector` picks.
+ArrayEntry locate(OpenedFile& file, const ArraySelector& selector) {
+    auto& session = file.session();
+    ArrayEntry entry;
+    if (selector.number) {
+        entry.qel_number = *selector.number;
+        entry.name = name_listing(session, session.list("GET_ARRNAMS"), entry.qel_number);
+    } else {
+        const auto& wanted = *selector.name;
+        const auto names = session.list("GET_ARRNAMS");
+        if (std::find(names.begin(), names.end(), wanted.name) == names.end())
+            throw InspectorError("no array named " + wanted.name + " on " + file.path());
+        const auto numbers = session.qel_numbers(wanted.name);
+        if (static_cast<std::size_t>(wanted.index) >= numbers.size())
+            throw InspectorError(wanted.name + "[" + std::to_string(wanted.index) +
+                                 "]: index out of range (" + wanted.name + " has " +
+                                 std::to_string(numbers.size()) + " QEL numbers)");
+        entry.qel_number = numbers[static_cast<std::size_t>(wanted.index)];
+        entry.name = wanted;
+    }
+    const auto info = session.array_info(entry.qel_number);
+    if (!info && selector.number)
+        throw InspectorError("no array with QEL number " + std::to_string(entry.qel_number) +
+                             " on " + file.path());
+    if (!info)
+        throw InspectorError(describe({entry.qel_number, entry.name, 0, 0, {}}) + " is not on " +
+                             file.path());
+    entry.type = info->type;
+    entry.count = info->count;
+    return entry;
+}
+
+void write_format(std::ostream& out, const std::string& format, const ArrayView& array) {
+    if (format == "csv")
+        write_csv(out, array);
+    else if (format == "json")
+        write_json(out, array);
+    else if (format == "npy")
+        write_npy(out, array);
+    else if (format == "text")
+        write_text(out, array);
+    else
+        throw InspectorError("no output format " + format);
+}
+
+// Writes to the --output file (complete or not at all) or to standard output.
+void deliver(const DumpOptions& options, const ArrayView& array) {
+    if (options.output.empty()) {
+        write_format(std::cout, options.format_name, array);
+        std::cout.flush();
+        if (!std::cout) throw InspectorError("cannot write to standard output");
+        return;
+    }
+    PendingFile pending(options.output);
+    {
+        std::ofstream out(pending.temporary(), std::ios::binary | std::ios::trunc);
+        if (!out) throw InspectorError(options.output + ": cannot write there");
+        write_format(out, options.format_name, array);
+        out.close();
+        if (!out) throw InspectorError(options.output + ": cannot write there");
+    }
+    pending.commit();
+}
+
+}  // namespace
+
+int run_dump(const CommonOptions& common, const DumpOptions& options) {
+    const ArraySelector selector = parse_selector(options.array);
+    if (options.format_name == "npy" && options.output.empty() && is_terminal(stdout))
+        throw InspectorError("npy is binary: give --output PATH or redirect standard output");
+    OpenedFile file(common.paths, options.file, common.verbose);
+    const ArrayEntry entry = locate(file, selector);
+    if (!is_pulled_type(entry.type))
+        throw InspectorError(describe({entry.qel_number, entry.name, entry.type, entry.count, {}}) +
+                             " holds " + std::string(type_name(entry.type)) +
+                             " elements, which the runner does not hand out");
+    ArrayView view{entry.qel_number, entry.name, entry.type, entry.count, {}};
+    // An empty array has nothing to pull: the runner answers such a pull "0".
+    auto mapped = [&]() -> std::optional<client::MappedArray> {
+        if (entry.count == 0) return std::nullopt;
+        return client::pull_mapped(file.session(), entry.qel_number);
+    }();
+    if (entry.count > 0) {
+        if (!mapped)
+            throw InspectorError("the runner could not read " + describe(view) +
+                                 " (has the file changed?)");
+        view.type = mapped->reply().type;
+        view.count = mapped->reply().count;
+        view.bytes = mapped->bytes();
+    }
+    stop_if_interrupted();
+    deliver(options, view);
+    mapped.reset();
+    file.close();
+    return 0;
+}
+
+}  // namespace k7m::inspector

@@ -1,0 +1,25 @@
+#include "dump_formats.hpp"
+#include "number_text.hpp"
+#include "text_sink.hpp"
+
+namespace k7m::inspector {
+
+void write_csv(std::ostream& out, const ArrayView& array) {
+    TextSink sink(out);
+    auto& text = sink.buffer();
+    text += "index,value\n";
+    std::int32_t index = 0;
+    for_each_value(array, [&](auto value) {
+        append_number(text, index++);
+        text += ',';
+        if constexpr (std::is_same_v<decltype(value), std::int32_t>)
+            append_number(text, value);
+        else
+            append_number(text, value, NonFinite::Bare);
+        text += '\n';
+        sink.maybe_flush();
+    });
+    sink.flush();
+}
+
+}  // namespace k7m::inspector

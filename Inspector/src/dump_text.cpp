@@ -1,0 +1,40 @@
+#include <algorithm>
+
+#include "dump_formats.hpp"
+#include "element_types.hpp"
+#include "json_text.hpp"
+#include "number_text.hpp"
+#include "text_sink.hpp"
+
+namespace k7m::inspector {
+
+std::string describe(const ArrayView& array) {
+    const std::string number = std::to_string(array.qel_number);
+    if (!array.name) return "QEL number " + number + " (no name)";
+    return printable(array.name->name) + "[" + std::to_string(array.name->index) +
+           "] (QEL number " + number + ")";
+}
+
+void write_text(std::ostream& out, const ArrayView& array) {
+    TextSink sink(out);
+    auto& text = sink.buffer();
+    text += "# " + describe(array) + ": " + std::to_string(array.count) + " " +
+            std::string(type_name(array.type)) + " values\n";
+    const std::size_t width = std::to_string(std::max(array.count - 1, 0)).size();
+    std::size_t index = 0;
+    for_each_value(array, [&](auto value) {
+        const std::string position = std::to_string(index++);
+        text.append(width - position.size(), ' ');
+        text += position;
+        text += ' ';
+        if constexpr (std::is_same_v<decltype(value), std::int32_t>)
+            append_number(text, value);
+        else
+            append_number(text, value, NonFinite::Bare);
+        text += '\n';
+        sink.maybe_flush();
+    });
+    sink.flush();
+}
+
+}  // namespace k7m::inspector

@@ -1,0 +1,85 @@
+#include <cstdio>
+
+#include "array_selector.hpp"
+#include "catalogue.hpp"
+#include "commands.hpp"
+#include "dump_formats.hpp"
+#include "element_types.hpp"
+#include "hdf5_writer.hpp"
+#include "inspector_error.hpp"
+#include "interrupt.hpp"
+#include "mapped_array.hpp"
+#include "pending_file.hpp"
+#include "progress_bar.hpp"
+#include "terminal.hpp"
+
+namespace k7m::inspector {
+
+namespace {
+
+// One array into the HDF5 file; only this array is in memory meanwhile.
+void export_array(OpenedFile& file, Hdf5Writer& writer, const ArrayEntry& entry) {
+    ArrayView view{entry.qel_number, entry.name, entry.type, entry.count, {}};
+    if (entry.count == 0) {
+        writer.write_array(view);  // the runner does not pull empty arrays
+        return;
+    }
+    const auto mapped = client::pull_mapped(file.session(), entry.qel_number);
+    if (!mapped)
+        throw InspectorError("the runner could not read " + describe(view) +
+                             " (has the file changed?)");
+    view.type = mapped->reply().type;
+    view.count = mapped->reply().count;
+    view.bytes = mapped->bytes();
+    writer.write_array(view);
+}
+
+void report_skipped(const std::vector<ArrayEntry>& skipped) {
+    if (skipped.empty()) return;
+    std::string line =
+        "qel: not exported, the runner hands out integer, real and double arrays only:";
+    for (const auto& entry : skipped)
+        line += " " + std::to_string(entry.qel_number) + " (" + std::string(type_name(entry.type)) +
+                ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+int run_export(const CommonOptions& common, const ExportOptions& options) {
+    for (const auto& name : options.arrays) check_array_name(name);
+    OpenedFile file(common.paths, options.file, common.verbose);
+    const FileFacts facts = read_facts(file);
+    const Catalogue catalogue = read_catalogue(file);
+    const std::vector<ArrayEntry> chosen =
+        options.arrays.empty() ? catalogue.entries : entries_named(catalogue, options.arrays);
+
+    PendingFile pending(options.output);
+    Hdf5Writer writer(pending.temporary());
+    writer.write_facts(facts);
+    std::uint64_t total_bytes = 0;
+    for (const auto& entry : chosen)
+        if (is_pulled_type(entry.type)) total_bytes += entry.bytes();
+    ProgressBar bar(stderr, !options.quiet && is_terminal(stderr), chosen.size(), total_bytes);
+    std::vector<ArrayEntry> skipped;
+    for (const auto& entry : chosen) {
+        stop_if_interrupted();
+        if (is_pulled_type(entry.type))
+            export_array(file, writer, entry);
+        else
+            skipped.push_back(entry);
+        bar.advance(is_pulled_type(entry.type) ? entry.bytes() : 0);
+    }
+    std::vector<std::int32_t> skipped_numbers;
+    for (const auto& entry : skipped) skipped_numbers.push_back(entry.qel_number);
+    writer.write_skipped(skipped_numbers);
+    writer.close();
+    bar.finish();
+    file.close();
+    stop_if_interrupted();
+    pending.commit();
+    report_skipped(skipped);
+    return 0;
+}
+
+}  // namespace k7m::inspector

@@ -1,0 +1,41 @@
+// The HDF5 file of `export`, written one array at a time in the layout of
+// export_layout.hpp. Root attributes: source_file, program, time_stamp,
+// highest_qel_number, header, geometry_names, result_names (string lists)
+// and skipped_qel_numbers (arrays the runner does not hand out). Each dataset
+// holds its array in the machine's byte order, with the attributes qel_number
+// and type_code, and name and index when a name lists it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "array_view.hpp"
+#include "file_facts.hpp"
+#include "hdf5_handle.hpp"
+
+namespace k7m::inspector {
+
+class Hdf5Writer {
+  public:
+    // Creates `path`, replacing its contents. HDF5's own error printing is
+    // turned off: failures come back as InspectorError.
+    explicit Hdf5Writer(const std::filesystem::path& path);
+
+    void write_facts(const FileFacts& facts);
+    void write_array(const ArrayView& array);
+    void write_skipped(const std::vector<std::int32_t>& qel_numbers);
+
+    // Flushes and closes the file; throws if HDF5 could not.
+    void close();
+
+  private:
+    GroupHandle group_for(const ArrayView& array);
+
+    FileHandle file_;
+    std::set<std::string> group_names_;  // groups made so far
+};
+
+}  // namespace k7m::inspector

@@ -1,0 +1,24 @@
+// What `qel info` prints, for people and for scripts.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+
+#include "file_facts.hpp"
+
+namespace k7m::inspector {
+
+struct InfoSummary {
+    FileFacts facts;
+    std::size_t array_names = 0;  // names the file lists
+    std::size_t arrays = 0;       // arrays on the file
+};
+
+// Labelled lines; lists indented below their label.
+void print_info_text(std::ostream& out, const InfoSummary& info);
+
+// {"file":…,"program":…,"time_stamp":…,"highest_qel_number":…,"header":[…],
+//  "geometry_names":[…],"result_names":[…],"array_names":…,"arrays":…}
+void print_info_json(std::ostream& out, const InfoSummary& info);
+
+}  // namespace k7m::inspector

@@ -1,0 +1,120 @@
+// qel: inspects QEL result files through the runner and exports their arrays.
+//
+//   qel info FILE [--json]
+//   qel ls FILE [--long] [--json]
+//   qel dump FILE (NUMBER | NAME[INDEX]) [--format text|csv|json|npy] [--output PATH]
+//   qel export FILE OUT.h5 [--arrays NAME...] [--quiet]
+//
+// Failures are one line on standard error and exit status 1; a wrong command
+// line exits with status 2.
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include "client_error.hpp"
+#include "commands.hpp"
+#include "inspector_error.hpp"
+#include "interrupt.hpp"
+
+namespace {
+
+using namespace k7m::inspector;
+
+constexpr int kFailed = 1;
+constexpr int kBadCommandLine = 2;
+
+struct Requests {
+    CommonOptions common;
+    InfoOptions info;
+    ListOptions ls;
+    DumpOptions dump;
+    ExportOptions exporting;
+};
+
+void add_common_options(CLI::App& app, CommonOptions& common) {
+    app.add_option("--runner", common.paths.runner, "the runner program")
+        ->default_str("k7m_runner beside qel");
+    app.add_option("--library", common.paths.library, "the result library")
+        ->default_str("the one beside qel");
+    app.add_flag("-v,--verbose", common.verbose,
+                 "copy the library's own messages to standard error");
+}
+
+void add_subcommands(CLI::App& app, Requests& r) {
+    auto* info = app.add_subcommand("info", "program, time stamp, header, names and counts");
+    info->add_option("FILE", r.info.file, "a QEL result file")->required();
+    info->add_flag("--json", r.info.json, "one JSON object instead of labelled lines");
+
+    auto* ls = app.add_subcommand("ls", "one line per array on the file");
+    ls->add_option("FILE", r.ls.file, "a QEL result file")->required();
+    ls->add_flag("-l,--long", r.ls.long_form, "add element type, count and bytes");
+    ls->add_flag("--json", r.ls.json, "a JSON array of objects instead of columns");
+
+    auto* dump = app.add_subcommand("dump", "the values of one array");
+    dump->add_option("FILE", r.dump.file, "a QEL result file")->required();
+    dump->add_option("ARRAY", r.dump.array, "a QEL number, or NAME[INDEX] (e.g. TNPRES[0])")
+        ->required();
+    dump->add_option("-f,--format", r.dump.format_name, "text, csv, json or npy")
+        ->check(CLI::IsMember({"text", "csv", "json", "npy"}))
+        ->default_str("text");
+    dump->add_option("-o,--output", r.dump.output, "write to PATH instead of standard output");
+
+    auto* exporting = app.add_subcommand("export", "every array (or those named) into HDF5");
+    exporting->add_option("FILE", r.exporting.file, "a QEL result file")->required();
+    exporting->add_option("OUT", r.exporting.output, "the HDF5 file to write")->required();
+    exporting->add_option("--arrays", r.exporting.arrays, "only the arrays of these names")
+        ->expected(1, -1);
+    exporting->add_flag("-q,--quiet", r.exporting.quiet, "no progress bar");
+}
+
+int dispatch(const CLI::App& app, const Requests& r) {
+    if (app.got_subcommand("info")) return run_info(r.common, r.info);
+    if (app.got_subcommand("ls")) return run_ls(r.common, r.ls);
+    if (app.got_subcommand("dump")) return run_dump(r.common, r.dump);
+    return run_export(r.common, r.exporting);
+}
+
+void report(const std::exception& e) {
+    const bool from_runner = dynamic_cast<const k7m::client::ClientError*>(&e) != nullptr;
+    std::fprintf(stderr, "qel: %s%s\n", from_runner ? "runner: " : "", e.what());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A reader that goes away (qel dump … | head) is a write error to report,
+    // not a reason to die with a segment left behind.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    CLI::App app("Inspects QEL result files through the runner and exports their arrays.", "qel");
+    Requests requests;
+    requests.common.paths = paths_beside_program();
+    add_common_options(app, requests.common);
+    // Subcommands take the common options after their own arguments too.
+    app.fallthrough();
+    add_subcommands(app, requests);
+    app.require_subcommand(1);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "qel: %s (see qel --help)\n", e.what());
+        return kBadCommandLine;
+    }
+    InterruptCatcher catcher;
+    try {
+        return dispatch(app, requests);
+    } catch (const std::exception& e) {
+        // A lost runner or a failed write may be what the interrupt caused.
+        if (interrupted())
+            std::fprintf(stderr, "qel: interrupted\n");
+        else
+            report(e);
+    }
+    return kFailed;
+}

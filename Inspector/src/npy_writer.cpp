@@ -1,0 +1,55 @@
+// numpy's .npy format, version 1.0: magic, version, a 16-bit header length,
+// a Python-literal header padded so the data starts at a multiple of 64, data.
+#include <bit>
+#include <cstdint>
+
+#include "dump_formats.hpp"
+#include "inspector_error.hpp"
+
+namespace k7m::inspector {
+
+namespace {
+
+std::string npy_dtype(std::int32_t type) {
+    const char order = std::endian::native == std::endian::little ? '<' : '>';
+    switch (type) {
+        case 1:
+            return std::string(1, order) + "i4";
+        case 2:
+            return std::string(1, order) + "f4";
+        case 3:
+            return std::string(1, order) + "f8";
+        default:
+            throw InspectorError("no npy type for element type " + std::to_string(type));
+    }
+}
+
+std::string npy_header(const ArrayView& array) {
+    std::string dict = "{'descr': '" + npy_dtype(array.type) +
+                       "', 'fortran_order': False, 'shape': (" + std::to_string(array.count) +
+                       ",), }";
+    constexpr std::size_t kPreamble = 10;  // magic (6), version (2), length (2)
+    const std::size_t unpadded = kPreamble + dict.size() + 1;
+    dict.append((64 - unpadded % 64) % 64, ' ');
+    dict += '\n';
+    const auto length = static_cast<std::uint16_t>(dict.size());
+    std::string header = "\x93NUMPY";
+    header += '\x01';
+    header += '\x00';
+    header += static_cast<char>(length & 0xFF);
+    header += static_cast<char>(length >> 8);
+    return header + dict;
+}
+
+}  // namespace
+
+void write_npy(std::ostream& out, const ArrayView& array) {
+    const std::string header = npy_header(array);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out.write(reinterpret_cast<const char*>(array.bytes.data()),
+              static_cast<std::streamsize>(array.bytes.size()));
+    out.flush();
+    if (!out) throw InspectorError("cannot write the output");
+}
+
+}  // namespace k7m::inspector
