@@ -8,7 +8,6 @@
 // Failures are one line on standard error and exit status 1; a wrong command
 // line exits with status 2.
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -16,6 +15,7 @@
 #include "commands.hpp"
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
+#include "standard_streams.hpp"
 
 namespace {
 
@@ -83,11 +83,7 @@ void report(const std::exception& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
-    // A reader that goes away (qel dump … | head) is a write error to report,
-    // not a reason to die with a segment left behind.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    survive_a_closed_reader();
     CLI::App app("Inspects QEL result files through the runner and exports their arrays.", "qel");
     Requests requests;
     requests.common.paths = paths_beside_program();
