@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
     add_common_options(app, requests.common);
     // Subcommands take the common options after their own arguments too.
     app.fallthrough();
+    // Options start with '-' on every system: a path such as /data/run.qel is
+    // an argument, never a Windows-style option.
+    app.allow_windows_style_options(false);
     add_subcommands(app, requests);
     app.require_subcommand(1);
     try {

@@ -1,12 +1,17 @@
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include "standard_streams.hpp"
 
 namespace k7m::inspector {
 
 bool is_terminal(std::FILE* stream) {
-    return ::_isatty(::_fileno(stream)) != 0;
+    // Only a console has a console mode; _isatty would also say yes for any
+    // character device, the null device (> NUL) among them.
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
 }
 
 void write_bytes_unchanged(std::FILE* stream) {
