@@ -45,5 +45,6 @@ def runner_and_library(runner=None, library=None):
         if library is not None or os.path.isfile(found_library):
             return found, found_library
     raise RunnerError(
-        "no k7m_runner found beside the k7m package; pass runner= (and library=) to k7m.open"
+        "no k7m_runner found built or installed with the k7m package; pass runner= (and "
+        "library=) to k7m.open"
     )
