@@ -12,7 +12,6 @@ import pytest
 from conftest import SAMPLE_PROGRAMS, qel_info, required, run, user_environment
 
 
-
 def test_library_is_versioned_with_its_links(build, prefix):
     libdir = prefix / build.libdir
     real = libdir / f"libqelutility_mod.so.{build.version}"
