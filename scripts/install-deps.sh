@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(g++ cmake make clang-format-14 googletest libgtest-dev libgmock-dev libbenchmark-dev
           libboost1.81-dev
           python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-dask
-          python3-distributed python3-h5py gcc libcli11-dev libhdf5-dev strace)
+          python3-distributed python3-h5py gcc libcli11-dev libhdf5-dev strace
+          dpkg-dev file pkgconf)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

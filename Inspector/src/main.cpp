@@ -4,16 +4,19 @@
 //   qel ls FILE [--long] [--json]
 //   qel dump FILE (NUMBER | NAME[INDEX]) [--format text|csv|json|npy] [--output PATH]
 //   qel export FILE OUT.h5 [--arrays NAME...] [--quiet]
+//   qel --version
 //
 // Failures are one line on standard error and exit status 1; a wrong command
 // line exits with status 2.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "client_error.hpp"
 #include "commands.hpp"
 #include "inspector_error.hpp"
+#include "installation.hpp"
 #include "interrupt.hpp"
 #include "standard_streams.hpp"
 
@@ -36,7 +39,7 @@ void add_common_options(CLI::App& app, CommonOptions& common) {
     app.add_option("--runner", common.paths.runner, "the runner program")
         ->default_str("k7m_runner beside qel");
     app.add_option("--library", common.paths.library, "the result library")
-        ->default_str("the one beside qel");
+        ->default_str("the one the runner links");
     app.add_flag("-v,--verbose", common.verbose,
                  "copy the library's own messages to standard error");
 }
@@ -85,6 +88,7 @@ void report(const std::exception& e) {
 int main(int argc, char** argv) {
     survive_a_closed_reader();
     CLI::App app("Inspects QEL result files through the runner and exports their arrays.", "qel");
+    app.set_version_flag("--version", "qel " + std::string(k7m::client::version()));
     Requests requests;
     requests.common.paths = paths_beside_program();
     add_common_options(app, requests.common);
@@ -101,6 +105,8 @@ int main(int argc, char** argv) {
         return app.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "qel: %s (see qel --help)\n", e.what());
         return kBadCommandLine;

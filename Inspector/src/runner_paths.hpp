@@ -10,7 +10,8 @@ struct RunnerPaths {
     std::string library;
 };
 
-// k7m_runner and the result library in the folder of the qel program itself.
+// k7m_runner in the folder of the qel program itself, and the result library
+// that runner links (beside it, or in the library folder of an install).
 RunnerPaths paths_beside_program();
 
 }  // namespace k7m::inspector

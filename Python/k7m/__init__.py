@@ -11,6 +11,7 @@ shared memory; the numpy array reads it there without a copy. ``map_files``
 runs a function over many files with Dask.
 """
 
+from ._k7m import version as __version__
 from ._dask import map_files
 from ._errors import (
     ClosedFileError,

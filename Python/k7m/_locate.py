@@ -2,28 +2,25 @@
 
 import os
 
+from . import _k7m
 from ._errors import RunnerError
 
 _RUNNER = "k7m_runner"
-_LIBRARY = "libqelutility_mod.so"
 
 
-def _candidates():
-    """(runner, library) pairs to try, best first."""
+def _runners():
+    """Runner programs to try, best first."""
     try:
         from . import _build_config
     except ImportError:
         pass
     else:
-        yield _build_config.RUNNER, _build_config.LIBRARY
-    # An installed package lies in PREFIX/lib/pythonX/.../k7m: look for
-    # PREFIX/bin/k7m_runner, with the library beside it or in PREFIX/lib.
-    here = os.path.dirname(os.path.abspath(__file__))
-    folder = os.path.dirname(here)
+        yield _build_config.RUNNER
+    # An installed package lies in PREFIX/lib/python3/dist-packages/k7m: look
+    # for PREFIX/bin/k7m_runner in the folders above it.
+    folder = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     while True:
-        runner = os.path.join(folder, "bin", _RUNNER)
-        yield runner, os.path.join(folder, "bin", _LIBRARY)
-        yield runner, os.path.join(folder, "lib", _LIBRARY)
+        yield os.path.join(folder, "bin", _RUNNER)
         parent = os.path.dirname(folder)
         if parent == folder:
             return
@@ -32,16 +29,22 @@ def _candidates():
 
 def runner_and_library(runner=None, library=None):
     """The runner program and result library to use: the ones given, else the
-    ones built or installed with this package. A library not given is looked
-    for beside the runner first. Raises ``RunnerError`` when none is found."""
+    runner built or installed with this package. A library not given is the
+    one the runner links (beside it, or in the library folder of its install
+    prefix), as every client of the runner chooses it. Raises ``RunnerError``
+    when no runner is found."""
     if runner is not None:
         runner = os.fspath(runner)
         if library is None:
-            library = os.path.join(os.path.dirname(os.path.abspath(runner)), _LIBRARY)
+            library = _k7m.library_for_runner(runner)
         return runner, os.fspath(library)
-    for found_runner, found_library in _candidates():
-        if os.access(found_runner, os.X_OK) and (library is not None or os.path.isfile(found_library)):
-            return found_runner, os.fspath(library) if library is not None else found_library
+    for found in _runners():
+        if not os.access(found, os.X_OK):
+            continue
+        found_library = _k7m.library_for_runner(found) if library is None else os.fspath(library)
+        if library is not None or os.path.isfile(found_library):
+            return found, found_library
     raise RunnerError(
-        "no k7m_runner found beside the k7m package; pass runner= (and library=) to k7m.open"
+        "no k7m_runner found built or installed with the k7m package; pass runner= (and "
+        "library=) to k7m.open"
     )

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "client_error.hpp"
+#include "installation.hpp"
 #include "numpy_array.hpp"
 #include "runner_session.hpp"
 
@@ -56,6 +58,14 @@ PYBIND11_MODULE(_k7m, m) {
     m.doc() = "Runner sessions and zero-copy arrays under the k7m package.";
     py::register_exception_translator(translate);
     using release = py::call_guard<py::gil_scoped_release>;
+
+    m.attr("version") = std::string(client::version());
+    m.def(
+        "library_for_runner",
+        [](const std::string& runner) { return client::library_for_runner(runner).string(); },
+        py::arg("runner"),
+        "The result library that the runner program links: beside it, or in the library\n"
+        "folder of its install prefix; the path every client passes to the runner.");
 
     py::class_<SegmentView, std::shared_ptr<SegmentView>>(
         m, "SegmentView",

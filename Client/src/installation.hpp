@@ -1,0 +1,27 @@
+// What a program built on the client library knows of its own installation:
+// the project's version, and which result library a runner must be given.
+//
+// A runner checks at start-up that the library named on its command line is
+// the very file its loader linked; library_for_runner names that file, so
+// every client passes the same path by default:
+//   build tree:  build/bin/k7m_runner   -> build/bin/libqelutility_mod.so.1
+//   installed:   PREFIX/bin/k7m_runner  -> PREFIX/lib/<multiarch>/libqelutility_mod.so.1
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace k7m::client {
+
+// The version of this build, "major.minor.patch".
+std::string_view version();
+
+// The result library that the runner program `runner` links: the first that
+// exists of the places its loader searches, in the loader's order (beside the
+// runner, then the library folder of its install prefix), named by the
+// library's SONAME. The runner's folder is taken with symbolic links resolved,
+// as the loader does. When none exists, the one beside the runner, so that the
+// runner's own message names what is missing.
+std::filesystem::path library_for_runner(const std::filesystem::path& runner);
+
+}  // namespace k7m::client

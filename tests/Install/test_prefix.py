@@ -1,0 +1,148 @@
+"""An install under a temporary prefix as other people's builds and a user
+meet it: programs built against it from outside the tree with find_package
+and with pkg-config, the installed qel and the installed Python package, each
+with only the prefix on its paths."""
+import json
+import os
+import pathlib
+import shlex
+import subprocess
+
+import pytest
+from conftest import SAMPLE_PROGRAMS, qel_info, required, run, user_environment
+
+
+def test_library_is_versioned_with_its_links(build, prefix):
+    libdir = prefix / build.libdir
+    real = libdir / f"libqelutility_mod.so.{build.version}"
+    assert real.is_file() and not real.is_symlink()
+    for link, target in [(build.library_link, real.name), ("libqelutility_mod.so", build.library_link)]:
+        assert os.readlink(libdir / link) == target
+    dynamic = run(["readelf", "-d", real]).stdout
+    assert f"Library soname: [{build.library_link}]" in dynamic
+
+
+def test_installed_runner_loads_the_library_of_its_prefix(build, prefix, elsewhere):
+    loaded = run(["ldd", prefix / "bin" / "k7m_runner"], env=user_environment(), cwd=elsewhere).stdout
+    line = next(l for l in loaded.splitlines() if build.library_link in l)
+    found = line.split("=>")[1].split("(")[0].strip()
+    assert os.path.realpath(found) == os.path.realpath(prefix / build.libdir / build.library_link)
+
+
+def test_installed_text_files_name_no_build_or_source_folder(build, prefix):
+    """Relocatable: config files, scripts and modules hold no path of this machine's build."""
+    leaks = []
+    for path in sorted(p for p in prefix.rglob("*") if p.is_file() and not p.is_symlink()):
+        content = path.read_bytes()
+        if content.startswith((b"\x7fELF", b"!<arch>\n")):
+            continue  # object code, whose debugging data names its sources
+        for folder in (build.dir, build.source_dir):
+            if str(folder).encode() in content:
+                leaks.append(f"{path.relative_to(prefix)} names {folder}")
+    assert leaks == []
+
+
+@pytest.fixture(scope="module")
+def find_package_consumers(build, prefix, tmp_path_factory):
+    """The consumer programs configured and built with find_package(k7m CONFIG)."""
+    out = tmp_path_factory.mktemp("find_package")
+    run([build.cmake, "-S", build.consumers, "-B", out, f"-DCMAKE_PREFIX_PATH={prefix}",
+         f"-DK7M_REQUIRED_VERSION={build.version}"], env=user_environment())
+    run([build.cmake, "--build", out], env=user_environment())
+    return out
+
+
+@pytest.fixture(scope="module")
+def pkg_config_consumer(build, prefix, tmp_path_factory):
+    """program_type.c compiled and linked with what pkg-config says."""
+    env = user_environment(PKG_CONFIG_PATH=prefix / build.libdir / "pkgconfig")
+    assert run(["pkg-config", "--modversion", "qelutility_mod"], env=env).stdout.strip() == build.version
+    flags = run(["pkg-config", "--cflags", "--libs", "qelutility_mod"], env=env).stdout
+    program = tmp_path_factory.mktemp("pkg_config") / "program_type"
+    run(["cc", "-std=c99", "-Wall", "-Werror", build.consumers / "program_type.c", "-o", program,
+         *shlex.split(flags)], env=env)
+    return program
+
+
+def facts(output):
+    """The 'key value' lines a consumer prints."""
+    return dict(line.split(" ", 1) for line in output.splitlines() if " " in line)
+
+
+def test_find_package_consumers_open_samples(build, prefix, samples, find_package_consumers, elsewhere):
+    env = user_environment(prefix)
+    runner = prefix / "bin" / "k7m_runner"
+    for sample, (code, name) in SAMPLE_PROGRAMS.items():
+        info = qel_info("qel", samples / sample, env, elsewhere)
+        direct = facts(run([find_package_consumers / "program_type", samples / sample],
+                           env=env, cwd=elsewhere).stdout)
+        assert (direct["program"], direct["maxarrs"], direct["status"]) == \
+            (str(code), str(info["highest_qel_number"]), "0"), sample
+        through_runner = facts(run([find_package_consumers / "runner_program", runner, samples / sample],
+                                   env=env, cwd=elsewhere).stdout)
+        assert through_runner == {"version": build.version, "program": name,
+                                  "library": str(prefix / build.libdir / build.library_link)}, sample
+        assert info["program"] == name
+
+
+def test_pkg_config_consumer_opens_samples(build, prefix, samples, pkg_config_consumer, elsewhere):
+    # Outside the system's library folders, the loader is told where the prefix's library is.
+    env = user_environment(prefix, LD_LIBRARY_PATH=prefix / build.libdir)
+    for sample, (code, _) in SAMPLE_PROGRAMS.items():
+        out = facts(run([pkg_config_consumer, samples / sample], env=env, cwd=elsewhere).stdout)
+        assert (out["program"], out["status"]) == (str(code), "0"), sample
+
+
+def test_consumers_answer_as_the_corpus_expects(build, prefix, find_package_consumers, elsewhere):
+    corpus = pathlib.Path(required("K7M_CORPUS_DIR"))
+    if not corpus.is_dir():
+        pytest.skip(f"reference corpus folder {corpus} is absent")
+    env = user_environment(prefix)
+    runner = prefix / "bin" / "k7m_runner"
+    for case in sorted(p for p in corpus.iterdir() if (p / "expected.json").is_file()):
+        expected = json.loads((case / "expected.json").read_text())
+        if expected["modifies_file"]:
+            continue  # opening it would rewrite the shared copy
+        result = case / expected["file"]
+        direct = facts(run([find_package_consumers / "program_type", result], env=env, cwd=elsewhere).stdout)
+        assert direct["maxarrs"] == str(expected["maxarrs"]), case.name
+        through_runner = facts(run([find_package_consumers / "runner_program", runner, result],
+                                   env=env, cwd=elsewhere).stdout)
+        assert through_runner["program"] == expected["program"], case.name
+
+
+def test_find_package_refuses_another_major_version(build, prefix, tmp_path):
+    major = int(build.version.split(".")[0])
+    for requested in [str(major + 1), *([f"{major - 1}.9"] if major > 0 else [])]:
+        done = subprocess.run(
+            [build.cmake, "-S", build.consumers, "-B", tmp_path / requested,
+             f"-DCMAKE_PREFIX_PATH={prefix}", f"-DK7M_REQUIRED_VERSION={requested}"],
+            capture_output=True, text=True, env=user_environment(), timeout=300)
+        assert done.returncode != 0, requested
+        assert build.version in done.stderr, done.stderr
+
+
+def test_installed_qel_runs_from_path(build, prefix, samples, elsewhere):
+    env = user_environment(prefix)
+    assert run(["qel", "--version"], env=env, cwd=elsewhere).stdout.strip() == f"qel {build.version}"
+    text = run(["qel", "info", samples / "tirpan.qel"], env=env, cwd=elsewhere).stdout
+    assert SAMPLE_PROGRAMS["tirpan.qel"][1] in text
+
+
+def test_installed_python_package_opens_a_sample(build, prefix, samples, elsewhere):
+    if not build.pythondir:
+        pytest.skip("this build makes no Python package")
+    site = prefix / build.pythondir
+    assert not (site / "k7m" / "_build_config.py").exists()
+    script = ("import sys, k7m\n"
+              "from k7m import _locate\n"
+              "print(k7m.__file__, k7m.__version__, *_locate.runner_and_library(), sep='\\n')\n"
+              "with k7m.open(sys.argv[1]) as f:\n"
+              "    print(f.program, f.maxarrs, sep='\\n')\n")
+    env = user_environment(prefix, PYTHONPATH=site, PYTHONDONTWRITEBYTECODE=1)
+    sample = samples / "lantor.qel"
+    out = run(["/usr/bin/python3", "-c", script, sample], env=env, cwd=elsewhere).stdout.splitlines()
+    highest = qel_info("qel", sample, env, elsewhere)["highest_qel_number"]
+    assert out == [str(site / "k7m" / "__init__.py"), build.version, str(prefix / "bin" / "k7m_runner"),
+                   str(prefix / build.libdir / build.library_link), SAMPLE_PROGRAMS["lantor.qel"][1],
+                   str(highest)]
