@@ -3,8 +3,8 @@
 # cross-builds the runner, the library, the client and their tests into
 # build-windows/, makes a Wine prefix there with the shared directory
 # C:/ProgramData/Veltra/temp, and runs the tests under Wine. When the Linux
-# build exists (build/bin/k7m_client), both clients also read the same sample
-# files and must print the same.
+# build exists (build/bin/qel), the Linux and the Windows qel also read the
+# same sample files and must answer the same.
 # WINDOWS_BUILD_DIR and LINUX_BUILD_DIR (BUILD_DIR) name other folders.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,31 +45,10 @@ cmake --build "$build" -j "$jobs"
 built=$SECONDS
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# The same sample files through the Linux and the Windows client and runner.
-if [ -x "$linux_build/bin/k7m_client" ] && [ -x "$linux_build/tools/sample_files/qel_sample_files" ]; then
-    samples=$build/samples
-    rm -rf "$samples"
-    "$linux_build/tools/sample_files/qel_sample_files" "$samples" >/dev/null
-    pulls=()
-    for n in $(seq 1 120); do pulls+=(--pull-n "$n"); done
-    mkdir -p "$samples/linux" "$samples/windows"
-    for sample in "$samples"/*.qel; do
-        name=$(basename "$sample")
-        # Opening may convert a file in place: each client gets its own copy.
-        cp "$sample" "$samples/linux/$name"
-        cp "$sample" "$samples/windows/$name"
-        "$linux_build/bin/k7m_client" --values 100000 "${pulls[@]}" "$samples/linux/$name" |
-            sed "s#$samples/linux/##g; s/K7M_[0-9a-f-]*/K7M_<uuid>/g" >"$samples/$name.linux.txt"
-        wine "$build/bin/k7m_client.exe" --values 100000 "${pulls[@]}" "$samples/windows/$name" |
-            tr -d '\r' | sed "s#$samples/windows/##g; s/K7M_[0-9a-f-]*/K7M_<uuid>/g" \
-            >"$samples/$name.windows.txt"
-        if ! cmp -s "$samples/$name.linux.txt" "$samples/$name.windows.txt"; then
-            echo "Linux and Windows answers differ for $name:"
-            diff "$samples/$name.linux.txt" "$samples/$name.windows.txt" | head -20
-            exit 1
-        fi
-        echo "same answers on Linux and Windows: $name ($(wc -l <"$samples/$name.linux.txt") lines)"
-    done
+# The same sample files through the Linux and the Windows qel and runner.
+if [ -x "$linux_build/bin/qel" ] && [ -x "$linux_build/tools/sample_files/qel_sample_files" ]; then
+    "$root/windows/compare-with-linux.sh" "$linux_build/bin" "$build/bin" \
+        "$linux_build/tools/sample_files/qel_sample_files" "$build/compared"
 else
     echo "no Linux build in $linux_build: the Linux/Windows comparison is left out"
 fi

@@ -32,6 +32,21 @@ add_compile_options(-fno-aggressive-loop-optimizations)
 target_link_libraries(qel_boost_headers INTERFACE advapi32 bcrypt)
 add_library(Boost::headers ALIAS qel_boost_headers)
 
+# CLI11 is header-only: the host's headers serve the target as they are.
+set(QEL_CLI11_HEADERS /usr/include/CLI CACHE PATH "CLI11 headers used by the cross build")
+set(qel_cli11_root ${CMAKE_BINARY_DIR}/cli11-headers)
+file(MAKE_DIRECTORY ${qel_cli11_root})
+file(CREATE_LINK ${QEL_CLI11_HEADERS} ${qel_cli11_root}/CLI SYMBOLIC)
+add_library(qel_cli11_headers INTERFACE)
+target_include_directories(qel_cli11_headers SYSTEM INTERFACE ${qel_cli11_root})
+add_library(CLI11::CLI11 ALIAS qel_cli11_headers)
+
+# Debian ships no HDF5 built for MinGW, and the host's must not be taken for
+# it: qel is built without its export command.
+set(CMAKE_DISABLE_FIND_PACKAGE_HDF5 TRUE)
+# The Python package is built for the host's interpreter only.
+set(QEL_BUILD_PYTHON OFF)
+
 # GoogleTest from Debian's sources, built for the target.
 set(QEL_GOOGLETEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
 if(QEL_BUILD_TESTS)
@@ -39,7 +54,7 @@ if(QEL_BUILD_TESTS)
     add_subdirectory(${QEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
-# find_package() of these two finds the targets above (checked before any
+# find_package() of these finds the targets above (checked before any
 # other place, also in module mode).
 file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/boost-config.cmake
      "set(Boost_FOUND TRUE)\nset(Boost_VERSION ${qel_boost_version})\n")
@@ -49,3 +64,4 @@ file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/boost-config-version.cmake
      "  set(PACKAGE_VERSION_COMPATIBLE FALSE)\n"
      "else()\n  set(PACKAGE_VERSION_COMPATIBLE TRUE)\nendif()\n")
 file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/gtest-config.cmake "set(GTest_FOUND TRUE)\n")
+file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/cli11-config.cmake "set(CLI11_FOUND TRUE)\n")

@@ -10,7 +10,7 @@
 #include "interrupt.hpp"
 #include "mapped_array.hpp"
 #include "pending_file.hpp"
-#include "terminal.hpp"
+#include "standard_streams.hpp"
 
 namespace k7m::inspector {
 
@@ -64,6 +64,7 @@ void write_format(std::ostream& out, const std::string& format, const ArrayView&
 // Writes to the --output file (complete or not at all) or to standard output.
 void deliver(const DumpOptions& options, const ArrayView& array) {
     if (options.output.empty()) {
+        if (options.format_name == "npy") write_bytes_unchanged(stdout);
         write_format(std::cout, options.format_name, array);
         std::cout.flush();
         if (!std::cout) throw InspectorError("cannot write to standard output");

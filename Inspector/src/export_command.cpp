@@ -11,7 +11,7 @@
 #include "mapped_array.hpp"
 #include "pending_file.hpp"
 #include "progress_bar.hpp"
-#include "terminal.hpp"
+#include "standard_streams.hpp"
 
 namespace k7m::inspector {
 

@@ -9,7 +9,6 @@
 // Failures are one line on standard error and exit status 1; a wrong command
 // line exits with status 2.
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -19,6 +18,7 @@
 #include "inspector_error.hpp"
 #include "installation.hpp"
 #include "interrupt.hpp"
+#include "standard_streams.hpp"
 
 namespace {
 
@@ -86,11 +86,7 @@ void report(const std::exception& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
-    // A reader that goes away (qel dump … | head) is a write error to report,
-    // not a reason to die with a segment left behind.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    survive_a_closed_reader();
     CLI::App app("Inspects QEL result files through the runner and exports their arrays.", "qel");
     app.set_version_flag("--version", "qel " + std::string(k7m::client::version()));
     Requests requests;
@@ -98,6 +94,9 @@ int main(int argc, char** argv) {
     add_common_options(app, requests.common);
     // Subcommands take the common options after their own arguments too.
     app.fallthrough();
+    // Options start with '-' on every system: a path such as /data/run.qel is
+    // an argument, never a Windows-style option.
+    app.allow_windows_style_options(false);
     add_subcommands(app, requests);
     app.require_subcommand(1);
     try {

@@ -22,15 +22,22 @@ boost::posix_time::ptime system_time_after(std::chrono::milliseconds wait) {
            boost::posix_time::milliseconds(wait.count());
 }
 
-// The lock as the condition sees it: it gives the mutex up at the start of
-// the wait and takes it back at the end, here with a time limit. A failure
-// cannot leave the condition's wait by an exception; it is noted instead.
-class ReturningLock {
+// What the condition's wait gives up at its start and takes back at its end,
+// here with a time limit. A failure cannot leave the condition's wait by an
+// exception; it is noted instead (the lock then owns nothing).
+//
+// The condition reaches it in one of two ways, depending on how the named
+// objects are built: through the lock's own lock() and unlock() (POSIX
+// semaphores), or through the mutex the lock names (the emulated objects on
+// Windows), which would otherwise be the named mutex itself, locked again
+// without any limit. So this stands in for both the lock and its mutex.
+class TimedRelock {
   public:
-    using mutex_type = bip::named_mutex;
+    using internal_mutex_type = TimedRelock;
 
-    ReturningLock(NamedLock& lock, std::chrono::milliseconds limit) : lock_(lock), limit_(limit) {}
+    TimedRelock(NamedLock& lock, std::chrono::milliseconds limit) : lock_(lock), limit_(limit) {}
 
+    TimedRelock& internal_mutex() { return *this; }
     void unlock() { lock_.unlock(); }
     void lock() {
         const auto give_up = Clock::now() + limit_;
@@ -38,12 +45,27 @@ class ReturningLock {
             if (stop_signal() != 0 || Clock::now() >= give_up) return;
         }
     }
-    mutex_type* mutex() const { return lock_.mutex(); }
-    explicit operator bool() const { return lock_.owns(); }
+    bool owns() const { return lock_.owns(); }
 
   private:
     NamedLock& lock_;
     std::chrono::milliseconds limit_;
+};
+
+// The lock handed to the condition's wait.
+class ReturningLock {
+  public:
+    using mutex_type = TimedRelock;
+
+    explicit ReturningLock(TimedRelock& relock) : relock_(relock) {}
+
+    void unlock() { relock_.unlock(); }
+    void lock() { relock_.lock(); }
+    mutex_type* mutex() const { return &relock_; }
+    explicit operator bool() const { return relock_.owns(); }
+
+  private:
+    TimedRelock& relock_;
 };
 
 }  // namespace
@@ -53,7 +75,8 @@ bool await_acknowledgement(bip::named_condition& condition, NamedLock& lock,
     // One wait, not slices of it: a client that locks the mutex while the
     // runner is between two slices would notify nobody and be lost. A stop
     // signal is therefore seen when the wait ends, within its two seconds.
-    ReturningLock returning(lock, return_limit);
+    TimedRelock relock(lock, return_limit);
+    ReturningLock returning(relock);
     const bool notified = condition.timed_wait(
         returning, boost::posix_time::microsec_clock::universal_time() +
                        boost::posix_time::microseconds(kAcknowledgementMicroseconds));

@@ -4,18 +4,19 @@
 #include "handshake.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/interprocess/sync/named_condition.hpp>
 #include <boost/interprocess/sync/named_mutex.hpp>
 #include <chrono>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "list_transfer.hpp"
+#include "runner_process.hpp"
 #include "stop_serving.hpp"
 
 namespace {
@@ -116,27 +117,17 @@ class Handshake : public ::testing::Test {
     }
     // Returns once the client has opened the objects, so that the wait that
     // follows need not leave it time for more than the lock itself.
-    pid_t start_client(bool gives_mutex_back) {
-        int ready[2];
-        if (::pipe(ready) != 0) return -1;
-        const pid_t pid = ::fork();
-        if (pid != 0) {
-            ::close(ready[1]);
-            char byte = 0;
-            const bool started = ::read(ready[0], &byte, 1) == 1;
-            ::close(ready[0]);
-            return started ? pid : -1;
-        }
-        bip::named_mutex mutex(bip::open_only, mutex_name_.c_str());
-        bip::named_condition condition(bip::open_only, condition_name_.c_str());
-        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
-        mutex.lock();  // succeeds once the runner waits
-        condition.notify_one();
-        if (gives_mutex_back) mutex.unlock();
-        ::_exit(0);
+    std::unique_ptr<k7m::client::RunnerProcess> start_client(bool gives_mutex_back) {
+        auto client = std::make_unique<k7m::client::RunnerProcess>(
+            K7M_HANDSHAKE_CLIENT,
+            std::vector<std::string>{mutex_name_, condition_name_,
+                                     gives_mutex_back ? "give-back" : "keep"});
+        const auto ready = client->read_line(10s);
+        if (ready != "ready") return nullptr;
+        return client;
     }
 
-    const std::string base_ = "K7M_handshake_test_" + std::to_string(::getpid());
+    const std::string base_ = "K7M_handshake_test_" + std::to_string(std::random_device()());
     const std::string mutex_name_ = base_ + "_mutex";
     const std::string condition_name_ = base_ + "_cond";
     std::unique_ptr<bip::named_mutex> mutex_;
@@ -145,26 +136,24 @@ class Handshake : public ::testing::Test {
 
 TEST_F(Handshake, AnAcknowledgementReturnsTheMutex) {
     k7m::NamedLock lock(*mutex_);
-    const pid_t client = start_client(true);
-    ASSERT_GT(client, 0);
+    const auto client = start_client(true);
+    ASSERT_TRUE(client);
     EXPECT_TRUE(k7m::await_acknowledgement(*condition_, lock, 5s));
     EXPECT_TRUE(lock.owns());
-    int status = 0;
-    EXPECT_EQ(::waitpid(client, &status, 0), client);
+    EXPECT_EQ(client->wait_exit(10s), 0);
 }
 
 TEST_F(Handshake, AClientThatDiesHoldingTheMutexEndsTheWaitAfterTheLimit) {
     k7m::NamedLock lock(*mutex_);
-    const pid_t client = start_client(false);
-    ASSERT_GT(client, 0);
+    const auto client = start_client(false);
+    ASSERT_TRUE(client);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(k7m::await_acknowledgement(*condition_, lock, 500ms), k7m::MutexNotReturned);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 500ms);
     EXPECT_LT(waited, 10s);
     EXPECT_FALSE(lock.owns());
-    int status = 0;
-    EXPECT_EQ(::waitpid(client, &status, 0), client);
+    EXPECT_EQ(client->wait_exit(10s), 0);  // it ended holding the mutex
 }
 
 }  // namespace

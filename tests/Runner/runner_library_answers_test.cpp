@@ -154,6 +154,8 @@ TEST(QelNumbers, AListEndsAtTheFilesHighestArrayNumber) {
 TEST(WorkArray, OneThatCannotBeReservedEndsTheRunnerAtInitialize) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a runner built with AddressSanitizer cannot run under an address-space limit";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows has no shell limit on a process's address space";
 #endif
     ScratchDir dir;
     const std::string file = (dir.path() / "tirpan.qel").string();

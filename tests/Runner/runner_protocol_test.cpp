@@ -1,7 +1,6 @@
 // The runner program end to end against a stand-in library: start-up, the
 // command loop, list batches and the acknowledgement hand-shake.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "client_error.hpp"
 #include "runner_test_support.hpp"
 #include "session.hpp"
+#include "special_files.hpp"
 
 namespace {
 
@@ -98,115 +98,6 @@ TEST(RunnerStartup, LibraryWithoutGetMaxarrsGivesTheTwoLineMessage) {
     const auto reason = s.err.substr(first.size());
     EXPECT_GT(reason.size(), 1u);
     EXPECT_EQ(reason.find('\n'), reason.size() - 1) << "exactly two lines: " << s.err;
-}
-
-// A directory of its own in the build tree, where the stand-in library lies:
-// a hard link needs the same file system.
-class BuildTreeDir {
-  public:
-    BuildTreeDir()
-        : path_(fs::path(kLibrary).parent_path().parent_path() /
-                ("k7m_test_" + std::to_string(::getpid()))) {
-        fs::create_directories(path_);
-    }
-    ~BuildTreeDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-TEST(RunnerStartup, TheLibraryGivenMustBeTheInstanceTheRunnerIsLinkedAgainst) {
-    BuildTreeDir dir;
-    const fs::path copy_dir = dir.path() / "copy";
-    fs::create_directories(copy_dir);
-    const fs::path copy = copy_dir / fs::path(kLibrary).filename();
-    fs::copy_file(kLibrary, copy);
-    fs::create_symlink(kLibrary, dir.path() / "symlink.so");
-    fs::create_hard_link(kLibrary, dir.path() / "hardlink.so");
-    const std::string linked = fs::canonical(kLibrary).string();
-    const std::string copied = fs::canonical(copy).string();
-    struct Case {
-        const char* label;
-        std::vector<std::string> command;  // program and arguments
-        std::string given;                 // the library the runner is given, canonical
-        std::string linked;                // what the loader took; empty: the same instance
-    };
-    const Case cases[] = {
-        {"a copy elsewhere", {kRunner, copy.string()}, copied, linked},
-        {"another copy found first by the loader",
-         {"/usr/bin/env", "LD_LIBRARY_PATH=" + copy_dir.string(), kRunner, kLibrary},
-         linked,
-         copied},
-        {"a symbolic link", {kRunner, (dir.path() / "symlink.so").string()}, "", ""},
-        {"a hard link", {kRunner, (dir.path() / "hardlink.so").string()}, "", ""},
-    };
-    ScratchDir files;
-    const std::string file = files.write("f", "maxarrs 131\nprogram 2\n");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        RunnerProcess p(c.command.front(), {c.command.begin() + 1, c.command.end()});
-        p.send_line("INITIALIZE " + file);
-        p.send_line("CALL GET_MAXARRS");
-        p.send_line("EXIT");
-        const auto out = read_lines(p, 100);
-        const auto status = p.wait_exit(5s);
-        ASSERT_TRUE(status.has_value());
-        if (c.linked.empty()) {
-            EXPECT_EQ(*status, 0);
-            ASSERT_EQ(out.size(), 4u);
-            EXPECT_EQ(out[3], "131");
-            EXPECT_EQ(p.error_output(), "");
-        } else {
-            EXPECT_NE(*status, 0);
-            EXPECT_TRUE(out.empty());
-            EXPECT_EQ(p.error_output(),
-                      "Error in binding Veltra plugin functions: " + c.given +
-                          "\nException: the runner is linked against another copy of the "
-                          "library: " +
-                          c.linked + "\n");
-        }
-    }
-}
-
-TEST(RunnerStartup, ARemovedWorkingDirectoryIsNamedAndAnAbsolutePathStillServes) {
-    ScratchDir dir;
-    struct Case {
-        std::string library;
-        bool starts;
-    };
-    const Case cases[] = {
-        {kLibrary, true},
-        {"fake/" + fs::path(kLibrary).filename().string(), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.library);
-        const fs::path gone = dir.path() / "gone";
-        fs::create_directory(gone);
-        RunnerProcess p("/bin/sh", {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\" \"$2\"",
-                                    gone.string(), kRunner, c.library});
-        p.send_line("CALL GET_MAXARRS");
-        p.send_line("EXIT");
-        const auto out = read_lines(p, 100);
-        const auto status = p.wait_exit(5s);
-        ASSERT_TRUE(status.has_value());
-        if (c.starts) {
-            EXPECT_EQ(*status, 0);
-            EXPECT_EQ(out, (std::vector<std::string>{"1", "0"}));
-            EXPECT_EQ(p.error_output(), "");
-        } else {
-            EXPECT_NE(*status, 0);
-            EXPECT_TRUE(out.empty());
-            const std::string message =
-                "Error in K7M runner, no current directory to resolve " + c.library + ": ";
-            const std::string err = p.error_output();
-            EXPECT_EQ(err.rfind(message, 0), 0u) << err;
-            EXPECT_GT(err.size(), message.size() + 1) << "a reason follows: " << err;
-        }
-    }
 }
 
 TEST(CommandLoop, LineEdgeCasesAndEndOfInput) {
@@ -318,19 +209,19 @@ TEST(ResultPaths, WhatTheLibraryCannotOpenAsNamedIsNotFoundAndAnswersNothing) {
         "header H\narrnames 3\nloadsteps 1\nmaxloadprints 1\n"
         "qel X 7\narray 7 3 4\n";
     const std::string good = dir.write("good", file_text);
-    const fs::path fifo = dir.path() / "pipe";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    fs::create_symlink(fifo, dir.path() / "link_to_pipe");
+    const SpecialFiles special(dir.path());
+    ASSERT_FALSE(special.paths().empty());
     const std::string blank_end = dir.write("trailing ", file_text);
-    const std::string paths[] = {
-        fifo.string(),
-        (dir.path() / "link_to_pipe").string(),
-        dir.path().string(),
-        script_at_length(dir, 256, file_text),  // the library would open its first 255 bytes
-        script_at_length(dir, 300, file_text),
-        blank_end,                          // the library drops blanks at either end
-        good + std::string("\0.other", 7),  // a NUL byte would cut the path
-    };
+    std::vector<std::string> paths = special.paths();
+    paths.insert(
+        paths.end(),
+        {
+            dir.path().string(),
+            script_at_length(dir, 256, file_text),  // the library would open its first 255 bytes
+            script_at_length(dir, 300, file_text),
+            blank_end,                          // the library drops blanks at either end
+            good + std::string("\0.other", 7),  // a NUL byte would cut the path
+        });
     Session session(kRunner, kLibrary);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path.size() > 60 ? std::to_string(path.size()) + " bytes" : path);

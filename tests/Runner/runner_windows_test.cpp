@@ -1,9 +1,11 @@
 // What only Windows shows of the runner: text streams with CR LF line ends,
-// and the shared directory "C:/ProgramData/Veltra/temp" that must exist.
+// the mutex return limit with the emulated named objects, and the shared
+// directory "C:/ProgramData/Veltra/temp" that must exist.
 // The second half renames that directory, so this program runs alone.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 
 #include "runner_test_support.hpp"
@@ -78,6 +80,32 @@ TEST(WindowsLineEnds, CrLfEndsEachLineReadAndEachReplyWritten) {
     EXPECT_EQ(run.out.substr(0, 7), "1\r\nK7M_");
     EXPECT_EQ(run.out.substr(43), "\r\n1\r\n42\r\n1\r\nDORVEN/TIRPAN\r\n");
     EXPECT_EQ(run.err, "");
+}
+
+// Boost's emulated condition takes the mutex back inside its wait; the
+// runner's limit must hold there too, or a client that dies holding the mutex
+// would keep the runner for good.
+TEST(WindowsHandshake, AClientThatDiesHoldingTheMutexEndsTheRunnerAfterTheLimit) {
+    ScratchDir dir;
+    Session session(kRunner, kLibrary);
+    const auto base = session.initialize(dir.write("f", "arrnames 150\n")).base_name;
+    auto& p = session.process();
+    p.send_line("GET_ARRNAMS");
+    ASSERT_EQ(read_lines(p, 101).size(), 101u);
+    // Another process acknowledges the batch and ends without unlocking.
+    RunnerProcess client(K7M_HANDSHAKE_CLIENT, {base + "_mutex", base + "_cond", "keep"});
+    ASSERT_EQ(client.read_line(10s), "ready");
+    ASSERT_EQ(client.wait_exit(10s), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto status = p.wait_exit(30s);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(status.has_value()) << "the runner still waits for its mutex";
+    EXPECT_NE(*status, 0);
+    EXPECT_GE(waited, 8s);  // the client's lock came before this clock started
+    EXPECT_LT(waited, 20s);
+    EXPECT_EQ(p.error_output(),
+              "Exception: the client did not give the runner's mutex back within 10 s\n");
+    EXPECT_TRUE(shared_objects_with(base).empty());
 }
 
 // Moves the shared directory out of the way and puts it back.

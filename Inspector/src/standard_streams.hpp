@@ -1,0 +1,20 @@
+// What qel asks of the operating system about its standard streams; the
+// answers differ between systems (standard_streams_posix.cpp, _windows.cpp).
+#pragma once
+
+#include <cstdio>
+
+namespace k7m::inspector {
+
+// True when `stream` is connected to a terminal (not a file or a pipe).
+bool is_terminal(std::FILE* stream);
+
+// Makes `stream` pass bytes through unchanged: a binary format written to
+// standard output must not have its line feeds turned into CR LF.
+void write_bytes_unchanged(std::FILE* stream);
+
+// A reader that goes away (qel dump … | head) must be a write error to
+// report, not a reason to die with a segment left behind.
+void survive_a_closed_reader();
+
+}  // namespace k7m::inspector

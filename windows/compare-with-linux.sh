@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# compare-with-linux.sh LINUX_BIN WINDOWS_BIN SAMPLE_WRITER FOLDER: the sample
+# files (every program type, both byte orders, version 0) read by the Linux
+# and the Windows qel, each through its own runner and library, must give the
+# same answers: `info --json` and `ls --long --json` as text (Windows line
+# ends and the folder taken out), and every array the runner hands out as the
+# same npy bytes. Runs Windows programs with `wine` in the current WINEPREFIX.
+set -euo pipefail
+linux_bin=$1 windows_bin=$2 writer=$3 folder=$4
+rm -rf "$folder"
+mkdir -p "$folder/linux" "$folder/windows" "$folder/answers"
+"$writer" "$folder/files" >/dev/null
+
+linux_qel() { "$linux_bin/qel" "$@"; }
+windows_qel() { wine "$windows_bin/qel.exe" "$@"; }
+
+# Both answers of one command into FOLDER/answers/NAME.{linux,windows}, then
+# compared; text answers lose the CR of CR LF and the path of the file.
+compare() {  # name text|bytes arguments... (FILE stands for the sample)
+    local name=$1 kind=$2 side
+    shift 2
+    for side in linux windows; do
+        local args=("${@//FILE/$folder/$side/$sample}")
+        if [ "$kind" = text ]; then
+            "${side}_qel" "${args[@]}" | tr -d '\r' | sed "s#$folder/$side/##g" \
+                >"$folder/answers/$name.$side"
+        else
+            "${side}_qel" "${args[@]}" >"$folder/answers/$name.$side"
+        fi
+    done
+    if ! cmp -s "$folder/answers/$name.linux" "$folder/answers/$name.windows"; then
+        echo "Linux and Windows answers differ: qel $*  ($sample)"
+        diff <(od -c "$folder/answers/$name.linux") <(od -c "$folder/answers/$name.windows") |
+            head -20
+        exit 1
+    fi
+}
+
+for path in "$folder"/files/*.qel; do
+    sample=$(basename "$path")
+    # Opening may convert a file in place: each side reads its own copy.
+    cp "$path" "$folder/linux/$sample"
+    cp "$path" "$folder/windows/$sample"
+    compare "$sample.info" text info --json FILE
+    compare "$sample.ls" text ls --long --json FILE
+    # Every array of an element type the runner hands out, with elements.
+    numbers=$(sed -n 's/.*"qel_number":\([0-9]*\),.*"type":\([123]\),"count":\([1-9][0-9]*\),.*/\1/p' \
+        "$folder/answers/$sample.ls.linux")
+    [ -n "$numbers" ] || { echo "no array to compare on $sample"; exit 1; }
+    for n in $numbers; do
+        compare "$sample.$n.npy" bytes dump FILE "$n" --format npy
+    done
+    echo "same answers on Linux and Windows: $sample (info, ls and $(echo $numbers | wc -w) arrays)"
+done
