@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds and tests with, only when missing.
+# Installs the Debian packages the project builds and tests with, only when
+# missing. `install-deps.sh --windows`: those of the Windows cross build
+# instead (MinGW-w64, Wine), without recommended packages (for Wine, a
+# desktop's worth).
 set -euo pipefail
-packages=(g++ cmake make clang-format-14 googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libboost1.81-dev
-          python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-dask
-          python3-distributed python3-h5py gcc libcli11-dev libhdf5-dev strace
-          dpkg-dev file pkgconf)
+recommends=()
+if [ "${1:-}" = --windows ]; then
+    packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
+              wine googletest libboost1.81-dev cmake make)
+    recommends=(--no-install-recommends)
+else
+    packages=(g++ cmake make clang-format-14 googletest libgtest-dev libgmock-dev libbenchmark-dev
+              libboost1.81-dev
+              python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-dask
+              python3-distributed python3-h5py gcc libcli11-dev libhdf5-dev strace
+              dpkg-dev file pkgconf)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -15,5 +25,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=""
     [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
     $sudo_cmd apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${recommends[@]}" "${missing[@]}"
 fi

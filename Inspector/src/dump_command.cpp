@@ -8,8 +8,8 @@
 #include "element_types.hpp"
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
-#include "mapped_array.hpp"
 #include "pending_file.hpp"
+#include "pulled_array.hpp"
 #include "standard_streams.hpp"
 
 namespace k7m::inspector {
@@ -93,23 +93,11 @@ int run_dump(const CommonOptions& common, const DumpOptions& options) {
         throw InspectorError(describe({entry.qel_number, entry.name, entry.type, entry.count, {}}) +
                              " holds " + std::string(type_name(entry.type)) +
                              " elements, which the runner does not hand out");
-    ArrayView view{entry.qel_number, entry.name, entry.type, entry.count, {}};
-    // An empty array has nothing to pull: the runner answers such a pull "0".
-    auto mapped = [&]() -> std::optional<client::MappedArray> {
-        if (entry.count == 0) return std::nullopt;
-        return client::pull_mapped(file.session(), entry.qel_number);
-    }();
-    if (entry.count > 0) {
-        if (!mapped)
-            throw InspectorError("the runner could not read " + describe(view) +
-                                 " (has the file changed?)");
-        view.type = mapped->reply().type;
-        view.count = mapped->reply().count;
-        view.bytes = mapped->bytes();
-    }
-    stop_if_interrupted();
-    deliver(options, view);
-    mapped.reset();
+    {
+        const PulledArray pulled(file, entry);
+        stop_if_interrupted();
+        deliver(options, pulled.view());
+    }  // the segment goes before the runner ends
     file.close();
     return 0;
 }

@@ -12,10 +12,7 @@ void write_csv(std::ostream& out, const ArrayView& array) {
     for_each_value(array, [&](auto value) {
         append_number(text, index++);
         text += ',';
-        if constexpr (std::is_same_v<decltype(value), std::int32_t>)
-            append_number(text, value);
-        else
-            append_number(text, value, NonFinite::Bare);
+        append_number(text, value);
         text += '\n';
         sink.maybe_flush();
     });

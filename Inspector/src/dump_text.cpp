@@ -27,10 +27,7 @@ void write_text(std::ostream& out, const ArrayView& array) {
         text.append(width - position.size(), ' ');
         text += position;
         text += ' ';
-        if constexpr (std::is_same_v<decltype(value), std::int32_t>)
-            append_number(text, value);
-        else
-            append_number(text, value, NonFinite::Bare);
+        append_number(text, value);
         text += '\n';
         sink.maybe_flush();
     });

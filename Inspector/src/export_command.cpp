@@ -8,9 +8,9 @@
 #include "hdf5_writer.hpp"
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
-#include "mapped_array.hpp"
 #include "pending_file.hpp"
 #include "progress_bar.hpp"
+#include "pulled_array.hpp"
 #include "standard_streams.hpp"
 
 namespace k7m::inspector {
@@ -19,19 +19,8 @@ namespace {
 
 // One array into the HDF5 file; only this array is in memory meanwhile.
 void export_array(OpenedFile& file, Hdf5Writer& writer, const ArrayEntry& entry) {
-    ArrayView view{entry.qel_number, entry.name, entry.type, entry.count, {}};
-    if (entry.count == 0) {
-        writer.write_array(view);  // the runner does not pull empty arrays
-        return;
-    }
-    const auto mapped = client::pull_mapped(file.session(), entry.qel_number);
-    if (!mapped)
-        throw InspectorError("the runner could not read " + describe(view) +
-                             " (has the file changed?)");
-    view.type = mapped->reply().type;
-    view.count = mapped->reply().count;
-    view.bytes = mapped->bytes();
-    writer.write_array(view);
+    const PulledArray pulled(file, entry);
+    writer.write_array(pulled.view());
 }
 
 void report_skipped(const std::vector<ArrayEntry>& skipped) {

@@ -14,7 +14,7 @@ enum class NonFinite {
 };
 
 void append_number(std::string& out, std::int32_t value);
-void append_number(std::string& out, float value, NonFinite style);
-void append_number(std::string& out, double value, NonFinite style);
+void append_number(std::string& out, float value, NonFinite style = NonFinite::Bare);
+void append_number(std::string& out, double value, NonFinite style = NonFinite::Bare);
 
 }  // namespace k7m::inspector

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "child_status_posix.hpp"
 #include "client_error.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
@@ -25,19 +26,6 @@ using namespace k7m::test;
 using k7m::client::RunnerGone;
 using k7m::client::Session;
 using qel::testing::ProgramKind;
-
-// Waits for a child of ours; its exit status (128 + signal when killed), or
-// -1000 when it is still running after `timeout`.
-int wait_child(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(10ms);
-    }
-    return -1000;
-}
 
 struct DyingClient {
     const char* label;

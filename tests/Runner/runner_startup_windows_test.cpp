@@ -60,26 +60,7 @@ TEST(RunnerStartup, TheLibraryGivenMustBeTheInstanceTheRunnerIsLinkedAgainst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         RunnerProcess p(c.runner, {c.library});
-        p.send_line("INITIALIZE " + file);
-        p.send_line("CALL GET_MAXARRS");
-        p.send_line("EXIT");
-        const auto out = read_lines(p, 100);
-        const auto status = p.wait_exit(10s);
-        ASSERT_TRUE(status.has_value());
-        if (c.linked.empty()) {
-            EXPECT_EQ(*status, 0);
-            ASSERT_EQ(out.size(), 4u);
-            EXPECT_EQ(out[3], "131");
-            EXPECT_EQ(p.error_output(), "");
-        } else {
-            EXPECT_NE(*status, 0);
-            EXPECT_TRUE(out.empty());
-            EXPECT_EQ(p.error_output(),
-                      "Error in binding Veltra plugin functions: " + c.given +
-                          "\nException: the runner is linked against another copy of the "
-                          "library: " +
-                          c.linked + "\n");
-        }
+        expect_linked_instance_answer(p, file, c.given, c.linked, 10s);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "child_status_posix.hpp"
 #include "client_error.hpp"
 #include "runner_test_support.hpp"
 #include "session.hpp"
@@ -159,19 +160,6 @@ TEST(DyingClient, HoldingTheMutexEndsTheRunnerAfterTheLimit) {
     EXPECT_EQ(p.error_output(),
               "Exception: the client did not give the runner's mutex back within 10 s\n");
     EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
-}
-
-// Waits for a child of ours; its exit status (128 + signal when killed), or
-// -1000 when it is still running after `timeout`.
-int wait_child(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(10ms);
-    }
-    return -1000;
 }
 
 TEST(DyingClient, DuringAPullLeavesNoSegment) {

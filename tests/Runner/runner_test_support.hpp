@@ -2,6 +2,8 @@
 // directory of the named objects and reading a runner's lines by hand.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <chrono>
 #include <filesystem>
@@ -93,6 +95,35 @@ inline std::vector<std::string> read_lines(client::RunnerProcess& p, std::size_t
         lines.push_back(*line);
     }
     return lines;
+}
+
+// What a runner started with a stand-in library answers to INITIALIZE `file`
+// (a stand-in file of 131 arrays) and GET_MAXARRS: the usual answer when the
+// library given is the instance it is linked against (`linked` empty);
+// otherwise no reply, a non-zero status and two lines naming the file given
+// and the one linked.
+inline void expect_linked_instance_answer(client::RunnerProcess& p, const std::string& file,
+                                          const std::string& given, const std::string& linked,
+                                          std::chrono::seconds limit) {
+    p.send_line("INITIALIZE " + file);
+    p.send_line("CALL GET_MAXARRS");
+    p.send_line("EXIT");
+    const auto out = read_lines(p, 100);
+    const auto status = p.wait_exit(limit);
+    ASSERT_TRUE(status.has_value());
+    if (linked.empty()) {
+        EXPECT_EQ(*status, 0);
+        ASSERT_EQ(out.size(), 4u);
+        EXPECT_EQ(out[3], "131");
+        EXPECT_EQ(p.error_output(), "");
+    } else {
+        EXPECT_NE(*status, 0);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(p.error_output(),
+                  "Error in binding Veltra plugin functions: " + given +
+                      "\nException: the runner is linked against another copy of the library: " +
+                      linked + "\n");
+    }
 }
 
 }  // namespace k7m::test
