@@ -1,5 +1,7 @@
 #include "record_file.hpp"
 
+#include <array>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <utility>
@@ -22,6 +24,11 @@ struct Connections {
 Connections& connections() {
     static Connections state;
     return state;
+}
+
+// The first byte of `record` (1-based).
+std::uint64_t offset_of(std::int64_t record) {
+    return static_cast<std::uint64_t>(record - 1) * kRecordBytes;
 }
 
 }  // namespace
@@ -65,6 +72,41 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         writable_ = std::exchange(other.writable_, false);
     }
     return *this;
+}
+
+int RecordFile::read(std::int64_t record, std::span<std::byte> bytes, std::int64_t& records_done) {
+    records_done = 0;
+    if (file_ == kClosed) return EBADF;
+    if (record < 1) return EINVAL;
+    const std::int64_t wanted = detail::records_in(bytes.size());
+    const std::int64_t allowed = detail::records_before_fault(wanted);
+    const std::size_t limit =
+        allowed == wanted ? bytes.size() : static_cast<std::size_t>(allowed) * kRecordBytes;
+    std::size_t got = 0;
+    const int error = detail::read_at(file_, offset_of(record), bytes.first(limit), got);
+    records_done = static_cast<std::int64_t>(got / kRecordBytes);
+    if (error != 0) return error;
+    if (got == bytes.size()) {
+        records_done = wanted;
+        return 0;
+    }
+    return allowed == wanted ? kRecordMissing : detail::injected_read_error();
+}
+
+int RecordFile::write(std::int64_t record, std::span<const std::byte> bytes,
+                      std::int64_t& records_done) {
+    records_done = 0;
+    if (file_ == kClosed) return EBADF;
+    if (record < 1) return EINVAL;
+    if (!writable_) return EBADF;
+    static const std::array<std::byte, kRecordBytes> zeros{};
+    const std::size_t tail = (kRecordBytes - bytes.size() % kRecordBytes) % kRecordBytes;
+    std::size_t put = 0;
+    const int error = detail::write_at(file_, offset_of(record), bytes,
+                                       std::span<const std::byte>(zeros).first(tail), put);
+    records_done = error != 0 ? static_cast<std::int64_t>(put / kRecordBytes)
+                              : detail::records_in(bytes.size());
+    return error;
 }
 
 int connect_unit(int unit, const std::string& path, OpenStatus status) {

@@ -1,9 +1,11 @@
 // What the system-specific halves of RecordFile share: record arithmetic and
-// the injected read faults of the tests.
+// the injected read faults of the tests; and the transfers each system does
+// its own way.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace qel::platform::detail {
 
@@ -16,5 +18,15 @@ std::int64_t records_before_fault(std::int64_t records);
 
 // The error code of the injected fault.
 int injected_read_error();
+
+// Per system. Reads up to `bytes.size()` bytes of the system's file `file` at
+// `offset`, stopping early only at the end of the file; `got` counts the bytes
+// read. Returns 0 or a positive error code.
+int read_at(std::intptr_t file, std::uint64_t offset, std::span<std::byte> bytes, std::size_t& got);
+
+// Per system. Writes `bytes` and then `padding` at `offset`; `put` counts the
+// bytes written. Returns 0 or a positive error code.
+int write_at(std::intptr_t file, std::uint64_t offset, std::span<const std::byte> bytes,
+             std::span<const std::byte> padding, std::size_t& put);
 
 }  // namespace qel::platform::detail

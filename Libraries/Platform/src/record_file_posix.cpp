@@ -13,8 +13,6 @@
 namespace qel::platform {
 namespace {
 
-using detail::records_in;
-
 int last_error() {
     return errno > 0 ? errno : EIO;
 }
@@ -48,48 +46,28 @@ int RecordFile::open(const std::string& path, OpenStatus status) {
     return 0;
 }
 
-int RecordFile::read(std::int64_t record, std::span<std::byte> bytes, std::int64_t& records_done) {
-    records_done = 0;
-    if (file_ == kClosed) return EBADF;
-    if (record < 1) return EINVAL;
-    const std::int64_t wanted = records_in(bytes.size());
-    const std::int64_t allowed = detail::records_before_fault(wanted);
-    const std::size_t limit =
-        allowed == wanted ? bytes.size() : static_cast<std::size_t>(allowed) * kRecordBytes;
-    const off_t offset = static_cast<off_t>(record - 1) * static_cast<off_t>(kRecordBytes);
-    std::size_t got = 0;
-    while (got < limit) {
-        const ssize_t n = ::pread(static_cast<int>(file_), bytes.data() + got, limit - got,
-                                  offset + static_cast<off_t>(got));
+namespace detail {
+
+int read_at(std::intptr_t file, std::uint64_t offset, std::span<std::byte> bytes,
+            std::size_t& got) {
+    got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(static_cast<int>(file), bytes.data() + got, bytes.size() - got,
+                                  static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            records_done = static_cast<std::int64_t>(got / kRecordBytes);
-            return last_error();
-        }
+        if (n < 0) return last_error();
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got == bytes.size()) {
-        records_done = wanted;
-        return 0;
-    }
-    records_done = static_cast<std::int64_t>(got / kRecordBytes);
-    return allowed == wanted ? kRecordMissing : detail::injected_read_error();
+    return 0;
 }
 
-int RecordFile::write(std::int64_t record, std::span<const std::byte> bytes,
-                      std::int64_t& records_done) {
-    records_done = 0;
-    if (file_ == kClosed) return EBADF;
-    if (record < 1) return EINVAL;
-    if (!writable_) return EBADF;
-    static const std::array<std::byte, kRecordBytes> zeros{};
-    const std::size_t tail = (kRecordBytes - bytes.size() % kRecordBytes) % kRecordBytes;
+int write_at(std::intptr_t file, std::uint64_t offset, std::span<const std::byte> bytes,
+             std::span<const std::byte> padding, std::size_t& put) {
     std::array<iovec, 2> parts{iovec{const_cast<std::byte*>(bytes.data()), bytes.size()},
-                               iovec{const_cast<std::byte*>(zeros.data()), tail}};
-    const std::size_t total = bytes.size() + tail;
-    const off_t offset = static_cast<off_t>(record - 1) * static_cast<off_t>(kRecordBytes);
-    std::size_t put = 0;
+                               iovec{const_cast<std::byte*>(padding.data()), padding.size()}};
+    const std::size_t total = bytes.size() + padding.size();
+    put = 0;
     while (put < total) {
         // Skip what earlier partial writes already moved.
         std::array<iovec, 2> rest = parts;
@@ -98,18 +76,16 @@ int RecordFile::write(std::int64_t record, std::span<const std::byte> bytes,
         while (skip >= rest[first].iov_len && first < 1) skip -= rest[first++].iov_len;
         rest[first].iov_base = static_cast<std::byte*>(rest[first].iov_base) + skip;
         rest[first].iov_len -= skip;
-        const ssize_t n = ::pwritev(static_cast<int>(file_), rest.data() + first, 2 - first,
-                                    offset + static_cast<off_t>(put));
+        const ssize_t n = ::pwritev(static_cast<int>(file), rest.data() + first, 2 - first,
+                                    static_cast<off_t>(offset + put));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            records_done = static_cast<std::int64_t>(put / kRecordBytes);
-            return n < 0 ? last_error() : EIO;
-        }
+        if (n <= 0) return n < 0 ? last_error() : EIO;
         put += static_cast<std::size_t>(n);
     }
-    records_done = records_in(bytes.size());
     return 0;
 }
+
+}  // namespace detail
 
 int RecordFile::close() {
     if (file_ == kClosed) return 0;

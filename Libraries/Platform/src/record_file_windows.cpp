@@ -11,8 +11,6 @@
 namespace qel::platform {
 namespace {
 
-using detail::records_in;
-
 // Largest transfer handed to one ReadFile or WriteFile call.
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
@@ -91,7 +89,7 @@ void touch_pages(std::span<std::byte> bytes) {
 
 // Reads up to `bytes.size()` bytes at `offset`; stops early only at the end
 // of the file. Returns 0 or a Windows error; `got` counts the bytes read.
-DWORD read_at(HANDLE file, std::uint64_t offset, std::span<std::byte> bytes, std::size_t& got) {
+DWORD read_system(HANDLE file, std::uint64_t offset, std::span<std::byte> bytes, std::size_t& got) {
     got = 0;
     bool touched = false;
     while (got < bytes.size()) {
@@ -114,8 +112,8 @@ DWORD read_at(HANDLE file, std::uint64_t offset, std::span<std::byte> bytes, std
     return 0;
 }
 
-DWORD write_at(HANDLE file, std::uint64_t offset, std::span<const std::byte> bytes,
-               std::size_t& put) {
+DWORD write_system(HANDLE file, std::uint64_t offset, std::span<const std::byte> bytes,
+                   std::size_t& put) {
     put = 0;
     while (put < bytes.size()) {
         const std::size_t want = std::min(bytes.size() - put, kMaxChunk);
@@ -152,50 +150,26 @@ int RecordFile::open(const std::string& path, OpenStatus status) {
     return 0;
 }
 
-int RecordFile::read(std::int64_t record, std::span<std::byte> bytes, std::int64_t& records_done) {
-    records_done = 0;
-    if (file_ == kClosed) return EBADF;
-    if (record < 1) return EINVAL;
-    const std::int64_t wanted = records_in(bytes.size());
-    const std::int64_t allowed = detail::records_before_fault(wanted);
-    const std::size_t limit =
-        allowed == wanted ? bytes.size() : static_cast<std::size_t>(allowed) * kRecordBytes;
-    const std::uint64_t offset = static_cast<std::uint64_t>(record - 1) * kRecordBytes;
-    std::size_t got = 0;
-    const DWORD error = read_at(handle_of(file_), offset, bytes.first(limit), got);
-    records_done = static_cast<std::int64_t>(got / kRecordBytes);
-    if (error != 0) return error_code(error);
-    if (got == bytes.size()) {
-        records_done = wanted;
-        return 0;
-    }
-    return allowed == wanted ? kRecordMissing : detail::injected_read_error();
+namespace detail {
+
+int read_at(std::intptr_t file, std::uint64_t offset, std::span<std::byte> bytes,
+            std::size_t& got) {
+    const DWORD error = read_system(handle_of(file), offset, bytes, got);
+    return error != 0 ? error_code(error) : 0;
 }
 
-int RecordFile::write(std::int64_t record, std::span<const std::byte> bytes,
-                      std::int64_t& records_done) {
-    records_done = 0;
-    if (file_ == kClosed) return EBADF;
-    if (record < 1) return EINVAL;
-    if (!writable_) return EBADF;
-    static const std::array<std::byte, kRecordBytes> zeros{};
-    const std::size_t tail = (kRecordBytes - bytes.size() % kRecordBytes) % kRecordBytes;
-    const std::uint64_t offset = static_cast<std::uint64_t>(record - 1) * kRecordBytes;
-    std::size_t put = 0;
-    DWORD error = write_at(handle_of(file_), offset, bytes, put);
-    if (error == 0 && tail != 0) {
+int write_at(std::intptr_t file, std::uint64_t offset, std::span<const std::byte> bytes,
+             std::span<const std::byte> padding, std::size_t& put) {
+    DWORD error = write_system(handle_of(file), offset, bytes, put);
+    if (error == 0 && !padding.empty()) {
         std::size_t padded = 0;
-        error = write_at(handle_of(file_), offset + bytes.size(),
-                         std::span<const std::byte>(zeros).first(tail), padded);
+        error = write_system(handle_of(file), offset + bytes.size(), padding, padded);
         put += padded;
     }
-    if (error != 0) {
-        records_done = static_cast<std::int64_t>(put / kRecordBytes);
-        return error_code(error);
-    }
-    records_done = records_in(bytes.size());
-    return 0;
+    return error != 0 ? error_code(error) : 0;
 }
+
+}  // namespace detail
 
 int RecordFile::close() {
     if (file_ == kClosed) return 0;
