@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting of the sources, configures,
-# builds and runs every test; then does
-# the same with AddressSanitizer and UndefinedBehaviorSanitizer in a second
-# build directory.
+# builds and runs every test; then does the same with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a second build directory. Ends with the time
+# each pass took.
 # BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options;
 # SANITIZE_BUILD_DIR names the sanitizer build, and SANITIZE=0 leaves it out.
 # Last comes the Windows build under Wine (scripts/windows.sh); WINDOWS=0
@@ -12,8 +12,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 sanitize_build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 jobs=$(nproc)
+times=()
+passed() {  # what, seconds since the last mark
+    times+=("$1 $((SECONDS - mark)) s")
+    mark=$SECONDS
+}
+mark=$SECONDS
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/check-format.sh"
+passed "packages and format"
 
 build_and_test() {  # build directory, extra CMake arguments...
     local dir=$1
@@ -24,13 +31,17 @@ build_and_test() {  # build directory, extra CMake arguments...
 }
 
 build_and_test "$build" ${CMAKE_ARGS:-}
+passed "build and tests"
 if [[ ${SANITIZE:-1} != 0 ]]; then
     # Benchmarks are no use with the sanitizers; every finding ends the test.
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
         build_and_test "$sanitize_build" ${CMAKE_ARGS:-} -DQEL_SANITIZE=ON -DQEL_BUILD_BENCH=OFF
+    passed "sanitizers"
 fi
 # The Windows cross build under Wine; WINDOWS=0 leaves it out.
 if [[ ${WINDOWS:-1} != 0 ]]; then
     LINUX_BUILD_DIR=$build bash "$root/scripts/windows.sh"
+    passed "Windows"
 fi
+printf "test.sh, time per pass:"; printf " %s;" "${times[@]}"; echo
