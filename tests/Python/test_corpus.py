@@ -14,8 +14,14 @@ import k7m
 CASES = ["tirpan_basic", "lantor_basic", "dorven_basic", "plain_qel"]
 DTYPES = {1: numpy.int32, 2: numpy.float32, 3: numpy.float64}
 CORPUS = os.environ.get("K7M_CORPUS_DIR", "")
-if not os.path.isdir(CORPUS):
-    pytest.skip(f"reference corpus not found: {CORPUS or '../shared/corpus'}", allow_module_level=True)
+
+
+@pytest.fixture(autouse=True)
+def corpus_present():
+    """Every test is skipped, naming the folder, when the corpus is absent; a
+    skip of the whole module would leave pytest nothing collected (status 5)."""
+    if not os.path.isdir(CORPUS):
+        pytest.skip(f"reference corpus not found: {CORPUS or '../shared/corpus'}")
 
 
 def load_case(case, tmp_path):
