@@ -8,11 +8,14 @@
 #include <boost/interprocess/sync/scoped_lock.hpp>
 #include <chrono>
 
+#include "protocol.hpp"
+
 namespace k7m {
 
 using NamedLock = boost::interprocess::scoped_lock<boost::interprocess::named_mutex>;
 
-inline constexpr long kAcknowledgementMicroseconds = 2'000'000;
+inline constexpr long kAcknowledgementMicroseconds =
+    std::chrono::microseconds(protocol::kAcknowledgementWait).count();
 
 // How long the runner waits to take its mutex back when the wait ends. The
 // client holds it only to notify; one that died holding it would otherwise

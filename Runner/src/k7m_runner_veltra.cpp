@@ -109,7 +109,7 @@ void K7M_Runner_veltra::run() {
     std::string line;
     while (stop_signal() == 0 && std::getline(streams_.in, line)) {
         const auto text = without_carriage_return(line);
-        if (text == "EXIT") break;
+        if (text == protocol::kExit) break;
         dispatch(text, loop);
         if (!streams_.out) throw ReplyNotWritten();
     }
@@ -119,26 +119,27 @@ void K7M_Runner_veltra::run() {
 }
 
 void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {
+    namespace words = protocol;
     const auto [word, argument] = split_command(line);
-    if (word == "INITIALIZE") {
+    if (word == words::kInitialize) {
         initialize(argument);
-    } else if (word == "CALL") {
+    } else if (word == words::kCall) {
         call(argument);
-    } else if (word == "GET_HEADER") {
+    } else if (word == words::kGetHeader) {
         send_text_list(&ResultFile::header_text, loop);
-    } else if (word == "GET_GEOMNAMES") {
+    } else if (word == words::kGetGeomnames) {
         send_text_list(&ResultFile::geometry_names, loop);
-    } else if (word == "GET_RESNAMES") {
+    } else if (word == words::kGetResnames) {
         send_text_list(&ResultFile::result_names, loop);
-    } else if (word == "GET_ARRNAMS") {
+    } else if (word == words::kGetArrnams) {
         send_text_list(&ResultFile::array_names, loop);
-    } else if (word == "GET_QELNUMS") {
+    } else if (word == words::kGetQelnums) {
         send_qel_numbers(argument, loop);
-    } else if (word == "PULL_ARRAY") {
+    } else if (word == words::kPullArray) {
         pull_array(argument, loop);
-    } else if (word == "PULL_ARRAY_N") {
+    } else if (word == words::kPullArrayN) {
         pull_array_n(argument, loop);
-    } else if (word == "GET_ARRINFO") {
+    } else if (word == words::kGetArrinfo) {
         array_info(argument);
     }
     // Any other line, an empty one included, gets no reply.

@@ -15,6 +15,7 @@
 
 #include "handshake.hpp"
 #include "k7m_runner.hpp"
+#include "protocol.hpp"
 #include "result_file.hpp"
 
 namespace k7m {
@@ -69,7 +70,7 @@ class K7M_Runner_veltra : public K7M_Runner {
     boost::function<void()> femtool_init_;
     boost::function<std::int32_t()> get_maxarrs_;
 
-    std::int32_t batch_size_ = 100;
+    std::int32_t batch_size_ = protocol::kBatchSize;
     std::string result_file_path_;
     std::unique_ptr<ResultFile> result_file_;
     std::unique_ptr<boost::interprocess::named_mutex> mutex_;

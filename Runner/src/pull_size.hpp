@@ -4,15 +4,9 @@
 
 #include <cstdint>
 
-#include "qelutility_mod.h"
+#include "k7m/element_type.hpp"
 
 namespace k7m {
-
-// Whether `type` is an element type code a file can hold: integer, real,
-// double precision, complex or character.
-constexpr bool is_element_type(std::int32_t type) {
-    return type >= QEL_TYPE_INTEGER && type <= QEL_TYPE_CHARACTER;
-}
 
 // The array's data length; 0 or less means there is nothing to pull (the
 // library copies integers, reals and doubles only).

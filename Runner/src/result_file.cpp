@@ -4,6 +4,7 @@
 #include <span>
 
 #include "array_name.hpp"
+#include "protocol.hpp"
 #include "pull_size.hpp"
 #include "qelnum_list.hpp"
 #include "qelutility_mod.h"
@@ -35,7 +36,7 @@ std::string name_lines(std::int32_t count, std::size_t width, Fill fill) {
 
 ResultFile::ResultFile(const std::string& path, std::ostream& out) {
     if (!library_takes_whole(path) || !opens_for_reading(path)) {
-        reply(out, "File not found");
+        reply(out, protocol::kFileNotFound);
         return;
     }
     path_ = path;

@@ -13,7 +13,7 @@ boost::uuids::uuid draw_uuid() {
 }
 
 std::string k7m_name(const boost::uuids::uuid& id) {
-    return kNamePrefix + boost::uuids::to_string(id);
+    return std::string(protocol::kNamePrefix) + boost::uuids::to_string(id);
 }
 
 }  // namespace k7m

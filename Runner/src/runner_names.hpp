@@ -4,9 +4,9 @@
 #include <boost/uuid/uuid.hpp>
 #include <string>
 
-namespace k7m {
+#include "protocol.hpp"
 
-inline constexpr const char* kNamePrefix = "K7M_";
+namespace k7m {
 
 // A random version-4 UUID from the one process-wide generator.
 boost::uuids::uuid draw_uuid();
@@ -14,11 +14,7 @@ boost::uuids::uuid draw_uuid();
 // "K7M_" followed by the 36-character text of `id`.
 std::string k7m_name(const boost::uuids::uuid& id);
 
-inline std::string mutex_name(const std::string& base) {
-    return base + "_mutex";
-}
-inline std::string condition_name(const std::string& base) {
-    return base + "_cond";
-}
+using protocol::condition_name;
+using protocol::mutex_name;
 
 }  // namespace k7m

@@ -19,21 +19,21 @@ void K7M_Runner_veltra::initialize(std::string_view path) {
     result_file_.reset();
     result_file_ = std::make_unique<ResultFile>(result_file_path_, streams_.out);
     if (!result_file_->work_array_reserved()) throw WorkArrayNotReserved();
-    reply(streams_.out, "1");
+    reply(streams_.out, protocol::kDone);
     reply(streams_.out, base_name_);
 }
 
 void K7M_Runner_veltra::call(std::string_view what) {
-    reply(streams_.out, "1");
-    if (what == "GET_MAXARRS") {
+    reply(streams_.out, protocol::kDone);
+    if (what == protocol::kGetMaxarrs) {
         // After a file the library was not given, its state still describes
         // the file before: only an open file is asked.
         const bool no_file = result_file_ && !result_file_->is_open();
         reply(streams_.out, no_file ? 0 : get_maxarrs_());
-    } else if (what == "GET_PROGRAM") {
+    } else if (what == protocol::kGetProgram) {
         reply(streams_.out,
               result_file_ ? result_file_->program_name() : ResultFile::program_name_of(0));
-    } else if (what == "GET_TIMESTAMP") {
+    } else if (what == protocol::kGetTimestamp) {
         reply(streams_.out, result_file_ ? result_file_->time_stamp() : std::string());
     } else {
         streams_.err << "Unknown CALL argument: " << what << std::endl;
@@ -62,7 +62,7 @@ void K7M_Runner_veltra::send_qel_numbers(std::string_view name, Loop& loop) {
 void K7M_Runner_veltra::pull_array(std::string_view argument, Loop& loop) {
     const auto index = leading_int32(argument);
     if (!result_file_ || !index) {
-        reply(streams_.out, "0");
+        reply(streams_.out, protocol::kNothing);
         return;
     }
     const std::string name(after_first_blank(argument));
@@ -76,7 +76,7 @@ void K7M_Runner_veltra::pull_array(std::string_view argument, Loop& loop) {
 void K7M_Runner_veltra::pull_array_n(std::string_view argument, Loop& loop) {
     const auto number = leading_int32(argument);
     if (!result_file_ || !number) {
-        reply(streams_.out, "0");
+        reply(streams_.out, protocol::kNothing);
         return;
     }
     pull(
@@ -93,11 +93,11 @@ void K7M_Runner_veltra::array_info(std::string_view argument) {
     std::int32_t type = 0;
     std::int32_t count = 0;
     if (result_file_ && number) result_file_->pull_by_number({}, type, count, *number);
-    if (!is_element_type(type) || count < 0) {
-        reply(streams_.out, "0");
+    if (!element_type(type) || count < 0) {
+        reply(streams_.out, protocol::kNothing);
         return;
     }
-    reply(streams_.out, "1");
+    reply(streams_.out, protocol::kDone);
     reply(streams_.out, std::to_string(type) + " " + std::to_string(count));
 }
 
@@ -107,7 +107,7 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     request({}, type, count);
     const std::int64_t length = array_length(type, count);
     if (length <= 0) {
-        reply(streams_.out, "0");
+        reply(streams_.out, protocol::kNothing);
         return;
     }
     loop.segment.reset();  // the previous segment stays for the client, unmapped
@@ -127,13 +127,14 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
         // The array changed on the file between the two looks at it and was
         // not written: the segment holds nothing for the client.
         drop_segment(loop);
-        reply(streams_.out, "0");
+        reply(streams_.out, protocol::kNothing);
         return;
     }
-    reply(streams_.out, "3");
+    reply(streams_.out, protocol::kPulled);
     reply(streams_.out, std::to_string(type) + " " + std::to_string(count));
-    reply(streams_.out, "SHM_UUID: " + segment_name_);
-    reply(streams_.out, "ARHANDLE: " + std::to_string(loop.segment->handle_of(block)));
+    reply(streams_.out, std::string(protocol::kSegmentPrefix) + segment_name_);
+    reply(streams_.out,
+          std::string(protocol::kHandlePrefix) + std::to_string(loop.segment->handle_of(block)));
     if (!streams_.out) {
         // The client did not get the name, so it cannot remove the segment.
         drop_segment(loop);

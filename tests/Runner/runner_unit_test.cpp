@@ -78,6 +78,9 @@ TEST(SlotText, TakesTextBeforeTheNulAndSkipsEmptySlots) {
     const std::string leading(" x\0\0\0", 5);
     EXPECT_EQ(k7m::slots_to_lines(leading, 5), " x\n");  // leading blanks stay
     EXPECT_EQ(k7m::slots_to_lines({}, 9), "");
+    // A line break inside a slot stays inside its one item.
+    const std::string broken("a\nb\0\0", 5);
+    EXPECT_EQ(k7m::text_items(k7m::slots_to_lines(broken, 5)), std::vector<std::string>{"a\rb"});
 }
 
 TEST(ListTransfer, ItemsAreTheLinesEndedByLineFeeds) {

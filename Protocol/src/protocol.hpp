@@ -1,0 +1,100 @@
+// The vocabulary of the runner's line protocol, the one place where its words
+// are spelled: the runner answers with them and the client library speaks
+// them. A client writes one command per line; the runner answers on its
+// standard output (see the README's protocol section for every reply).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace k7m::protocol {
+
+// Command words. A line is split at its first blank into the word and its
+// argument; `CALL` takes one of the three query words as its argument.
+inline constexpr std::string_view kInitialize = "INITIALIZE";
+inline constexpr std::string_view kCall = "CALL";
+inline constexpr std::string_view kGetProgram = "GET_PROGRAM";
+inline constexpr std::string_view kGetTimestamp = "GET_TIMESTAMP";
+inline constexpr std::string_view kGetMaxarrs = "GET_MAXARRS";
+inline constexpr std::string_view kGetHeader = "GET_HEADER";
+inline constexpr std::string_view kGetGeomnames = "GET_GEOMNAMES";
+inline constexpr std::string_view kGetResnames = "GET_RESNAMES";
+inline constexpr std::string_view kGetArrnams = "GET_ARRNAMS";
+inline constexpr std::string_view kGetQelnums = "GET_QELNUMS";
+inline constexpr std::string_view kPullArray = "PULL_ARRAY";
+inline constexpr std::string_view kPullArrayN = "PULL_ARRAY_N";
+inline constexpr std::string_view kExit = "EXIT";
+// Extension for tools that list a file: reads the directory only.
+inline constexpr std::string_view kGetArrinfo = "GET_ARRINFO";
+
+// Status lines and fixed replies.
+inline constexpr std::string_view kDone = "1";     // INITIALIZE, CALL, GET_ARRINFO found
+inline constexpr std::string_view kNothing = "0";  // a pull or GET_ARRINFO without an array
+inline constexpr std::string_view kPulled = "3";   // a pull that placed an array
+inline constexpr std::string_view kFileNotFound = "File not found";  // before INITIALIZE's "1"
+inline constexpr std::string_view kSegmentPrefix = "SHM_UUID: ";     // a pull's segment name
+inline constexpr std::string_view kHandlePrefix = "ARHANDLE: ";      // the array's offset in it
+
+// Lists travel in batches of at most this many items: a batch followed by
+// more is headed by the negated size, the last one by its item count.
+inline constexpr std::int32_t kBatchSize = 100;
+// How long the runner waits for the client's acknowledgement of a batch.
+inline constexpr std::chrono::seconds kAcknowledgementWait{2};
+
+// A line of the protocol carries no line break; the runner sends a line break
+// inside a text item as this character, and the client turns it back.
+inline constexpr char kLineBreakInItem = '\r';
+
+// Names of the runner's objects in the shared folder: "K7M_" and the 36
+// characters of a random version-4 UUID's text name the runner (its mutex and
+// condition carry a suffix) and each of its segments.
+inline constexpr std::string_view kNamePrefix = "K7M_";
+inline constexpr std::size_t kUuidTextLength = 36;
+inline constexpr std::size_t kNameLength = kNamePrefix.size() + kUuidTextLength;
+inline constexpr std::string_view kMutexSuffix = "_mutex";
+inline constexpr std::string_view kConditionSuffix = "_cond";
+
+inline std::string mutex_name(std::string_view base) {
+    return std::string(base) + std::string(kMutexSuffix);
+}
+inline std::string condition_name(std::string_view base) {
+    return std::string(base) + std::string(kConditionSuffix);
+}
+
+// True for "K7M_" followed by a UUID's text (lower-case hexadecimal digits,
+// hyphens at their four places): the form of a runner's base name and of its
+// segment names, and the only names a client removes.
+constexpr bool is_object_name(std::string_view name) {
+    if (name.size() != kNameLength || !name.starts_with(kNamePrefix)) return false;
+    for (std::size_t i = 0; i < kUuidTextLength; ++i) {
+        const char c = name[kNamePrefix.size() + i];
+        const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (hyphen_place ? c != '-' : !hex) return false;
+    }
+    return true;
+}
+
+// The shared folder, fixed at build time: every named object is a file in it.
+inline constexpr std::string_view kSharedDirectory = K7M_SHARED_DIRECTORY;
+
+// One command line: the word, then its arguments separated by blanks.
+template <class... Arguments>
+std::string command(std::string_view word, const Arguments&... arguments) {
+    std::string line(word);
+    const auto append = [&line](const auto& argument) {
+        line += ' ';
+        if constexpr (std::is_integral_v<std::decay_t<decltype(argument)>>)
+            line += std::to_string(argument);
+        else
+            line += argument;
+    };
+    (append(arguments), ...);
+    return line;
+}
+
+}  // namespace k7m::protocol
