@@ -1,6 +1,7 @@
 // Failures the client reports to its caller.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 
 namespace k7m::client {
@@ -14,6 +15,17 @@ class ClientError : public std::runtime_error {
 class RunnerGone : public ClientError {
   public:
     using ClientError::ClientError;
+};
+
+// A wait abandoned because the interrupt check threw `reason`.
+class Interrupted : public ClientError {
+  public:
+    explicit Interrupted(std::exception_ptr reason)
+        : ClientError("interrupted"), reason_(std::move(reason)) {}
+    [[noreturn]] void rethrow_reason() const { std::rethrow_exception(reason_); }
+
+  private:
+    std::exception_ptr reason_;
 };
 
 // A reply that the protocol does not allow at that point.

@@ -1,19 +1,57 @@
-#include "installation.hpp"
+#include "k7m/installation.hpp"
 
+#include <boost/dll/runtime_symbol_info.hpp>
+#include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "installation_facts.hpp"
+#include "k7m/errors.hpp"
+#include "runner_program.hpp"
 
-namespace k7m::client {
+namespace k7m {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 // The runner with symbolic links resolved, as the loader takes its folder;
 // the path as given when that fails.
-std::filesystem::path resolved(const std::filesystem::path& runner) {
+fs::path resolved(const fs::path& runner) {
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::weakly_canonical(runner, ec);
+    fs::path path = fs::weakly_canonical(runner, ec);
     return ec ? runner : path;
+}
+
+const fs::path& runner_file_name() {
+    static const fs::path name = fs::path(facts::kRunnerName).concat(facts::kExecutableSuffix);
+    return name;
+}
+
+std::optional<fs::path> beside_this_program() {
+    std::error_code ec;
+    const fs::path program = boost::dll::program_location(ec);
+    if (ec) return std::nullopt;
+    fs::path candidate = program.parent_path() / runner_file_name();
+    if (detail::is_runnable(candidate)) return candidate;
+    return std::nullopt;
+}
+
+std::optional<fs::path> on_search_path() {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return std::nullopt;
+    std::string_view folders(path);
+    while (!folders.empty()) {
+        const auto end = folders.find(detail::kSearchPathSeparator);
+        const std::string_view folder = folders.substr(0, end);
+        if (!folder.empty()) {
+            fs::path candidate = fs::path(folder) / runner_file_name();
+            if (detail::is_runnable(candidate)) return candidate;
+        }
+        if (end == std::string_view::npos) break;
+        folders.remove_prefix(end + 1);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -22,14 +60,26 @@ std::string_view version() {
     return facts::kVersion;
 }
 
-std::filesystem::path library_for_runner(const std::filesystem::path& runner) {
-    const std::filesystem::path folder = resolved(runner).parent_path();
+fs::path default_runner() {
+    if (const char* named = std::getenv(kRunnerVariable); named != nullptr && *named != '\0')
+        return named;
+    if (auto found = beside_this_program()) return *found;
+    if (auto found = on_search_path()) return *found;
+    const fs::path installed = fs::path(facts::kInstalledBinaryFolder) / runner_file_name();
+    if (detail::is_runnable(installed)) return installed;
+    throw RunnerError("no k7m_runner found: not named by $" + std::string(kRunnerVariable) +
+                      ", not beside this program, not on PATH, not in " +
+                      facts::kInstalledBinaryFolder);
+}
+
+fs::path library_for_runner(const fs::path& runner) {
+    const fs::path folder = resolved(runner).parent_path();
     for (const char* relative : facts::kLibraryFolders) {
         const auto candidate = (folder / relative / facts::kLibraryFileName).lexically_normal();
         std::error_code ec;
-        if (std::filesystem::exists(candidate, ec)) return candidate;
+        if (fs::exists(candidate, ec)) return candidate;
     }
     return (folder / facts::kLibraryFileName).lexically_normal();
 }
 
-}  // namespace k7m::client
+}  // namespace k7m

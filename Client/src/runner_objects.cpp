@@ -3,6 +3,8 @@
 #include <boost/interprocess/sync/named_condition.hpp>
 #include <boost/interprocess/sync/named_mutex.hpp>
 
+#include "protocol.hpp"
+
 namespace k7m::client {
 
 namespace bip = boost::interprocess;
@@ -13,8 +15,9 @@ RunnerObjects::~RunnerObjects() {
 
 void RunnerObjects::remove() const {
     if (base_name_.empty()) return;
-    bip::named_mutex::remove((base_name_ + "_mutex").c_str());
-    bip::named_condition::remove((base_name_ + "_cond").c_str());
+    if (!protocol::is_object_name(base_name_)) return;
+    bip::named_mutex::remove(protocol::mutex_name(base_name_).c_str());
+    bip::named_condition::remove(protocol::condition_name(base_name_).c_str());
 }
 
 }  // namespace k7m::client

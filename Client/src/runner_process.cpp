@@ -1,5 +1,9 @@
 #include "runner_process.hpp"
 
+#include <algorithm>
+#ifdef __GLIBCXX__
+#include <cxxabi.h>
+#endif
 #include <utility>
 
 #include "client_error.hpp"
@@ -10,7 +14,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Waits are cut into slices this long, so that an interrupt is seen soon.
+constexpr int kSliceMilliseconds = 200;
+
+int slice_of(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, kSliceMilliseconds));
+}
+
 }  // namespace
+
+void RunnerProcess::check_interrupt() {
+    if (!check_interrupt_) return;
+    try {
+        check_interrupt_();
+#ifdef __GLIBCXX__
+    } catch (abi::__forced_unwind&) {
+        throw;  // a thread being ended (as Python ends daemon threads at exit) must go on ending
+#endif
+    } catch (...) {
+        throw Interrupted(std::current_exception());
+    }
+}
 
 std::optional<std::string> RunnerProcess::read_line(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
@@ -30,10 +56,9 @@ std::optional<std::string> RunnerProcess::read_line(std::chrono::milliseconds ti
             if (output_buffer_.empty()) return std::nullopt;
             return std::exchange(output_buffer_, {});
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) throw RunnerGone("no reply from the runner in time");
-        fill_output(static_cast<int>(left.count()));
+        check_interrupt();
+        if (Clock::now() >= deadline) throw RunnerGone("no reply from the runner in time");
+        fill_output(slice_of(deadline));
     }
 }
 
@@ -43,11 +68,14 @@ const std::string& RunnerProcess::error_output() {
     return error_buffer_;
 }
 
-std::optional<int> RunnerProcess::wait_exit(std::chrono::milliseconds timeout) {
+std::optional<int> RunnerProcess::wait_exit(std::chrono::milliseconds timeout, bool interruptible) {
     const auto deadline = Clock::now() + timeout;
     while (running()) {
+        if (interruptible) check_interrupt();
         if (Clock::now() >= deadline) return std::nullopt;
-        fill_output(10);  // keeps the runner from blocking on a full pipe
+        // Reading keeps the runner from blocking on a full pipe; once both
+        // pipes are closed the wait is for the process itself.
+        if (!fill_output(slice_of(deadline))) await_end(slice_of(deadline));
     }
     return exit_status_;
 }

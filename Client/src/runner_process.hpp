@@ -5,6 +5,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,12 @@ class RunnerProcess {
     RunnerProcess(const RunnerProcess&) = delete;
     RunnerProcess& operator=(const RunnerProcess&) = delete;
 
+    // `check` is called at least every kInterruptSlice while a read or wait
+    // lasts; what it throws ends the wait, wrapped in Interrupted.
+    void set_interrupt_check(std::function<void()> check) { check_interrupt_ = std::move(check); }
+    // Runs the check now (for waits outside this class).
+    void check_interrupt();
+
     // Writes one line; throws RunnerGone when the runner no longer reads.
     void send_line(std::string_view line);
 
@@ -34,11 +43,20 @@ class RunnerProcess {
     void close_input();
 
     // The exit status once the runner has ended (128 + signal if killed), or
-    // no value if it is still running after `timeout`.
-    std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+    // no value if it is still running after `timeout`. Only an interruptible
+    // wait runs the interrupt check.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout, bool interruptible = true);
+
+    // Asks the runner to stop (SIGTERM; on Windows, as a console's Ctrl-C
+    // cannot be sent to one process alone, it ends it), which lets it remove
+    // a segment it has not reported; kills it if it has not ended within
+    // `grace`. Returns its exit status.
+    int stop(std::chrono::milliseconds grace);
 
     bool running();
     pid_t pid() const { return pid_; }
+    // The folder the runner was started in: relative paths are taken from there.
+    const std::filesystem::path& working_directory() const { return working_directory_; }
 
     // Everything the runner wrote to its standard error so far, lines ended by
     // line feeds (CR LF as written on Windows).
@@ -47,6 +65,8 @@ class RunnerProcess {
   private:
     void drain_errors(int timeout_ms);
     bool fill_output(int timeout_ms);
+    // Waits up to `timeout_ms` for the process to end, without its pipes.
+    void await_end(int timeout_ms);
 
     // Where the system needs them (Windows): threads that read the runner's
     // output and errors, since its pipes cannot be polled.
@@ -56,6 +76,7 @@ class RunnerProcess {
     // A process id; on Windows, as in its C library, the process handle. The
     // pipe ends are descriptors, or Windows handles (which fit in an int).
     pid_t pid_ = -1;
+    int end_signal_ = -1;  // a descriptor that becomes readable when the process ends
     int input_ = -1;
     int output_ = -1;
     int errors_ = -1;
@@ -64,6 +85,8 @@ class RunnerProcess {
     std::string error_buffer_;
     bool output_ended_ = false;
     std::optional<int> exit_status_;
+    std::filesystem::path working_directory_;
+    std::function<void()> check_interrupt_;
 };
 
 }  // namespace k7m::client

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "client_error.hpp"
 #include "runner_process.hpp"
+#include "runner_program.hpp"
 
 extern char** environ;
 
@@ -35,6 +37,19 @@ Pipe make_pipe() {
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// A descriptor that polls readable once `pid` has ended; -1 where the
+// kernel has none (before Linux 5.3), and waits then sleep in short steps.
+int process_descriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#endif
+    return -1;
 }
 
 int exit_status_of(int wait_status) {
@@ -103,6 +118,9 @@ RunnerProcess::RunnerProcess(const std::string& program,
     input_ = in.write;
     output_ = out.read;
     errors_ = err.read;
+    std::error_code ignored;
+    working_directory_ = std::filesystem::current_path(ignored);
+    if (rc == 0) end_signal_ = process_descriptor(pid_);
     if (rc != 0) {
         close_fd(input_);
         close_fd(output_);
@@ -113,13 +131,25 @@ RunnerProcess::RunnerProcess(const std::string& program,
 
 RunnerProcess::~RunnerProcess() {
     close_input();
-    if (!wait_exit(std::chrono::seconds(4))) {
+    if (!wait_exit(std::chrono::seconds(4), false)) {
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
     close_fd(output_);
     close_fd(errors_);
+    close_fd(end_signal_);
+}
+
+int RunnerProcess::stop(std::chrono::milliseconds grace) {
+    if (running()) ::kill(pid_, SIGTERM);
+    close_input();
+    if (const auto status = wait_exit(grace, false)) return *status;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    exit_status_ = exit_status_of(status);
+    return *exit_status_;
 }
 
 void RunnerProcess::send_line(std::string_view line) {
@@ -138,10 +168,7 @@ bool RunnerProcess::fill_output(int timeout_ms) {
     nfds_t n = 0;
     if (!output_ended_) fds[n++] = {output_, POLLIN, 0};
     if (errors_ >= 0) fds[n++] = {errors_, POLLIN, 0};
-    if (n == 0) {
-        ::usleep(static_cast<useconds_t>(timeout_ms) * 1000);
-        return false;
-    }
+    if (n == 0) return false;
     const int ready = ::poll(fds, n, timeout_ms);
     if (ready <= 0) return false;
     char chunk[65536];
@@ -175,6 +202,16 @@ void RunnerProcess::drain_errors(int timeout_ms) {
     }
 }
 
+void RunnerProcess::await_end(int timeout_ms) {
+    if (!output_ended_ || errors_ >= 0) return;  // the pipes are still watched
+    if (end_signal_ >= 0) {
+        pollfd fd{end_signal_, POLLIN, 0};
+        ::poll(&fd, 1, timeout_ms);
+    } else {
+        ::usleep(static_cast<useconds_t>(std::min(timeout_ms, 1)) * 1000);
+    }
+}
+
 bool RunnerProcess::running() {
     if (exit_status_) return false;
     int status = 0;
@@ -186,3 +223,16 @@ bool RunnerProcess::running() {
 }
 
 }  // namespace k7m::client
+
+namespace k7m::detail {
+
+bool is_runnable(const std::filesystem::path& program) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(program, ec) && ::access(program.c_str(), X_OK) == 0;
+}
+
+ProcessId current_process() {
+    return ::getpid();
+}
+
+}  // namespace k7m::detail

@@ -7,6 +7,7 @@
 
 #include "client_error.hpp"
 #include "runner_process.hpp"
+#include "runner_program.hpp"
 
 namespace k7m::client {
 
@@ -142,6 +143,8 @@ RunnerProcess::RunnerProcess(const std::string& program,
     }
     ::CloseHandle(started.hThread);
     pid_ = reinterpret_cast<pid_t>(started.hProcess);
+    std::error_code ignored;
+    working_directory_ = std::filesystem::current_path(ignored);
     input_ = ::HandleToLong(in.write);
     output_ = ::HandleToLong(out.read);
     errors_ = ::HandleToLong(err.read);
@@ -156,7 +159,7 @@ RunnerProcess::RunnerProcess(const std::string& program,
 RunnerProcess::~RunnerProcess() {
     close_input();
     const HANDLE process = reinterpret_cast<HANDLE>(pid_);
-    if (!wait_exit(std::chrono::seconds(4))) {
+    if (!wait_exit(std::chrono::seconds(4), false)) {
         ::TerminateProcess(process, 1);
         ::WaitForSingleObject(process, INFINITE);
     }
@@ -166,6 +169,16 @@ RunnerProcess::~RunnerProcess() {
     close_handle(output_);
     close_handle(errors_);
     ::CloseHandle(process);
+}
+
+int RunnerProcess::stop(std::chrono::milliseconds grace) {
+    close_input();
+    if (const auto status = wait_exit(grace, false)) return *status;
+    const HANDLE process = reinterpret_cast<HANDLE>(pid_);
+    ::TerminateProcess(process, 1);
+    ::WaitForSingleObject(process, INFINITE);
+    running();
+    return exit_status_.value_or(1);
 }
 
 void RunnerProcess::send_line(std::string_view line) {
@@ -190,6 +203,7 @@ void RunnerProcess::close_input() {
 bool RunnerProcess::fill_output(int timeout_ms) {
     PipeReaders& r = *readers_;
     std::unique_lock guard(r.lock);
+    if (output_ended_ && r.errors_ended && r.errors.empty()) return false;
     const bool news = r.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] {
         return !r.output.empty() || !r.errors.empty() || (r.output_ended && !output_ended_);
     });
@@ -207,6 +221,11 @@ void RunnerProcess::drain_errors(int timeout_ms) {
     append_text(error_buffer_, std::exchange(r.errors, {}));
 }
 
+void RunnerProcess::await_end(int timeout_ms) {
+    if (!output_ended_) return;  // the pipe is still watched
+    ::WaitForSingleObject(reinterpret_cast<HANDLE>(pid_), static_cast<DWORD>(timeout_ms));
+}
+
 bool RunnerProcess::running() {
     if (exit_status_) return false;
     const HANDLE process = reinterpret_cast<HANDLE>(pid_);
@@ -218,3 +237,16 @@ bool RunnerProcess::running() {
 }
 
 }  // namespace k7m::client
+
+namespace k7m::detail {
+
+bool is_runnable(const std::filesystem::path& program) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(program, ec);
+}
+
+ProcessId current_process() {
+    return static_cast<ProcessId>(::GetCurrentProcessId());
+}
+
+}  // namespace k7m::detail

@@ -1,5 +1,6 @@
 #include "session.hpp"
 
+#include <algorithm>
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "client_error.hpp"
+#include "protocol.hpp"
 #include "qelutility_mod.h"
 
 namespace k7m::client {
@@ -69,7 +71,9 @@ std::vector<std::byte> read_segment(const PullReply& reply, bool remove) {
 }
 
 Session::Session(const std::string& runner, const std::string& library, Options options)
-    : options_(options), process_(runner, {library}) {}
+    : options_(std::move(options)), process_(runner, {library}) {
+    process_.set_interrupt_check(options_.check_interrupt);
+}
 
 Session::Session(const std::string& runner, const std::string& library)
     : Session(runner, library, Options{}) {}
@@ -114,10 +118,10 @@ std::string Session::line_after(std::string_view marker) {
 }
 
 InitializeReply Session::initialize(const std::string& result_path) {
-    send("INITIALIZE " + result_path);
+    send(protocol::command(protocol::kInitialize, result_path));
     InitializeReply reply;
-    for (std::string line = next_line(); line != "1"; line = next_line()) {
-        if (line == "File not found")
+    for (std::string line = next_line(); line != protocol::kDone; line = next_line()) {
+        if (line == protocol::kFileNotFound)
             reply.file_found = false;
         else
             reply.library_lines.push_back(line);
@@ -125,7 +129,7 @@ InitializeReply Session::initialize(const std::string& result_path) {
     library_lines_.insert(library_lines_.end(), reply.library_lines.begin(),
                           reply.library_lines.end());
     reply.base_name = next_line();
-    if (reply.base_name.size() != 40 || reply.base_name.rfind("K7M_", 0) != 0)
+    if (!protocol::is_object_name(reply.base_name))
         throw ProtocolError("not a runner name: " + reply.base_name);
     runner_objects_.name(reply.base_name);
     acknowledger_.reset();
@@ -134,8 +138,8 @@ InitializeReply Session::initialize(const std::string& result_path) {
 }
 
 std::string Session::call(std::string_view what) {
-    send("CALL " + std::string(what));
-    return line_after("1");
+    send(protocol::command(protocol::kCall, what));
+    return line_after(protocol::kDone);
 }
 
 void Session::acknowledge() {
@@ -158,7 +162,11 @@ std::vector<std::string> Session::list(std::string_view command_line) {
             continue;
         }
         const std::int64_t count = *head < 0 ? -*head : *head;
-        for (std::int64_t i = 0; i < count; ++i) items.push_back(next_line());
+        for (std::int64_t i = 0; i < count; ++i) {
+            items.push_back(next_line());
+            std::replace(items.back().begin(), items.back().end(), protocol::kLineBreakInItem,
+                         '\n');
+        }
         acknowledge();
         if (*head >= 0) return items;
     }
@@ -166,7 +174,7 @@ std::vector<std::string> Session::list(std::string_view command_line) {
 
 std::vector<std::int32_t> Session::qel_numbers(std::string_view name) {
     std::vector<std::int32_t> numbers;
-    for (const auto& item : list("GET_QELNUMS " + std::string(name))) {
+    for (const auto& item : list(protocol::command(protocol::kGetQelnums, name))) {
         const auto value = whole_integer(item);
         if (!value) throw ProtocolError("not a QEL number: " + item);
         numbers.push_back(static_cast<std::int32_t>(*value));
@@ -177,22 +185,31 @@ std::vector<std::int32_t> Session::qel_numbers(std::string_view name) {
 std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
     send(command_line);
     std::string status = next_line();
-    for (; status != "0" && status != "3"; status = next_line()) library_lines_.push_back(status);
-    if (status == "0") return std::nullopt;
+    for (; status != protocol::kNothing && status != protocol::kPulled; status = next_line())
+        library_lines_.push_back(status);
+    if (status == protocol::kNothing) return std::nullopt;
     PullReply reply;
     std::tie(reply.type, reply.count) = type_and_count(next_line());
-    reply.segment = after_prefix(next_line(), "SHM_UUID: ");
-    const auto handle = whole_integer(after_prefix(next_line(), "ARHANDLE: "));
-    if (!handle) throw ProtocolError("not a handle");
-    reply.handle = *handle;
+    reply.segment = after_prefix(next_line(), protocol::kSegmentPrefix);
+    try {
+        const auto handle = whole_integer(after_prefix(next_line(), protocol::kHandlePrefix));
+        if (!handle) throw ProtocolError("not a handle");
+        reply.handle = *handle;
+    } catch (const ClientError&) {
+        // Nobody would ever map the segment this reply named.
+        if (protocol::is_object_name(reply.segment))
+            bip::shared_memory_object::remove(reply.segment.c_str());
+        throw;
+    }
     return reply;
 }
 
 std::optional<ArrayInfo> Session::array_info(std::int32_t number) {
-    send("GET_ARRINFO " + std::to_string(number));
+    send(protocol::command(protocol::kGetArrinfo, number));
     std::string status = next_line();
-    for (; status != "0" && status != "1"; status = next_line()) library_lines_.push_back(status);
-    if (status == "0") return std::nullopt;
+    for (; status != protocol::kNothing && status != protocol::kDone; status = next_line())
+        library_lines_.push_back(status);
+    if (status == protocol::kNothing) return std::nullopt;
     const auto [type, count] = type_and_count(next_line());
     return ArrayInfo{type, count};
 }
@@ -205,17 +222,17 @@ std::optional<PulledArray> Session::fetch(std::string_view command_line) {
 }
 
 std::optional<PulledArray> Session::pull_n(std::int32_t number) {
-    return fetch("PULL_ARRAY_N " + std::to_string(number));
+    return fetch(protocol::command(protocol::kPullArrayN, number));
 }
 
 std::optional<PulledArray> Session::pull(std::int32_t index, std::string_view name) {
-    return fetch("PULL_ARRAY " + std::to_string(index) + " " + std::string(name));
+    return fetch(protocol::command(protocol::kPullArray, index, name));
 }
 
 int Session::exit() {
     exited_ = true;
     acknowledger_.reset();
-    send("EXIT");
+    send(protocol::kExit);
     const auto status = process_.wait_exit(options_.reply_timeout);
     if (!status) throw RunnerGone("the runner did not end after EXIT");
     runner_objects_.remove();  // a runner that died instead of ending could not

@@ -1,10 +1,13 @@
-// A client session with one runner: commands, replies, acknowledged list
-// batches and arrays read from the runner's shared-memory segments.
+// A conversation with one runner at the level of the protocol: commands,
+// replies, acknowledged list batches and arrays read from the runner's
+// shared-memory segments. The library's File is built on it; the runner's
+// tests use it to speak the protocol directly. Not installed.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +58,8 @@ class Session {
   public:
     struct Options {
         std::chrono::milliseconds reply_timeout{30000};
+        // Called between slices of every wait; may throw (see RunnerProcess).
+        std::function<void()> check_interrupt;
     };
 
     // Starts `runner` with `library` as its argument.
@@ -64,15 +69,17 @@ class Session {
 
     InitializeReply initialize(const std::string& result_path);
 
-    // The value line of `CALL what` (GET_PROGRAM, GET_TIMESTAMP, GET_MAXARRS).
+    // The value line of `CALL what` (protocol::kGetProgram, kGetTimestamp, kGetMaxarrs).
     std::string call(std::string_view what);
 
-    // The items of a list command (GET_HEADER, GET_GEOMNAMES, GET_RESNAMES,
-    // GET_ARRNAMS, or "GET_QELNUMS name"), each batch acknowledged.
+    // The items of a list command (protocol::kGetHeader, kGetGeomnames,
+    // kGetResnames, kGetArrnams, or a kGetQelnums command line), each batch
+    // acknowledged; a line break the runner sent inside an item is back in it.
     std::vector<std::string> list(std::string_view command_line);
     std::vector<std::int32_t> qel_numbers(std::string_view name);
 
-    // The reply to a pull command line; no value for the reply "0".
+    // The reply to a pull command line; no value for the reply "0". A reply
+    // that breaks off after naming its segment has the segment removed.
     std::optional<PullReply> pull_reply(std::string_view command_line);
     std::optional<PulledArray> pull_n(std::int32_t number);
     std::optional<PulledArray> pull(std::int32_t index, std::string_view name);
@@ -86,6 +93,8 @@ class Session {
 
     // Sends EXIT and returns the runner's exit status.
     int exit();
+    // Removes the runner's mutex and condition; only once it has ended.
+    void remove_runner_objects() const { runner_objects_.remove(); }
 
     RunnerProcess& process() { return process_; }
     // Lines the library printed among the replies, in order.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <k7m/file.hpp>
 
 #include "inspector_error.hpp"
 
@@ -28,10 +29,7 @@ bool all_digits(std::string_view text) {
 }  // namespace
 
 void check_array_name(const std::string& name) {
-    const bool fits =
-        !name.empty() && name.size() <= 8 &&
-        std::all_of(name.begin(), name.end(), [](char c) { return c >= '!' && c <= '~'; });
-    if (!fits)
+    if (!k7m::is_array_name(name))
         throw InspectorError("not an array name (1 to 8 characters from '!' to '~'): " + name);
 }
 

@@ -4,28 +4,23 @@
 #include <map>
 #include <set>
 
-#include "element_types.hpp"
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
 
 namespace k7m::inspector {
 
-std::uint64_t ArrayEntry::bytes() const {
-    return static_cast<std::uint64_t>(count) * stored_element_size(type);
-}
-
 namespace {
 
 // QEL number → the first name (and index) that lists it.
-std::map<std::int32_t, ArrayName> names_by_number(client::Session& session,
+std::map<std::int32_t, ArrayName> names_by_number(k7m::File& file,
                                                   const std::vector<std::string>& names,
                                                   std::int32_t highest) {
     std::map<std::int32_t, ArrayName> by_number;
     std::set<std::string> asked;
     for (const auto& name : names) {
-        if (!asked.insert(name).second) continue;
+        if (!asked.insert(name).second || !k7m::is_array_name(name)) continue;
         stop_if_interrupted();
-        const auto numbers = session.qel_numbers(name);
+        const auto numbers = file.qel_numbers(name);
         for (std::size_t i = 0; i < numbers.size(); ++i) {
             if (numbers[i] < 1 || numbers[i] > highest) continue;
             by_number.try_emplace(numbers[i], ArrayName{name, static_cast<std::int32_t>(i)});
@@ -36,17 +31,17 @@ std::map<std::int32_t, ArrayName> names_by_number(client::Session& session,
 
 }  // namespace
 
-Catalogue read_catalogue(OpenedFile& file) {
-    auto& session = file.session();
+Catalogue read_catalogue(k7m::File& file) {
     Catalogue catalogue;
-    catalogue.names = session.list("GET_ARRNAMS");
-    const auto by_number = names_by_number(session, catalogue.names, file.highest_number());
-    for (std::int64_t n = 1; n <= file.highest_number(); ++n) {
+    catalogue.names = file.array_names();
+    const std::int32_t highest = file.highest_qel_number();
+    const auto by_number = names_by_number(file, catalogue.names, highest);
+    for (std::int64_t n = 1; n <= highest; ++n) {
         if (n % 256 == 0) stop_if_interrupted();
         const auto number = static_cast<std::int32_t>(n);
-        const auto info = session.array_info(number);
+        const auto info = file.info(number);
         if (!info) continue;
-        ArrayEntry entry{number, std::nullopt, info->type, info->count};
+        ArrayEntry entry{number, std::nullopt, *info};
         if (const auto named = by_number.find(number); named != by_number.end())
             entry.name = named->second;
         catalogue.entries.push_back(std::move(entry));
@@ -54,10 +49,10 @@ Catalogue read_catalogue(OpenedFile& file) {
     return catalogue;
 }
 
-std::optional<ArrayName> name_listing(client::Session& session,
-                                      const std::vector<std::string>& names, std::int32_t number) {
-    for (const auto& name : names) {
-        const auto numbers = session.qel_numbers(name);
+std::optional<ArrayName> name_listing(k7m::File& file, std::int32_t number) {
+    for (const auto& name : file.array_names()) {
+        if (!k7m::is_array_name(name)) continue;
+        const auto numbers = file.qel_numbers(name);
         const auto at = std::find(numbers.begin(), numbers.end(), number);
         if (at != numbers.end())
             return ArrayName{name, static_cast<std::int32_t>(at - numbers.begin())};

@@ -1,14 +1,13 @@
 // The arrays a result file holds, each with the name that lists it: what
-// `ls` prints and `export` walks. Built from the runner's directory queries
-// only, so no array data is read.
+// `ls` prints and `export` walks. Built from the file's directory and name
+// lists only, so no array data is read.
 #pragma once
 
 #include <cstdint>
+#include <k7m/file.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "opened_file.hpp"
 
 namespace k7m::inspector {
 
@@ -21,11 +20,10 @@ struct ArrayName {
 struct ArrayEntry {
     std::int32_t qel_number = 0;
     std::optional<ArrayName> name;  // none when no name lists the number
-    std::int32_t type = 0;
-    std::int32_t count = 0;
+    k7m::ArrayInfo info;
 
     // count × element size as stored on the file.
-    std::uint64_t bytes() const;
+    std::uint64_t bytes() const { return info.bytes(); }
 };
 
 struct Catalogue {
@@ -35,12 +33,11 @@ struct Catalogue {
 
 // Every array with a QEL number from 1 to the file's highest. A number listed
 // by several names is given to the first name in the file's order.
-Catalogue read_catalogue(OpenedFile& file);
+Catalogue read_catalogue(k7m::File& file);
 
-// The name that lists `number` as read_catalogue gives it, found by asking
-// for the QEL numbers of `names` in order; none if no name lists it.
-std::optional<ArrayName> name_listing(client::Session& session,
-                                      const std::vector<std::string>& names, std::int32_t number);
+// The name that lists `number` as read_catalogue gives it; none if no name
+// lists it.
+std::optional<ArrayName> name_listing(k7m::File& file, std::int32_t number);
 
 // The entries listed by any of `names`; throws InspectorError for a name the
 // file does not have.

@@ -1,17 +1,16 @@
 // The subcommands of qel. Each returns the program's exit status and throws
-// InspectorError (or a client error) for a failure to report.
+// InspectorError (or a k7m::Error) for a failure to report.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "runner_paths.hpp"
-
 namespace k7m::inspector {
 
 // Options every subcommand takes.
 struct CommonOptions {
-    RunnerPaths paths;
+    std::string runner;    // empty: the runner k7m::default_runner() names
+    std::string library;   // empty: the one the runner links
     bool verbose = false;  // the library's own lines to standard error
 };
 

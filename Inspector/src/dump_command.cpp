@@ -5,11 +5,11 @@
 #include "array_selector.hpp"
 #include "commands.hpp"
 #include "dump_formats.hpp"
-#include "element_types.hpp"
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
 #include "pending_file.hpp"
 #include "pulled_array.hpp"
+#include "result_file.hpp"
 #include "standard_streams.hpp"
 
 namespace k7m::inspector {
@@ -17,18 +17,15 @@ namespace k7m::inspector {
 namespace {
 
 // The QEL number and name of the array `selector` picks.
-ArrayEntry locate(OpenedFile& file, const ArraySelector& selector) {
-    auto& session = file.session();
+ArrayEntry locate(ResultFile& result, const ArraySelector& selector) {
+    auto& file = result.file();
     ArrayEntry entry;
     if (selector.number) {
         entry.qel_number = *selector.number;
-        entry.name = name_listing(session, session.list("GET_ARRNAMS"), entry.qel_number);
+        entry.name = name_listing(file, entry.qel_number);
     } else {
         const auto& wanted = *selector.name;
-        const auto names = session.list("GET_ARRNAMS");
-        if (std::find(names.begin(), names.end(), wanted.name) == names.end())
-            throw InspectorError("no array named " + wanted.name + " on " + file.path());
-        const auto numbers = session.qel_numbers(wanted.name);
+        const auto numbers = file.qel_numbers(wanted.name);
         if (static_cast<std::size_t>(wanted.index) >= numbers.size())
             throw InspectorError(wanted.name + "[" + std::to_string(wanted.index) +
                                  "]: index out of range (" + wanted.name + " has " +
@@ -36,15 +33,14 @@ ArrayEntry locate(OpenedFile& file, const ArraySelector& selector) {
         entry.qel_number = numbers[static_cast<std::size_t>(wanted.index)];
         entry.name = wanted;
     }
-    const auto info = session.array_info(entry.qel_number);
+    const auto info = file.info(entry.qel_number);
     if (!info && selector.number)
         throw InspectorError("no array with QEL number " + std::to_string(entry.qel_number) +
-                             " on " + file.path());
+                             " on " + result.path());
     if (!info)
-        throw InspectorError(describe({entry.qel_number, entry.name, 0, 0, {}}) + " is not on " +
-                             file.path());
-    entry.type = info->type;
-    entry.count = info->count;
+        throw InspectorError(describe({entry.qel_number, entry.name}) + " is not on " +
+                             result.path());
+    entry.info = *info;
     return entry;
 }
 
@@ -87,18 +83,18 @@ int run_dump(const CommonOptions& common, const DumpOptions& options) {
     const ArraySelector selector = parse_selector(options.array);
     if (options.format_name == "npy" && options.output.empty() && is_terminal(stdout))
         throw InspectorError("npy is binary: give --output PATH or redirect standard output");
-    OpenedFile file(common.paths, options.file, common.verbose);
-    const ArrayEntry entry = locate(file, selector);
-    if (!is_pulled_type(entry.type))
-        throw InspectorError(describe({entry.qel_number, entry.name, entry.type, entry.count, {}}) +
-                             " holds " + std::string(type_name(entry.type)) +
+    ResultFile result(common, options.file);
+    const ArrayEntry entry = locate(result, selector);
+    if (!k7m::is_delivered(entry.info.type))
+        throw InspectorError(describe({entry.qel_number, entry.name}) + " holds " +
+                             std::string(k7m::type_name(entry.info.type)) +
                              " elements, which the runner does not hand out");
     {
-        const PulledArray pulled(file, entry);
+        const PulledArray pulled(result.file(), entry);
         stop_if_interrupted();
         deliver(options, pulled.view());
-    }  // the segment goes before the runner ends
-    file.close();
+    }  // the mapping goes before the runner ends
+    result.close();
     return 0;
 }
 

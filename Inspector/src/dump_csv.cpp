@@ -1,4 +1,5 @@
 #include "dump_formats.hpp"
+#include "interrupt.hpp"
 #include "number_text.hpp"
 #include "text_sink.hpp"
 
@@ -8,14 +9,17 @@ void write_csv(std::ostream& out, const ArrayView& array) {
     TextSink sink(out);
     auto& text = sink.buffer();
     text += "index,value\n";
-    std::int32_t index = 0;
-    for_each_value(array, [&](auto value) {
-        append_number(text, index++);
-        text += ',';
-        append_number(text, value);
-        text += '\n';
-        sink.maybe_flush();
-    });
+    std::size_t index = 0;
+    for_each_value(
+        array,
+        [&](auto value) {
+            text += std::to_string(index++);
+            text += ',';
+            append_number(text, value);
+            text += '\n';
+            sink.maybe_flush();
+        },
+        stop_if_interrupted);
     sink.flush();
 }
 

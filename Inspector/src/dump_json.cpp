@@ -1,4 +1,5 @@
 #include "dump_formats.hpp"
+#include "interrupt.hpp"
 #include "json_text.hpp"
 #include "number_text.hpp"
 #include "text_sink.hpp"
@@ -15,18 +16,21 @@ void write_json(std::ostream& out, const ArrayView& array) {
     } else {
         text += "null,\"index\":null";
     }
-    text += ",\"type\":" + std::to_string(array.type) +
+    text += ",\"type\":" + std::to_string(k7m::type_code(array.type)) +
             ",\"count\":" + std::to_string(array.count) + ",\"values\":[";
     bool first = true;
-    for_each_value(array, [&](auto value) {
-        if (!first) text += ',';
-        first = false;
-        if constexpr (std::is_same_v<decltype(value), std::int32_t>)
-            append_number(text, value);
-        else
-            append_number(text, value, NonFinite::JsonString);
-        sink.maybe_flush();
-    });
+    for_each_value(
+        array,
+        [&](auto value) {
+            if (!first) text += ',';
+            first = false;
+            if constexpr (std::is_same_v<decltype(value), std::int32_t>)
+                append_number(text, value);
+            else
+                append_number(text, value, NonFinite::JsonString);
+            sink.maybe_flush();
+        },
+        stop_if_interrupted);
     text += "]}\n";
     sink.flush();
 }

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "dump_formats.hpp"
-#include "element_types.hpp"
+#include "interrupt.hpp"
 #include "json_text.hpp"
 #include "number_text.hpp"
 #include "text_sink.hpp"
@@ -19,18 +19,21 @@ void write_text(std::ostream& out, const ArrayView& array) {
     TextSink sink(out);
     auto& text = sink.buffer();
     text += "# " + describe(array) + ": " + std::to_string(array.count) + " " +
-            std::string(type_name(array.type)) + " values\n";
-    const std::size_t width = std::to_string(std::max(array.count - 1, 0)).size();
+            std::string(k7m::type_name(array.type)) + " values\n";
+    const std::size_t width = std::to_string(array.count > 0 ? array.count - 1 : 0).size();
     std::size_t index = 0;
-    for_each_value(array, [&](auto value) {
-        const std::string position = std::to_string(index++);
-        text.append(width - position.size(), ' ');
-        text += position;
-        text += ' ';
-        append_number(text, value);
-        text += '\n';
-        sink.maybe_flush();
-    });
+    for_each_value(
+        array,
+        [&](auto value) {
+            const std::string position = std::to_string(index++);
+            text.append(width - position.size(), ' ');
+            text += position;
+            text += ' ';
+            append_number(text, value);
+            text += '\n';
+            sink.maybe_flush();
+        },
+        stop_if_interrupted);
     sink.flush();
 }
 

@@ -4,13 +4,13 @@
 #include "catalogue.hpp"
 #include "commands.hpp"
 #include "dump_formats.hpp"
-#include "element_types.hpp"
 #include "hdf5_writer.hpp"
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
 #include "pending_file.hpp"
 #include "progress_bar.hpp"
 #include "pulled_array.hpp"
+#include "result_file.hpp"
 #include "standard_streams.hpp"
 
 namespace k7m::inspector {
@@ -18,7 +18,7 @@ namespace k7m::inspector {
 namespace {
 
 // One array into the HDF5 file; only this array is in memory meanwhile.
-void export_array(OpenedFile& file, Hdf5Writer& writer, const ArrayEntry& entry) {
+void export_array(k7m::File& file, Hdf5Writer& writer, const ArrayEntry& entry) {
     const PulledArray pulled(file, entry);
     writer.write_array(pulled.view());
 }
@@ -28,8 +28,8 @@ void report_skipped(const std::vector<ArrayEntry>& skipped) {
     std::string line =
         "qel: not exported, the runner hands out integer, real and double arrays only:";
     for (const auto& entry : skipped)
-        line += " " + std::to_string(entry.qel_number) + " (" + std::string(type_name(entry.type)) +
-                ")";
+        line += " " + std::to_string(entry.qel_number) + " (" +
+                std::string(k7m::type_name(entry.info.type)) + ")";
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -37,8 +37,9 @@ void report_skipped(const std::vector<ArrayEntry>& skipped) {
 
 int run_export(const CommonOptions& common, const ExportOptions& options) {
     for (const auto& name : options.arrays) check_array_name(name);
-    OpenedFile file(common.paths, options.file, common.verbose);
-    const FileFacts facts = read_facts(file);
+    ResultFile result(common, options.file);
+    auto& file = result.file();
+    const FileFacts facts = read_facts(file, options.file);
     const Catalogue catalogue = read_catalogue(file);
     const std::vector<ArrayEntry> chosen =
         options.arrays.empty() ? catalogue.entries : entries_named(catalogue, options.arrays);
@@ -48,23 +49,24 @@ int run_export(const CommonOptions& common, const ExportOptions& options) {
     writer.write_facts(facts);
     std::uint64_t total_bytes = 0;
     for (const auto& entry : chosen)
-        if (is_pulled_type(entry.type)) total_bytes += entry.bytes();
+        if (k7m::is_delivered(entry.info.type)) total_bytes += entry.bytes();
     ProgressBar bar(stderr, !options.quiet && is_terminal(stderr), chosen.size(), total_bytes);
     std::vector<ArrayEntry> skipped;
     for (const auto& entry : chosen) {
         stop_if_interrupted();
-        if (is_pulled_type(entry.type))
+        const bool delivered = k7m::is_delivered(entry.info.type);
+        if (delivered)
             export_array(file, writer, entry);
         else
             skipped.push_back(entry);
-        bar.advance(is_pulled_type(entry.type) ? entry.bytes() : 0);
+        bar.advance(delivered ? entry.bytes() : 0);
     }
     std::vector<std::int32_t> skipped_numbers;
     for (const auto& entry : skipped) skipped_numbers.push_back(entry.qel_number);
     writer.write_skipped(skipped_numbers);
     writer.close();
     bar.finish();
-    file.close();
+    result.close();
     stop_if_interrupted();
     pending.commit();
     report_skipped(skipped);

@@ -1,16 +1,13 @@
 #include "file_facts.hpp"
 
+#include <k7m/text.hpp>
+
 namespace k7m::inspector {
 
-FileFacts read_facts(OpenedFile& file) {
-    auto& session = file.session();
-    return {file.path(),
-            file.program(),
-            file.time_stamp(),
-            file.highest_number(),
-            session.list("GET_HEADER"),
-            session.list("GET_GEOMNAMES"),
-            session.list("GET_RESNAMES")};
+FileFacts read_facts(k7m::File& file, const std::string& path) {
+    return {k7m::utf8_text(path),      file.program(), file.time_stamp(),
+            file.highest_qel_number(), file.header(),  file.geometry_names(),
+            file.result_names()};
 }
 
 }  // namespace k7m::inspector

@@ -3,15 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <k7m/file.hpp>
 #include <string>
 #include <vector>
-
-#include "opened_file.hpp"
 
 namespace k7m::inspector {
 
 struct FileFacts {
-    std::string path;
+    std::string path;  // as given, in UTF-8
     std::string program;
     std::string time_stamp;
     std::int32_t highest_number = 0;
@@ -20,6 +19,6 @@ struct FileFacts {
     std::vector<std::string> result_names;
 };
 
-FileFacts read_facts(OpenedFile& file);
+FileFacts read_facts(k7m::File& file, const std::string& path);
 
 }  // namespace k7m::inspector

@@ -1,5 +1,7 @@
 #include "hdf5_writer.hpp"
 
+#include <type_traits>
+
 #include "export_layout.hpp"
 #include "inspector_error.hpp"
 
@@ -58,17 +60,22 @@ void write_string(hid_t owner, const char* name, const std::string& text) {
     write_attribute(owner, name, string_type().get(), scalar.get(), &pointer);
 }
 
-hid_t native_type(std::int32_t type) {
-    switch (type) {
-        case 1:
-            return H5T_NATIVE_INT32;
-        case 2:
-            return H5T_NATIVE_FLOAT;
-        case 3:
-            return H5T_NATIVE_DOUBLE;
-        default:
-            throw InspectorError("no HDF5 type for element type " + std::to_string(type));
-    }
+hid_t native_type(k7m::ElementType type) {
+    return k7m::with_value_type(
+        type,
+        [](auto sample) {
+            using T = decltype(sample);
+            if constexpr (std::is_same_v<T, std::int32_t>)
+                return H5T_NATIVE_INT32;
+            else if constexpr (std::is_same_v<T, float>)
+                return H5T_NATIVE_FLOAT;
+            else
+                return H5T_NATIVE_DOUBLE;
+        },
+        [&]() -> hid_t {
+            throw InspectorError("no HDF5 type for " + std::string(k7m::type_name(type)) +
+                                 " elements");
+        });
 }
 
 }  // namespace
@@ -103,7 +110,7 @@ void Hdf5Writer::write_array(const ArrayView& array) {
     const std::string link = std::to_string(array.name ? array.name->index : array.qel_number);
     const std::string what = "write the array of QEL number " + std::to_string(array.qel_number);
     const hid_t type = native_type(array.type);
-    const SpaceHandle space = list_space(static_cast<std::size_t>(array.count));
+    const SpaceHandle space = list_space(array.count);
     DatasetHandle dataset(checked(H5Dcreate2(group.get(), link.c_str(), type, space.get(),
                                              H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                                   what));
@@ -111,7 +118,7 @@ void Hdf5Writer::write_array(const ArrayView& array) {
         checked(H5Dwrite(dataset.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.bytes.data()),
                 what);
     write_int(dataset.get(), "qel_number", array.qel_number);
-    write_int(dataset.get(), "type_code", array.type);
+    write_int(dataset.get(), "type_code", k7m::type_code(array.type));
     if (array.name) {
         write_string(dataset.get(), "name", array.name->name);
         write_int(dataset.get(), "index", array.name->index);

@@ -6,10 +6,9 @@
 
 namespace k7m::inspector {
 
-// Appends `text` as a quoted JSON string. Quotes, backslashes and control
-// characters are escaped. Texts of result files are bytes of no declared
-// encoding: valid UTF-8 is kept as it is, any other byte from 0x80 up is read
-// as Latin-1 and escaped as \u00XX, so the output is always valid JSON.
+// Appends `text` as a quoted JSON string, made UTF-8 by the client library's
+// rule (k7m::utf8_text: valid UTF-8 as it is, anything else as Latin-1).
+// Quotes, backslashes and control characters are escaped.
 void append_json_string(std::string& out, std::string_view text);
 
 // A text safe to print on a terminal: control characters become \xNN.

@@ -19,8 +19,8 @@ void print_listing_json(std::ostream& out, const std::vector<ArrayEntry>& entrie
             text += "null,\"index\":null";
         }
         if (long_form)
-            text += ",\"type\":" + std::to_string(e.type) +
-                    ",\"count\":" + std::to_string(e.count) +
+            text += ",\"type\":" + std::to_string(k7m::type_code(e.info.type)) +
+                    ",\"count\":" + std::to_string(e.info.count) +
                     ",\"bytes\":" + std::to_string(e.bytes());
         text += '}';
         sink.maybe_flush();

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 
-#include "element_types.hpp"
 #include "json_text.hpp"
 #include "listing_output.hpp"
 #include "text_sink.hpp"
@@ -19,8 +18,8 @@ Row row_of(const ArrayEntry& e) {
     return {std::to_string(e.qel_number),
             e.name ? printable(e.name->name) : "(no name)",
             e.name ? std::to_string(e.name->index) : "-",
-            std::string(type_name(e.type)),
-            std::to_string(e.count),
+            std::string(k7m::type_name(e.info.type)),
+            std::to_string(e.info.count),
             std::to_string(e.bytes())};
 }
 

@@ -3,13 +3,14 @@
 #include "catalogue.hpp"
 #include "commands.hpp"
 #include "listing_output.hpp"
+#include "result_file.hpp"
 
 namespace k7m::inspector {
 
 int run_ls(const CommonOptions& common, const ListOptions& options) {
-    OpenedFile file(common.paths, options.file, common.verbose);
-    const Catalogue catalogue = read_catalogue(file);
-    file.close();
+    ResultFile result(common, options.file);
+    const Catalogue catalogue = read_catalogue(result.file());
+    result.close();
     if (options.json)
         print_listing_json(std::cout, catalogue.entries, options.long_form);
     else

@@ -11,13 +11,14 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <k7m/errors.hpp>
+#include <k7m/installation.hpp>
 #include <string>
 
-#include "client_error.hpp"
 #include "commands.hpp"
 #include "inspector_error.hpp"
-#include "installation.hpp"
 #include "interrupt.hpp"
+#include "json_text.hpp"
 #include "standard_streams.hpp"
 
 namespace {
@@ -36,9 +37,9 @@ struct Requests {
 };
 
 void add_common_options(CLI::App& app, CommonOptions& common) {
-    app.add_option("--runner", common.paths.runner, "the runner program")
-        ->default_str("k7m_runner beside qel");
-    app.add_option("--library", common.paths.library, "the result library")
+    app.add_option("--runner", common.runner, "the runner program")
+        ->default_str("$K7M_RUNNER, else k7m_runner beside qel");
+    app.add_option("--library", common.library, "the result library")
         ->default_str("the one the runner links");
     app.add_flag("-v,--verbose", common.verbose,
                  "copy the library's own messages to standard error");
@@ -79,8 +80,9 @@ int dispatch(const CLI::App& app, const Requests& r) {
 }
 
 void report(const std::exception& e) {
-    const bool from_runner = dynamic_cast<const k7m::client::ClientError*>(&e) != nullptr;
-    std::fprintf(stderr, "qel: %s%s\n", from_runner ? "runner: " : "", e.what());
+    const bool from_runner = dynamic_cast<const k7m::RunnerError*>(&e) != nullptr ||
+                             dynamic_cast<const k7m::ProtocolError*>(&e) != nullptr;
+    std::fprintf(stderr, "qel: %s%s\n", from_runner ? "runner: " : "", printable(e.what()).c_str());
 }
 
 }  // namespace
@@ -88,9 +90,8 @@ void report(const std::exception& e) {
 int main(int argc, char** argv) {
     survive_a_closed_reader();
     CLI::App app("Inspects QEL result files through the runner and exports their arrays.", "qel");
-    app.set_version_flag("--version", "qel " + std::string(k7m::client::version()));
+    app.set_version_flag("--version", "qel " + std::string(k7m::version()));
     Requests requests;
-    requests.common.paths = paths_beside_program();
     add_common_options(app, requests.common);
     // Subcommands take the common options after their own arguments too.
     app.fallthrough();
@@ -113,7 +114,9 @@ int main(int argc, char** argv) {
     }
     InterruptCatcher catcher;
     try {
-        return dispatch(app, requests);
+        const int status = dispatch(app, requests);
+        finish_standard_output();
+        return status;
     } catch (const std::exception& e) {
         // A lost runner or a failed write may be what the interrupt caused.
         if (interrupted())

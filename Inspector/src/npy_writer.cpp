@@ -2,6 +2,7 @@
 // a Python-literal header padded so the data starts at a multiple of 64, data.
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "dump_formats.hpp"
 #include "inspector_error.hpp"
@@ -10,18 +11,18 @@ namespace k7m::inspector {
 
 namespace {
 
-std::string npy_dtype(std::int32_t type) {
-    const char order = std::endian::native == std::endian::little ? '<' : '>';
-    switch (type) {
-        case 1:
-            return std::string(1, order) + "i4";
-        case 2:
-            return std::string(1, order) + "f4";
-        case 3:
-            return std::string(1, order) + "f8";
-        default:
-            throw InspectorError("no npy type for element type " + std::to_string(type));
-    }
+std::string npy_dtype(k7m::ElementType type) {
+    const std::string order = std::endian::native == std::endian::little ? "<" : ">";
+    return k7m::with_value_type(
+        type,
+        [&](auto sample) {
+            const std::string kind = std::is_integral_v<decltype(sample)> ? "i" : "f";
+            return order + kind + std::to_string(sizeof(sample));
+        },
+        [&]() -> std::string {
+            throw InspectorError("no npy type for " + std::string(k7m::type_name(type)) +
+                                 " elements");
+        });
 }
 
 std::string npy_header(const ArrayView& array) {

@@ -18,3 +18,12 @@ void write_bytes_unchanged(std::FILE* stream);
 void survive_a_closed_reader();
 
 }  // namespace k7m::inspector
+
+namespace k7m::inspector {
+
+// Writes out what standard output still buffers; throws InspectorError with
+// the system's reason when any of it could not be written (a full disk, a
+// closed descriptor), so that lost output is never a success.
+void finish_standard_output();
+
+}  // namespace k7m::inspector

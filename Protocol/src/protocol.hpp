@@ -11,6 +11,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "qelutility_mod.h"
+
 namespace k7m::protocol {
 
 // Command words. A line is split at its first blank into the word and its
@@ -38,6 +40,29 @@ inline constexpr std::string_view kPulled = "3";   // a pull that placed an arra
 inline constexpr std::string_view kFileNotFound = "File not found";  // before INITIALIZE's "1"
 inline constexpr std::string_view kSegmentPrefix = "SHM_UUID: ";     // a pull's segment name
 inline constexpr std::string_view kHandlePrefix = "ARHANDLE: ";      // the array's offset in it
+
+// INITIALIZE hands the library a path only when it can take it whole: the
+// library opens at most kLongestResultPath bytes of a name and drops blanks
+// at either end, so any other path would open (and answer about) another
+// file. A NUL would end the path early.
+inline constexpr std::size_t kLongestResultPath = 255;
+
+constexpr bool library_takes_whole(std::string_view path) {
+    return !path.empty() && path.size() <= kLongestResultPath &&
+           path.find('\0') == std::string_view::npos && path.front() != ' ' && path.back() != ' ';
+}
+
+// The names the data manager can book: 1 to 8 characters, each printable and
+// not a blank ('!' to '~'). Asking the library about any other text counts
+// an error against every later lookup, so such a name is never handed on.
+inline constexpr std::size_t kLongestArrayName = QEL_ARRAY_NAME_SLOT - 1;
+
+constexpr bool can_name_an_array(std::string_view name) {
+    if (name.empty() || name.size() > kLongestArrayName) return false;
+    for (const char c : name)
+        if (c < '!' || c > '~') return false;
+    return true;
+}
 
 // Lists travel in batches of at most this many items: a batch followed by
 // more is headed by the negated size, the last one by its item count.

@@ -19,6 +19,7 @@ from ._errors import (
     FileOpenError,
     NotQelError,
     ProtocolError,
+    ResourceError,
     RunnerError,
     UnreadableArrayError,
 )
@@ -33,6 +34,7 @@ __all__ = [
     "FileOpenError",
     "NotQelError",
     "ProtocolError",
+    "ResourceError",
     "RunnerError",
     "UnreadableArrayError",
     "map_files",

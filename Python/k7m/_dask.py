@@ -25,6 +25,8 @@ def map_files(paths, func, client=None, **open_args):
     Return what you need from ``func`` (numbers, small arrays): a result
     coming back from another process is a copy.
     """
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        raise TypeError("map_files takes a list of paths, not one path; use [path]")
     paths = [os.fspath(p) for p in paths]
     task = functools.partial(_apply, func=func, open_args=open_args)
     if client is not None:

@@ -12,8 +12,8 @@ class Error(Exception):
 
 
 class FileOpenError(Error, OSError):
-    """The result file cannot be opened (missing, unreadable, or a path the
-    runner cannot be given)."""
+    """The result file cannot be opened (missing, unreadable, not a regular
+    file, or a path the runner cannot be given)."""
 
 
 class NotQelError(FileOpenError):
@@ -23,6 +23,9 @@ class NotQelError(FileOpenError):
     def __init__(self, message, library_lines=()):
         super().__init__(message)
         self.library_lines = list(library_lines)
+
+    def __str__(self):
+        return str(self.args[0])
 
     def __reduce__(self):  # keeps the lines when a Dask worker sends it back
         return type(self), (str(self), self.library_lines)
@@ -48,6 +51,11 @@ class UnreadableArrayError(Error):
 
     def __reduce__(self):
         return type(self), (str(self), self.number, self.type_code, self.count)
+
+
+class ResourceError(Error, MemoryError):
+    """The system refused what a call needed (memory, a mapping, a
+    descriptor); the file stays usable, and a later call may work."""
 
 
 class ClosedFileError(Error, ValueError):

@@ -3,7 +3,6 @@
 import os
 
 from . import _k7m
-from ._errors import RunnerError
 
 _RUNNER = "k7m_runner"
 
@@ -28,23 +27,14 @@ def _runners():
 
 
 def runner_and_library(runner=None, library=None):
-    """The runner program and result library to use: the ones given, else the
-    runner built or installed with this package. A library not given is the
-    one the runner links (beside it, or in the library folder of its install
-    prefix), as every client of the runner chooses it. Raises ``RunnerError``
-    when no runner is found."""
-    if runner is not None:
-        runner = os.fspath(runner)
-        if library is None:
-            library = _k7m.library_for_runner(runner)
-        return runner, os.fspath(library)
-    for found in _runners():
-        if not os.access(found, os.X_OK):
-            continue
-        found_library = _k7m.library_for_runner(found) if library is None else os.fspath(library)
-        if library is not None or os.path.isfile(found_library):
-            return found, found_library
-    raise RunnerError(
-        "no k7m_runner found built or installed with the k7m package; pass runner= (and "
-        "library=) to k7m.open"
-    )
+    """The runner program and result library to use, either None for the
+    client library's own choice. A runner not given is the one that
+    $K7M_RUNNER names, else the one built or installed with this package,
+    else the client library's default (beside the interpreter, on PATH, in
+    the install prefix). A library not given is the one the runner links."""
+    if runner is None and not os.environ.get(_k7m.RUNNER_VARIABLE):
+        runner = next((r for r in _runners() if os.access(r, os.X_OK)), None)
+    if runner is None:
+        return None, None if library is None else os.fspath(library)
+    runner = os.fspath(runner)
+    return runner, os.fspath(library) if library is not None else _k7m.library_for_runner(runner)

@@ -1,43 +1,91 @@
-// The extension module k7m._k7m: a runner session and the owner of a mapped
-// array, bound for the pure-Python package, which gives them their public
-// shape. Waits for the runner release the interpreter lock.
+// The extension module k7m._k7m: the client library's File bound for the
+// pure-Python package, which gives it its public shape. Calls that wait for
+// the runner release the interpreter lock, and an interrupt (Ctrl-C) ends
+// such a wait within a fraction of a second.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <chrono>
 #include <cmath>
+#include <k7m/file.hpp>
+#include <k7m/installation.hpp>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#ifdef __GLIBCXX__
+#include <cxxabi.h>
+#endif
 
-#include "client_error.hpp"
-#include "installation.hpp"
 #include "numpy_array.hpp"
-#include "runner_session.hpp"
 
 namespace py = pybind11;
-namespace client = k7m::client;
-using k7m::python::RunnerSession;
-using k7m::python::SegmentView;
 
 namespace {
 
+// Runs `work` with the interpreter's lock released. The lock is taken back
+// in plain code, not in a destructor: at interpreter exit a daemon thread
+// that takes it back is ended by unwinding its stack, which cannot pass a
+// destructor (the process would abort).
+template <class Work>
+auto without_gil(Work&& work) {
+    PyThreadState* state = PyEval_SaveThread();
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            PyEval_RestoreThread(state);
+        } else {
+            auto result = work();
+            PyEval_RestoreThread(state);
+            return result;
+        }
+#ifdef __GLIBCXX__
+    } catch (abi::__forced_unwind&) {
+        throw;  // this thread is being ended with the interpreter: no lock to take back
+#endif
+    } catch (...) {
+        PyEval_RestoreThread(state);
+        throw;
+    }
+}
+
+// The interrupt check of every wait: a signal that Python's handler turns
+// into an exception (KeyboardInterrupt) ends the wait with it.
+void check_signals() {
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
 // Raises the exception class `name` of k7m._errors, the package's own family.
-void raise_package_error(const char* name, const char* message) {
+void raise_package_error(const char* name, py::tuple arguments) {
     const py::object type = py::module_::import("k7m._errors").attr(name);
-    PyErr_SetString(type.ptr(), message);
+    PyErr_SetObject(type.ptr(), arguments.ptr());
 }
 
 void translate(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (const k7m::python::SessionClosed& e) {
-        raise_package_error("ClosedFileError", e.what());
-    } catch (const client::ProtocolError& e) {
-        raise_package_error("ProtocolError", e.what());
-    } catch (const client::ClientError& e) {
-        // The runner could not be started, died or stopped answering.
-        raise_package_error("RunnerError", e.what());
+    } catch (const k7m::NotQelError& e) {
+        raise_package_error("NotQelError", py::make_tuple(e.what(), e.library_lines()));
+    } catch (const k7m::FileOpenError& e) {
+        // An OSError with errno and text where the system gave a reason.
+        if (e.error_number() != 0)
+            raise_package_error("FileOpenError", py::make_tuple(e.error_number(), e.what()));
+        else
+            raise_package_error("FileOpenError", py::make_tuple(e.what()));
+    } catch (const k7m::UnreadableArrayError& e) {
+        raise_package_error("UnreadableArrayError",
+                            py::make_tuple(e.what(), e.qel_number(), e.type_code(), e.count()));
+    } catch (const k7m::NoSuchArrayError& e) {
+        PyErr_SetString(PyExc_KeyError, e.what());
+    } catch (const k7m::RunnerError& e) {
+        raise_package_error("RunnerError", py::make_tuple(e.what()));
+    } catch (const k7m::ProtocolError& e) {
+        raise_package_error("ProtocolError", py::make_tuple(e.what()));
+    } catch (const k7m::ResourceError& e) {
+        raise_package_error("ResourceError", py::make_tuple(e.what()));
+    } catch (const k7m::Error& e) {
+        raise_package_error("Error", py::make_tuple(e.what()));
     }
 }
 
@@ -47,95 +95,79 @@ std::chrono::milliseconds timeout_of(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
-py::object as_array(std::shared_ptr<SegmentView> view) {
-    if (!view) return py::none();
-    return k7m::python::numpy_view(std::move(view));
+k7m::Options options_of(std::optional<std::string> runner, std::optional<std::string> library,
+                        double timeout) {
+    k7m::Options options;
+    if (runner) options.runner = *runner;
+    if (library) options.library = *library;
+    options.timeout = timeout_of(timeout);
+    options.check_interrupt = check_signals;
+    return options;
+}
+
+std::unique_ptr<k7m::File> open_file(const std::string& path, std::optional<std::string> runner,
+                                     std::optional<std::string> library, double timeout) {
+    auto options = options_of(std::move(runner), std::move(library), timeout);
+    return without_gil([&] { return std::make_unique<k7m::File>(path, std::move(options)); });
+}
+
+py::object info_of(k7m::File& f, std::int32_t number) {
+    const auto info = without_gil([&] { return f.info(number); });
+    if (!info) return py::none();
+    return py::make_tuple(k7m::type_code(info->type), info->count);
+}
+
+// A method that waits for the runner, with the lock released meanwhile.
+template <class Result, class... Arguments>
+auto waiting(Result (k7m::File::*method)(Arguments...)) {
+    return [method](k7m::File& f, Arguments... arguments) {
+        return without_gil([&] { return (f.*method)(arguments...); });
+    };
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_k7m, m) {
-    m.doc() = "Runner sessions and zero-copy arrays under the k7m package.";
+    m.doc() = "The k7m client library's File under the k7m package.";
     py::register_exception_translator(translate);
-    using release = py::call_guard<py::gil_scoped_release>;
 
-    m.attr("version") = std::string(client::version());
+    m.attr("version") = std::string(k7m::version());
+    m.attr("RUNNER_VARIABLE") = k7m::kRunnerVariable;
     m.def(
         "library_for_runner",
-        [](const std::string& runner) { return client::library_for_runner(runner).string(); },
+        [](const std::string& runner) { return k7m::library_for_runner(runner).string(); },
         py::arg("runner"),
         "The result library that the runner program links: beside it, or in the library\n"
         "folder of its install prefix; the path every client passes to the runner.");
 
-    py::class_<SegmentView, std::shared_ptr<SegmentView>>(
-        m, "SegmentView",
-        "Owner of the read-only mapping that pulled arrays view. Its shared-memory\n"
-        "name is already removed; the memory is freed when the last array using it goes.")
-        .def_property_readonly("segment", &SegmentView::segment,
-                               "Name the runner gave the segment (no longer in the shared "
-                               "directory).")
-        .def_property_readonly("nbytes", [](const SegmentView& v) { return v.bytes().size(); })
-        .def("__repr__", [](const SegmentView& v) {
-            return "<k7m segment view " + v.segment() + ", " + std::to_string(v.bytes().size()) +
-                   " bytes>";
-        });
-
-    py::class_<RunnerSession>(m, "RunnerSession",
-                              "One runner process and the protocol spoken with it.")
-        .def(py::init([](const std::string& runner, const std::string& library, double timeout) {
-                 return std::make_unique<RunnerSession>(runner, library, timeout_of(timeout));
-             }),
-             py::arg("runner"), py::arg("library"), py::arg("timeout"), release())
+    py::class_<k7m::File>(m, "File", "A QEL result file served by a runner of its own.")
+        .def(py::init(&open_file), py::arg("path"), py::arg("runner"), py::arg("library"),
+             py::arg("timeout"))
+        .def("program", waiting(&k7m::File::program))
+        .def("time_stamp", waiting(&k7m::File::time_stamp))
+        .def("highest_qel_number", waiting(&k7m::File::highest_qel_number))
+        .def("header", waiting(&k7m::File::header))
+        .def("geometry_names", waiting(&k7m::File::geometry_names))
+        .def("result_names", waiting(&k7m::File::result_names))
+        .def("array_names", waiting(&k7m::File::array_names))
+        .def("qel_numbers", waiting(&k7m::File::qel_numbers), py::arg("name"))
+        .def("info", &info_of, py::arg("number"))
         .def(
-            "initialize",
-            [](RunnerSession& s, const std::string& path) {
-                client::InitializeReply reply;
-                {
-                    py::gil_scoped_release unlocked;
-                    reply = s.initialize(path);
-                }
-                return py::make_tuple(reply.file_found, reply.base_name);
-            },
-            py::arg("path"))
-        .def("call", &RunnerSession::call, py::arg("what"), release())
-        .def("list", &RunnerSession::list, py::arg("command_line"), release())
-        .def("qel_numbers", &RunnerSession::qel_numbers, py::arg("name"), release())
-        .def(
-            "pull_n",
-            [](RunnerSession& s, std::int32_t number) {
-                std::shared_ptr<SegmentView> view;
-                {
-                    py::gil_scoped_release unlocked;
-                    view = s.pull_n(number);
-                }
-                return as_array(std::move(view));
+            "array",
+            [](k7m::File& f, std::int32_t number) {
+                return k7m::python::numpy_view(without_gil([&] { return f.array(number); }));
             },
             py::arg("number"))
         .def(
-            "pull",
-            [](RunnerSession& s, std::int32_t index, const std::string& name) {
-                std::shared_ptr<SegmentView> view;
-                {
-                    py::gil_scoped_release unlocked;
-                    view = s.pull(index, name);
-                }
-                return as_array(std::move(view));
+            "step",
+            [](k7m::File& f, const std::string& name, std::size_t step) {
+                return k7m::python::numpy_view(without_gil([&] { return f.array(name, step); }));
             },
-            py::arg("index"), py::arg("name"))
-        .def(
-            "array_info",
-            [](RunnerSession& s, std::int32_t number) -> py::object {
-                std::optional<client::ArrayInfo> info;
-                {
-                    py::gil_scoped_release unlocked;
-                    info = s.array_info(number);
-                }
-                if (!info) return py::none();
-                return py::make_tuple(info->type, info->count);
-            },
-            py::arg("number"))
-        .def_property_readonly("library_lines", &RunnerSession::library_lines)
-        .def_property_readonly("runner_pid", &RunnerSession::runner_pid)
-        .def_property_readonly("closed", &RunnerSession::closed)
-        .def("close", &RunnerSession::close, release());
+            py::arg("name"), py::arg("step"))
+        .def_property_readonly(
+            "library_lines",
+            [](const k7m::File& f) { return without_gil([&] { return f.library_lines(); }); })
+        .def_property_readonly("runner_pid", &k7m::File::runner_pid)
+        .def_property_readonly("closed", &k7m::File::closed)
+        .def("close", [](k7m::File& f) { return without_gil([&] { return f.close(); }); });
 }

@@ -7,29 +7,30 @@ namespace k7m::python {
 
 namespace py = pybind11;
 
-py::dtype dtype_of(std::int32_t type) {
-    switch (type) {
-        case 1:
-            return py::dtype::of<std::int32_t>();
-        case 2:
-            return py::dtype::of<float>();
-        case 3:
-            return py::dtype::of<double>();
-        default:
-            throw std::invalid_argument("no numpy type for type code " + std::to_string(type));
-    }
+py::dtype dtype_of(k7m::ElementType type) {
+    return k7m::with_value_type(
+        type, [](auto sample) { return py::dtype::of<decltype(sample)>(); },
+        [&]() -> py::dtype {
+            throw std::invalid_argument("no numpy type for " + std::string(k7m::type_name(type)) +
+                                        " elements");
+        });
 }
 
-py::array numpy_view(std::shared_ptr<SegmentView> view) {
-    const auto dtype = dtype_of(view->type());
-    const auto size = static_cast<py::ssize_t>(dtype.itemsize());
-    const auto* data = view->bytes().data();
-    const py::ssize_t count = view->count();
-    py::object owner = py::cast(std::move(view));
-    py::array array(dtype, {count}, {size}, data, owner);
+py::array numpy_view(k7m::Array array) {
+    const auto dtype = dtype_of(array.type());
+    const auto count = static_cast<py::ssize_t>(array.size());
+    py::array view;
+    if (count == 0) {
+        view = py::array(dtype, {py::ssize_t{0}});
+    } else {
+        const void* data = array.bytes().data();
+        py::capsule owner(new k7m::Array(std::move(array)),
+                          [](void* held) { delete static_cast<k7m::Array*>(held); });
+        view = py::array(dtype, {count}, {static_cast<py::ssize_t>(dtype.itemsize())}, data, owner);
+    }
     // The mapping is read-only: a write would fault, so numpy must refuse it.
-    array.attr("setflags")(py::arg("write") = false);
-    return array;
+    view.attr("setflags")(py::arg("write") = false);
+    return view;
 }
 
 }  // namespace k7m::python

@@ -1,20 +1,18 @@
-// Pulled arrays as numpy arrays that read the mapped segment in place.
+// Delivered arrays as numpy arrays that read the runner's segment in place.
 #pragma once
 
 #include <pybind11/numpy.h>
 
-#include <cstdint>
-#include <memory>
-
-#include "segment_view.hpp"
+#include <k7m/file.hpp>
 
 namespace k7m::python {
 
-// The numpy element type of a pulled type code (1 int32, 2 float32, 3 float64).
-pybind11::dtype dtype_of(std::int32_t type);
+// The numpy element type of a delivered element type.
+pybind11::dtype dtype_of(k7m::ElementType type);
 
-// A read-only one-dimensional array over the view's bytes. Its base object
-// holds the view, so the mapping lives as long as the array or any slice of it.
-pybind11::array numpy_view(std::shared_ptr<SegmentView> view);
+// A read-only one-dimensional numpy array over the array's values. Its base
+// object owns the Array, so the mapping lives as long as the numpy array or
+// any slice of it.
+pybind11::array numpy_view(k7m::Array array);
 
 }  // namespace k7m::python

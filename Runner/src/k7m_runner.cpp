@@ -8,7 +8,7 @@
 namespace k7m {
 
 K7M_Runner::K7M_Runner(std::string library_path, RunnerStreams streams) : streams_(streams) {
-    if (!opens_for_reading(library_path)) {
+    if (!protocol::opens_for_reading(library_path)) {
         streams_.err << "Error in K7M runner, file not found: " << library_path << std::endl;
         throw StartupFailure();
     }

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <span>
 
-#include "array_name.hpp"
 #include "protocol.hpp"
 #include "pull_size.hpp"
 #include "qelnum_list.hpp"
 #include "qelutility_mod.h"
 #include "readable_file.hpp"
 #include "reply.hpp"
-#include "result_path.hpp"
 #include "slot_text.hpp"
 
 namespace k7m {
@@ -35,7 +33,7 @@ std::string name_lines(std::int32_t count, std::size_t width, Fill fill) {
 }  // namespace
 
 ResultFile::ResultFile(const std::string& path, std::ostream& out) {
-    if (!library_takes_whole(path) || !opens_for_reading(path)) {
+    if (!protocol::library_takes_whole(path) || !protocol::opens_for_reading(path)) {
         reply(out, protocol::kFileNotFound);
         return;
     }
@@ -113,7 +111,7 @@ std::string ResultFile::array_names() {
 }
 
 std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const {
-    if (!open_ || !can_name_an_array(name, QEL_ARRAY_NAME_SLOT - 1)) return {};
+    if (!open_ || !protocol::can_name_an_array(name)) return {};
     const std::int32_t limit = std::min(get_nloadsteps(), get_maxloadprints());
     return qelnum_list(limit, get_maxarrs(),
                        [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });

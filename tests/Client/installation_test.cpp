@@ -1,12 +1,11 @@
 // The library a client names for a runner must be the file the runner's
 // loader takes: beside the runner first, then the library folder of its
 // install prefix, seen from the runner's real folder.
-#include "installation.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <k7m/installation.hpp>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,7 @@ TEST(LibraryForRunner, FollowsTheLoadersSearchOrder) {
         const fs::path root = fs::canonical(dir.path());
         touch(root / kBeside / "k7m_runner");
         for (const auto& folder : c.libraries) touch(root / folder / K7M_LIBRARY_FILE);
-        EXPECT_EQ(k7m::client::library_for_runner(root / kBeside / "k7m_runner"),
+        EXPECT_EQ(k7m::library_for_runner(root / kBeside / "k7m_runner"),
                   root / c.expected / K7M_LIBRARY_FILE)
             << c.layout;
     }
@@ -54,7 +53,7 @@ TEST(LibraryForRunner, TakesTheFolderOfARunnerReachedThroughALink) {
     touch(root / kInstalled / K7M_LIBRARY_FILE);
     fs::create_directories(root / "elsewhere");
     fs::create_symlink(root / kBeside / "k7m_runner", root / "elsewhere" / "k7m_runner");
-    EXPECT_EQ(k7m::client::library_for_runner(root / "elsewhere" / "k7m_runner"),
+    EXPECT_EQ(k7m::library_for_runner(root / "elsewhere" / "k7m_runner"),
               root / kInstalled / K7M_LIBRARY_FILE);
 }
 

@@ -21,8 +21,7 @@ def test_info_agrees(qel, corpus_case):
     if not is_qel_file(expected):
         failed = qel.run("info", path, check=False)
         assert failed.returncode == 1 and failed.stdout == b""
-        assert failed.stderr.decode().strip().endswith(
-            "not a QEL result file (the library could not read its header)")
+        assert "is not a QEL result file" in failed.stderr.decode()
         return
     info = qel.json("info", path, "--json")
     assert (info["program"], info["time_stamp"], info["highest_qel_number"]) == (

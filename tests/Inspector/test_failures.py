@@ -12,11 +12,13 @@ import pytest
 
 BAD_REQUESTS = [
     # (arguments, with {tirpan}, {values}, {text}, {out} replaced; exit status; words of the message)
-    (["info", "{out}/missing.qel"], 1, "no such file"),
+    (["info", "{out}/missing.qel"], 1, "No such file"),
     (["ls", "{text}"], 1, "not a QEL result file"),
-    (["info", "{out}"], 1, "not a regular file"),
+    (["info", "{out}"], 1, "Is a directory"),
+    (["info", "{fifo}"], 1, "not a regular file"),
     (["info", "{out}/two\nlines.qel"], 1, "line break"),
-    (["info", " {tirpan}"], 1, "starts or ends with a blank"),
+    (["info", " {tirpan}"], 1, "No such file"),
+    (["info", "{blank}"], 1, "starts or ends with a blank"),
     (["dump", "{tirpan}", "NOSUCH[0]"], 1, "no array named NOSUCH"),
     (["dump", "{tirpan}", "TNPRES[3]"], 1, "index out of range"),
     (["dump", "{tirpan}", "TNPRES[2147483648]"], 1, "index out of range"),
@@ -33,7 +35,7 @@ BAD_REQUESTS = [
     (["export", "{tirpan}", "{text}/out.h5"], 1, "cannot write"),
     (["export", "{tirpan}", "{out}"], 1, "is a folder"),
     (["export", "{tirpan}", "{out}/out.h5", "--arrays", "NOSUCH"], 1, "no array named NOSUCH"),
-    (["info", "{tirpan}", "--library", "{out}/missing.so"], 1, "check --runner and --library"),
+    (["info", "{tirpan}", "--library", "{out}/missing.so"], 1, "check the runner and the library"),
     (["info"], 2, "FILE is required"),
     ([], 2, "subcommand is required"),
 ]
@@ -46,8 +48,12 @@ def test_bad_request_is_one_line_and_leaves_no_output(qel, samples, tmp_path, ar
     out.mkdir()
     text = tmp_path / "notes.txt"
     text.write_text("not a result file\n" * 100)
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    blank = tmp_path / "tirpan.qel "
+    blank.write_bytes((samples / "tirpan.qel").read_bytes())
     places = {"tirpan": samples / "tirpan.qel", "values": samples / "values.qel",
-              "text": text, "out": out}
+              "text": text, "out": out, "fifo": fifo, "blank": blank}
     done = qel.run(*[a.format(**places) for a in arguments], check=False)
     message = done.stderr.decode()
     assert done.returncode == status, message
@@ -81,7 +87,7 @@ done | "{os.environ['QEL_RUNNER']}" "$@"
 """)
     out = tmp_path / "exports"
     out.mkdir()
-    done = qel.run("--runner", runner, "export", samples / "tirpan.qel", out / "out.h5",
+    done = qel.run("--runner", runner, "--library", os.environ["QEL_LIBRARY"], "export", samples / "tirpan.qel", out / "out.h5",
                    check=False)
     assert done.returncode == 1 and len(done.stderr.splitlines()) == 1, done.stderr
     assert list(out.iterdir()) == []
@@ -98,7 +104,7 @@ def test_segments_are_removed(qel, samples, tmp_path, arguments):
     runner = write_script(tmp_path / "runner.sh", f"""#!/bin/sh
 "{os.environ['QEL_RUNNER']}" "$@" | tee -a "{log}"
 """)
-    qel.run("--runner", runner, *[a.format(file=samples / "tirpan.qel", tmp=tmp_path)
+    qel.run("--runner", runner, "--library", os.environ["QEL_LIBRARY"], *[a.format(file=samples / "tirpan.qel", tmp=tmp_path)
                                   for a in arguments])
     segments = re.findall(r"^SHM_UUID: (K7M_[0-9a-f-]{36})$", log.read_text(), re.M)
     assert segments
@@ -117,7 +123,7 @@ done | "{os.environ['QEL_RUNNER']}" "$@" | tee -a "{log}"
 """)
     out = tmp_path / "exports"
     out.mkdir()
-    process = subprocess.Popen([qel.program, "--runner", runner, "export", samples / "tirpan.qel",
+    process = subprocess.Popen([qel.program, "--runner", runner, "--library", os.environ["QEL_LIBRARY"], "export", samples / "tirpan.qel",
                                 out / "out.h5"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                start_new_session=True)
     deadline = time.monotonic() + 60

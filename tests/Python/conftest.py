@@ -25,30 +25,50 @@ def shared_objects(base_name):
     return [c for c in candidates if os.path.exists(os.path.join(SHM, c))]
 
 
-class RecordingSession(_file._k7m.RunnerSession):
-    """The runner session, noting the runner and segment names it meets."""
+def runner_base_name(pid):
+    """The base name of the runner with process id `pid`, from the condition
+    it has mapped (its mutex and condition are named after it)."""
+    with open(f"/proc/{pid}/maps") as maps:
+        for line in maps:
+            name = os.path.basename(line.split()[-1])
+            if name.startswith("K7M_") and name.endswith("_cond"):
+                return name[: -len("_cond")]
+    return None
+
+
+def segment_of(array):
+    """The name of the shared-memory segment that `array` reads, as this
+    process's mappings show it (the name itself is already removed)."""
+    address = array.__array_interface__["data"][0]
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            fields = line.split()
+            start, end = (int(x, 16) for x in fields[0].split("-"))
+            if start <= address < end and len(fields) >= 6 and "/K7M_" in fields[5]:
+                return os.path.basename(fields[5])
+    return None
+
+
+class RecordingFile(_file._k7m.File):
+    """The extension's File, noting the runners and segments it meets."""
 
     seen = None  # set per test
 
     def __init__(self, *args):
         super().__init__(*args)
-        RecordingSession.seen["pids"].append(self.runner_pid)
-
-    def initialize(self, path):
-        found, base_name = super().initialize(path)
-        RecordingSession.seen["runners"].append(base_name)
-        return found, base_name
+        RecordingFile.seen["pids"].append(self.runner_pid)
+        RecordingFile.seen["runners"].append(runner_base_name(self.runner_pid))
 
     def _note(self, array):
-        if array is not None:
-            RecordingSession.seen["segments"].append(array.base.segment)
+        if array.size:
+            RecordingFile.seen["segments"].append(segment_of(array))
         return array
 
-    def pull_n(self, number):
-        return self._note(super().pull_n(number))
+    def array(self, number):
+        return self._note(super().array(number))
 
-    def pull(self, index, name):
-        return self._note(super().pull(index, name))
+    def step(self, name, index):
+        return self._note(super().step(name, index))
 
 
 def process_alive(pid):
@@ -64,12 +84,12 @@ def nothing_left_behind(monkeypatch):
     """After each test: every runner ended, no named object or segment of
     them left in the shared directory."""
     seen = {"pids": [], "runners": [], "segments": []}
-    RecordingSession.seen = seen
-    monkeypatch.setattr(_file._k7m, "RunnerSession", RecordingSession)
+    RecordingFile.seen = seen
+    monkeypatch.setattr(_file._k7m, "File", RecordingFile)
     yield seen
     gc.collect()  # files the test dropped without closing
     assert [p for p in seen["pids"] if process_alive(p)] == []
-    assert [o for b in seen["runners"] for o in shared_objects(b)] == []
+    assert [o for b in seen["runners"] if b for o in shared_objects(b)] == []
     assert [s for s in seen["segments"] if os.path.exists(os.path.join(SHM, s))] == []
 
 

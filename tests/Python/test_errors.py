@@ -33,7 +33,7 @@ def junk(tmp_path):
         (lambda d: d / "missing.qel", k7m.FileOpenError, errno.ENOENT),
         (lambda d: d, k7m.FileOpenError, errno.EISDIR),
         (lambda d: str(d / "a") + "\nEXIT", k7m.FileOpenError, None),
-        (lambda d: d / ("x" * 300), k7m.FileOpenError, None),
+        (lambda d: d / ("x" * 300), k7m.FileOpenError, errno.ENAMETOOLONG),
         (lambda d: d / "empty", k7m.NotQelError, None),
         (lambda d: d / "text", k7m.NotQelError, None),
     ],

@@ -10,7 +10,7 @@ import numpy
 import pytest
 
 import k7m
-from conftest import process_alive, shared_objects
+from conftest import process_alive, segment_of, shared_objects
 
 
 def mapped_segments():
@@ -21,7 +21,7 @@ def mapped_segments():
 
 def test_array_is_a_read_only_view_of_a_segment_whose_name_is_gone(tirpan):
     a = tirpan.array(tirpan.qelnums("TNPRES")[0])
-    segment = a.base.segment
+    segment = segment_of(a)
     assert segment in mapped_segments()
     assert not os.path.exists(os.path.join("/dev/shm", segment))
     assert not a.flags.writeable and not a.flags.owndata
@@ -39,7 +39,7 @@ def test_slice_outlives_parent_file_and_runner(samples):
         parent = f["TNPRES"][0]
         expected = parent.copy()
         piece = parent[1::2]
-        segment = parent.base.segment
+        segment = segment_of(parent)
     del f, parent
     gc.collect()
     assert segment in mapped_segments()
@@ -66,7 +66,7 @@ def test_views_survive_a_killed_runner(samples):
 def test_arrays_from_one_file_do_not_share_or_replace_each_other(tirpan):
     first = [tirpan.array(n) for n in tirpan.qelnums("TNPRES")]
     again = [tirpan.array(n) for n in tirpan.qelnums("TNPRES")]
-    assert len({a.base.segment for a in first + again}) == len(first + again)
+    assert len({segment_of(a) for a in first + again}) == len(first + again)
     for a, b in zip(first, again):
         assert numpy.array_equal(a, b)
     assert not all(numpy.array_equal(first[0], a) for a in first[1:]), "steps should differ"
@@ -80,4 +80,4 @@ def test_file_dropped_without_close_ends_its_runner(samples, nothing_left_behind
     del f
     gc.collect()
     assert not process_alive(pid) and shared_objects(runner) == []
-    assert a.size > 0 and a.base.segment in mapped_segments()
+    assert a.size > 0 and segment_of(a) in mapped_segments()

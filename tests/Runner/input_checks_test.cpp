@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "array_name.hpp"
-#include "result_path.hpp"
+#include "protocol.hpp"
 #include "runner_test_support.hpp"
 
 namespace {
@@ -34,11 +33,11 @@ TEST(ArrayName, OnlyOneToEightPrintableNonBlankBytes) {
         {std::string("STEP\0DP", 7), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(k7m::can_name_an_array(c.name, 8), c.accepted) << '"' << c.name << '"';
+        EXPECT_EQ(k7m::protocol::can_name_an_array(c.name), c.accepted) << '"' << c.name << '"';
 }
 
 TEST(ResultPath, TheLibraryTakesItWholeOrNotAtAll) {
-    const std::string longest(k7m::kLongestResultPath, 'x');
+    const std::string longest(k7m::protocol::kLongestResultPath, 'x');
     struct Case {
         std::string path;
         bool accepted;
@@ -57,7 +56,7 @@ TEST(ResultPath, TheLibraryTakesItWholeOrNotAtAll) {
         {std::string("/data/run.qel\0.txt", 18), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(k7m::library_takes_whole(c.path), c.accepted)
+        EXPECT_EQ(k7m::protocol::library_takes_whole(c.path), c.accepted)
             << c.path.size() << " bytes: " << c.path;
 }
 

@@ -41,7 +41,8 @@ TEST(ReadableFile, OnlyRegularFilesWithoutBlocking) {
     for (const auto& c : cases) {
         // A check that blocks runs apart, with a limit; a writer that comes and
         // goes then releases it, so that the test fails instead of hanging.
-        auto check = std::async(std::launch::async, [&] { return k7m::opens_for_reading(c.path); });
+        auto check = std::async(std::launch::async,
+                                [&] { return k7m::protocol::opens_for_reading(c.path); });
         if (check.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             ADD_FAILURE() << "blocked on " << c.path;
             ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));

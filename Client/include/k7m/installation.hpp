@@ -1,5 +1,6 @@
-// What a program built on the client library knows of its own installation:
-// the project's version, and which result library a runner must be given.
+// What a program built on the client library knows of its installation: the
+// project's version, the runner program a File starts, and which result
+// library that runner must be given.
 //
 // A runner checks at start-up that the library named on its command line is
 // the very file its loader linked; library_for_runner names that file, so
@@ -11,10 +12,19 @@
 #include <filesystem>
 #include <string_view>
 
-namespace k7m::client {
+namespace k7m {
 
 // The version of this build, "major.minor.patch".
 std::string_view version();
+
+// The environment variable that names the runner program to start.
+inline constexpr char kRunnerVariable[] = "K7M_RUNNER";
+
+// The runner program a File starts when its options name none: the one that
+// $K7M_RUNNER names, else k7m_runner beside the running program, else the
+// first on PATH, else the one of the install prefix this library was built
+// for. Throws RunnerError when none of them exists.
+std::filesystem::path default_runner();
 
 // The result library that the runner program `runner` links: the first that
 // exists of the places its loader searches, in the loader's order (beside the
@@ -24,4 +34,4 @@ std::string_view version();
 // runner's own message names what is missing.
 std::filesystem::path library_for_runner(const std::filesystem::path& runner);
 
-}  // namespace k7m::client
+}  // namespace k7m

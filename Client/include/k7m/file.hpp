@@ -1,0 +1,169 @@
+// Reading a QEL result file from C++.
+//
+//   #include <k7m/file.hpp>
+//
+//   k7m::File f("model.qel");                      // starts a runner and opens the file
+//   std::string program = f.program();             // "MERVIK/TIRPAN"
+//   std::vector<int> steps = f.qel_numbers("TNPRES");  // one QEL number per load step
+//   k7m::Array a = f.array("TNPRES", 0);           // or f.array(steps[0])
+//   for (double v : a.values<double>()) ...        // read in place, no copy
+//
+// A File serves one result file through a runner process of its own (the
+// k7m_runner program), which reads the file with the result library and
+// places each array it is asked for in shared memory; an Array maps that
+// memory read-only. Texts, lists and QEL numbers are asked once and kept.
+// Every wait for the runner is bounded by Options::timeout. Failures are
+// exceptions of <k7m/errors.hpp>; a File that failed with RunnerError or
+// ProtocolError keeps failing the same way.
+//
+// A File may be used from several threads (calls take turns). A process
+// forked from the one that opened it cannot use it (RunnerError); it must open
+// the file again.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <k7m/element_type.hpp>
+#include <k7m/errors.hpp>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace k7m {
+
+struct Options {
+    // The runner program; empty: default_runner() of <k7m/installation.hpp>.
+    std::filesystem::path runner;
+    // The result library given to the runner; empty: the one the runner links.
+    std::filesystem::path library;
+    // The longest wait for any one answer of the runner.
+    std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    // Called at least once a second while a call waits for the runner; it
+    // may throw to abandon the wait (an interrupt), which ends the runner and
+    // leaves the File unusable. Empty: waits are not interrupted.
+    std::function<void()> check_interrupt;
+};
+
+// What the file's directory says of one array, without reading it.
+struct ArrayInfo {
+    ElementType type = ElementType::integer;
+    std::size_t count = 0;  // elements
+
+    // count × the element size as the file stores it.
+    std::uint64_t bytes() const { return static_cast<std::uint64_t>(count) * element_size(type); }
+};
+
+// Whether `name` can name an array of a result file: 1 to 8 characters, each
+// from '!' to '~'.
+bool is_array_name(std::string_view name) noexcept;
+
+namespace detail {
+class Mapping;
+class FileState;
+}  // namespace detail
+
+// One array as the runner delivered it: integers, reals or doubles in the
+// machine's byte order, read in place from a read-only mapping. Copies share
+// the mapping, which lives as long as the last of them; an Array stays valid
+// after its File is closed. Nothing of it is left in the shared folder.
+class Array {
+  public:
+    Array() = default;
+
+    ElementType type() const noexcept { return type_; }
+    std::size_t size() const noexcept { return size_; }
+    std::int32_t qel_number() const noexcept { return qel_number_; }
+    std::span<const std::byte> bytes() const noexcept { return bytes_; }
+
+    // The values as std::int32_t, float or double: the type of type().
+    // Throws Error when T is another type.
+    template <class T>
+    std::span<const T> values() const {
+        check_value_type(element_type_of<T>);
+        return {reinterpret_cast<const T*>(bytes_.data()), size_};
+    }
+
+  private:
+    friend class detail::FileState;
+    Array(std::shared_ptr<const detail::Mapping> mapping, std::span<const std::byte> bytes,
+          ElementType type, std::size_t size, std::int32_t qel_number);
+    void check_value_type(std::optional<ElementType> wanted) const;
+
+    std::shared_ptr<const detail::Mapping> mapping_;
+    std::span<const std::byte> bytes_;
+    ElementType type_ = ElementType::integer;
+    std::size_t size_ = 0;
+    std::int32_t qel_number_ = 0;
+};
+
+class File {
+  public:
+    // Starts a runner and opens the result file at `path`. Throws
+    // FileOpenError when the file is missing, unreadable, not a regular file
+    // or named by a path the result library cannot take (a line break, a
+    // blank at either end, more than 255 bytes even relative to the current
+    // folder); NotQelError when it is not a QEL result file; RunnerError when
+    // the runner cannot be started or does not answer.
+    explicit File(const std::filesystem::path& path, Options options = {});
+    // Ends the runner (as close() does, without reporting failures).
+    ~File();
+    File(File&&) noexcept;
+    File& operator=(File&&) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    const std::filesystem::path& path() const noexcept;
+
+    // "LANTOR", "MERVIK/TIRPAN", "DORVEN/TIRPAN" or "UNKNOWN".
+    std::string program();
+    // When the file was last written, "YYYY-MM-DD / hh-mm-ss".
+    std::string time_stamp();
+    // The highest QEL number the file's header names.
+    std::int32_t highest_qel_number();
+
+    // Texts of the file, as UTF-8 (<k7m/text.hpp>); empty ones left out.
+    std::vector<std::string> header();
+    std::vector<std::string> geometry_names();
+    std::vector<std::string> result_names();
+    // Names of the file's arrays in the order of its array table.
+    std::vector<std::string> array_names();
+
+    // The QEL numbers of the arrays called `name`, one per load step (empty
+    // for a name without data). Throws NoSuchArrayError for a name the file
+    // does not know.
+    std::vector<std::int32_t> qel_numbers(std::string_view name);
+
+    // Type and count of the array with QEL number `number`, from the file's
+    // directory only; none when the file holds no such array.
+    std::optional<ArrayInfo> info(std::int32_t number);
+
+    // The array with QEL number `number`. Throws NoSuchArrayError when the
+    // file holds no such array, UnreadableArrayError when its elements are
+    // complex or characters (or its data cannot be read).
+    Array array(std::int32_t number);
+    // The array of load step `step` (from 0) of `name`.
+    Array array(std::string_view name, std::size_t step);
+
+    // Lines the result library printed among the runner's replies (its
+    // messages about the file), oldest first, as UTF-8.
+    std::vector<std::string> library_lines() const;
+    // The process id of this file's runner (for diagnostics).
+    long long runner_pid() const noexcept;
+
+    // Ends the runner with EXIT; returns its exit status. Arrays already
+    // delivered stay valid. Later calls (but path(), library_lines() and
+    // close()) throw Error; closing again returns the same status.
+    int close();
+    bool closed() const;
+
+  private:
+    std::unique_ptr<detail::FileState> state_;
+};
+
+}  // namespace k7m

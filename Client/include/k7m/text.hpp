@@ -1,0 +1,19 @@
+// How texts of a result file become UTF-8. The file stores bytes; most are
+// ASCII, some files hold texts in an 8-bit code page. A text that is valid
+// UTF-8 is taken as it is; any other text is read as Latin-1, one character
+// per byte. Nothing is lost (the bytes can be had back) and nothing fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace k7m {
+
+// `bytes` as UTF-8 by the rule above.
+std::string utf8_text(std::string_view bytes);
+
+// Whether `bytes` is valid UTF-8 (no overlong forms, no surrogates, nothing
+// past U+10FFFF).
+bool is_utf8(std::string_view bytes);
+
+}  // namespace k7m

@@ -1,0 +1,107 @@
+#include "k7m/file.hpp"
+
+#include <cstdint>
+
+#include "file_state.hpp"
+#include "protocol.hpp"
+#include "segment_mapping.hpp"
+
+namespace k7m {
+
+Array::Array(std::shared_ptr<const detail::Mapping> mapping, std::span<const std::byte> bytes,
+             ElementType type, std::size_t size, std::int32_t qel_number)
+    : mapping_(std::move(mapping)),
+      bytes_(bytes),
+      type_(type),
+      size_(size),
+      qel_number_(qel_number) {}
+
+void Array::check_value_type(std::optional<ElementType> wanted) const {
+    if (!wanted || *wanted != type_)
+        throw Error("array " + std::to_string(qel_number_) + " holds " +
+                    std::string(type_name(type_)) + " elements, not " +
+                    (wanted ? std::string(type_name(*wanted)) : std::string("that type")));
+    // The runner places blocks aligned; a reply that did not would make the
+    // values unreadable in place.
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    if (address % element_size(type_) != 0)
+        throw ProtocolError("array " + std::to_string(qel_number_) +
+                            " is not aligned in its segment");
+}
+
+bool is_array_name(std::string_view name) noexcept {
+    return protocol::can_name_an_array(name);
+}
+
+File::File(const std::filesystem::path& path, Options options)
+    : state_(std::make_unique<detail::FileState>(path, std::move(options))) {}
+
+File::~File() = default;
+File::File(File&&) noexcept = default;
+File& File::operator=(File&&) noexcept = default;
+
+const std::filesystem::path& File::path() const noexcept {
+    return state_->path();
+}
+
+std::string File::program() {
+    return state_->program();
+}
+
+std::string File::time_stamp() {
+    return state_->time_stamp();
+}
+
+std::int32_t File::highest_qel_number() {
+    return state_->highest_qel_number();
+}
+
+std::vector<std::string> File::header() {
+    return state_->texts(protocol::kGetHeader);
+}
+
+std::vector<std::string> File::geometry_names() {
+    return state_->texts(protocol::kGetGeomnames);
+}
+
+std::vector<std::string> File::result_names() {
+    return state_->texts(protocol::kGetResnames);
+}
+
+std::vector<std::string> File::array_names() {
+    return state_->texts(protocol::kGetArrnams);
+}
+
+std::vector<std::int32_t> File::qel_numbers(std::string_view name) {
+    return state_->qel_numbers(name);
+}
+
+std::optional<ArrayInfo> File::info(std::int32_t number) {
+    return state_->info(number);
+}
+
+Array File::array(std::int32_t number) {
+    return state_->array(number);
+}
+
+Array File::array(std::string_view name, std::size_t step) {
+    return state_->array(name, step);
+}
+
+std::vector<std::string> File::library_lines() const {
+    return state_->library_lines();
+}
+
+long long File::runner_pid() const noexcept {
+    return state_->runner_pid();
+}
+
+int File::close() {
+    return state_->close();
+}
+
+bool File::closed() const {
+    return state_->closed();
+}
+
+}  // namespace k7m

@@ -1,0 +1,288 @@
+#include "file_state.hpp"
+
+#include <algorithm>
+#include <boost/interprocess/exceptions.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
+#include <charconv>
+
+#include "client_error.hpp"
+#include "handed_path.hpp"
+#include "k7m/installation.hpp"
+#include "k7m/text.hpp"
+#include "protocol.hpp"
+#include "runner_end.hpp"
+#include "segment_mapping.hpp"
+#include "session.hpp"
+
+namespace k7m::detail {
+
+namespace bip = boost::interprocess;
+
+namespace {
+
+std::int32_t whole_number(const std::string& text) {
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        throw client::ProtocolError("the runner answered '" + text + "' where a number belongs");
+    return value;
+}
+
+client::Session::Options session_options(const Options& options) {
+    return {options.timeout, options.check_interrupt};
+}
+
+std::filesystem::path runner_of(const Options& options) {
+    return options.runner.empty() ? default_runner() : options.runner;
+}
+
+std::filesystem::path library_of(const Options& options, const std::filesystem::path& runner) {
+    return options.library.empty() ? library_for_runner(runner) : options.library;
+}
+
+}  // namespace
+
+void FileState::check_owner() const {
+    if (current_process() != owner_)
+        throw RunnerError(path_.string() +
+                          ": the file was opened by another process (this one was forked from "
+                          "it); open it again here");
+}
+
+// Runs `work` on the session under the lock. A failure that leaves the
+// conversation out of step is kept and thrown again by every later call; an
+// interrupt also ends the runner at once, so that nothing waits for it.
+template <class Work>
+auto FileState::guarded(Work&& work) {
+    check_owner();  // before the lock: a forked child may hold a copy of it taken
+    const std::lock_guard lock(mutex_);
+    if (closed_) throw Error(path_.string() + " is closed");
+    if (broken_) std::rethrow_exception(broken_);
+    try {
+        return work(*session_);
+    } catch (const client::Interrupted& interrupted) {
+        // The runner is ended, at once, when the file is closed.
+        interrupted_ = true;
+        broken_ = std::make_exception_ptr(
+            RunnerError(path_.string() + ": a call was interrupted; open the file again"));
+        interrupted.rethrow_reason();
+    } catch (const client::RunnerGone& gone) {
+        broken_ = std::make_exception_ptr(RunnerError(gone.what() + runner_end(*session_)));
+    } catch (const client::ProtocolError& e) {
+        broken_ = std::make_exception_ptr(ProtocolError(e.what()));
+    } catch (const client::ClientError& e) {
+        broken_ = std::make_exception_ptr(RunnerError(e.what()));
+    } catch (const bip::interprocess_exception& e) {
+        broken_ = std::make_exception_ptr(
+            ProtocolError(std::string("the runner's named objects: ") + e.what()));
+    }
+    std::rethrow_exception(broken_);
+}
+
+FileState::FileState(const std::filesystem::path& path, Options options)
+    : path_(path), options_(std::move(options)), owner_(current_process()) {
+    const auto runner = runner_of(options_);
+    const auto library = library_of(options_, runner);
+    try {
+        session_ = std::make_unique<client::Session>(runner.string(), library.string(),
+                                                     session_options(options_));
+    } catch (const client::ClientError& e) {
+        throw RunnerError(e.what());
+    }
+    runner_pid_ = static_cast<long long>(session_->process().pid());
+    try {
+        guarded([this](client::Session& s) {
+            open_file(s);
+            return 0;
+        });
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+FileState::~FileState() {
+    try {
+        close();
+    } catch (const std::exception&) {
+        // Nothing to report to here; the session's process object still ends the runner.
+    }
+}
+
+void FileState::open_file(client::Session& session) {
+    const std::string handed = handed_path(path_, session.process().working_directory());
+    try {
+        if (!session.initialize(handed).file_found)
+            throw FileOpenError(path_.string() + ": the runner cannot open it");
+    } catch (const client::RunnerGone& gone) {
+        // Usually a runner that could not load the library; it says why.
+        throw RunnerError(std::string("the runner ended before it opened the file (check the "
+                                      "runner and the library)") +
+                          runner_end(session));
+    }
+    // A library that could not read the file's header has neither a time
+    // stamp nor a highest array number for it.
+    const std::string stamp = called(session, protocol::kGetTimestamp);
+    highest_ = whole_number(called(session, protocol::kGetMaxarrs));
+    if (stamp.empty() || highest_ <= 0) {
+        keep_library_lines();
+        const auto reason = library_reason(library_lines_);
+        throw NotQelError(
+            path_.string() + " is not a QEL result file" + (reason.empty() ? "" : ": " + reason),
+            library_lines_);
+    }
+}
+
+std::string FileState::called(client::Session& session, std::string_view what) {
+    auto kept = calls_.find(what);
+    if (kept == calls_.end()) kept = calls_.emplace(std::string(what), session.call(what)).first;
+    return kept->second;
+}
+
+std::string FileState::program() {
+    return guarded([this](client::Session& s) { return called(s, protocol::kGetProgram); });
+}
+
+std::string FileState::time_stamp() {
+    return guarded([this](client::Session& s) { return called(s, protocol::kGetTimestamp); });
+}
+
+std::int32_t FileState::highest_qel_number() {
+    return guarded([this](client::Session&) { return highest_; });
+}
+
+const std::vector<std::string>& FileState::listed(client::Session& session, std::string_view word) {
+    auto kept = lists_.find(word);
+    if (kept == lists_.end()) {
+        auto items = session.list(word);
+        for (auto& item : items) item = utf8_text(item);
+        kept = lists_.emplace(std::string(word), std::move(items)).first;
+    }
+    return kept->second;
+}
+
+std::vector<std::string> FileState::texts(std::string_view word) {
+    return guarded([&](client::Session& s) { return listed(s, word); });
+}
+
+const std::vector<std::int32_t>& FileState::numbers_of(client::Session& session,
+                                                       std::string_view name) {
+    if (const auto kept = numbers_.find(name); kept != numbers_.end()) return kept->second;
+    if (!protocol::can_name_an_array(name))
+        throw NoSuchArrayError("no array named '" + utf8_text(name) + "' on " + path_.string());
+    auto numbers = session.qel_numbers(name);
+    if (numbers.empty()) {
+        const auto& names = listed(session, protocol::kGetArrnams);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            throw NoSuchArrayError("no array named " + std::string(name) + " on " + path_.string());
+    }
+    return numbers_.emplace(std::string(name), std::move(numbers)).first->second;
+}
+
+std::vector<std::int32_t> FileState::qel_numbers(std::string_view name) {
+    return guarded([&](client::Session& s) { return numbers_of(s, name); });
+}
+
+std::optional<ArrayInfo> FileState::info(std::int32_t number) {
+    return guarded([&](client::Session& s) -> std::optional<ArrayInfo> {
+        const auto found = s.array_info(number);
+        if (!found) return std::nullopt;
+        const auto type = element_type(found->type);
+        if (!type) throw client::ProtocolError("an element type code out of range");
+        return ArrayInfo{*type, static_cast<std::size_t>(found->count)};
+    });
+}
+
+Array FileState::array(std::int32_t number) {
+    return guarded([&](client::Session& s) { return pulled(s, number); });
+}
+
+Array FileState::array(std::string_view name, std::size_t step) {
+    return guarded([&](client::Session& s) {
+        const auto& numbers = numbers_of(s, name);
+        if (step >= numbers.size())
+            throw NoSuchArrayError(std::string(name) + "[" + std::to_string(step) +
+                                   "]: load step out of range (" + std::string(name) + " has " +
+                                   std::to_string(numbers.size()) + ")");
+        return pulled(s, numbers[step]);
+    });
+}
+
+Array FileState::pulled(client::Session& session, std::int32_t number) {
+    const auto reply = session.pull_reply(protocol::command(protocol::kPullArrayN, number));
+    if (!reply) return not_pulled(session, number);
+    const auto type = element_type(reply->type);
+    if (!type || !is_delivered(*type) || reply->count <= 0) {
+        if (protocol::is_object_name(reply->segment))
+            bip::shared_memory_object::remove(reply->segment.c_str());
+        throw client::ProtocolError("a pull reply without data: type " +
+                                    std::to_string(reply->type) + ", count " +
+                                    std::to_string(reply->count));
+    }
+    auto mapping = std::make_shared<const Mapping>(reply->segment);
+    const auto size = static_cast<std::size_t>(reply->count);
+    const auto bytes = mapping->block(reply->handle, size * element_size(*type));
+    return Array(std::move(mapping), bytes, *type, size, number);
+}
+
+// What a pull answered with "0" stands for: no such array, an empty one, or
+// one that is not delivered.
+Array FileState::not_pulled(client::Session& session, std::int32_t number) {
+    const auto found = session.array_info(number);
+    if (!found)
+        throw NoSuchArrayError("no array with QEL number " + std::to_string(number) + " on " +
+                               path_.string());
+    const auto type = element_type(found->type);
+    if (type && is_delivered(*type) && found->count == 0) return Array({}, {}, *type, 0, number);
+    const std::string reason =
+        type && !is_delivered(*type)
+            ? std::string(type_name(*type)) + " elements, which are not delivered"
+            : "data the runner could not read";
+    throw UnreadableArrayError(
+        "array " + std::to_string(number) + " of " + path_.string() + " holds " + reason, number,
+        found->type, found->count);
+}
+
+void FileState::keep_library_lines() {
+    if (!session_) return;
+    const auto& lines = session_->library_lines();
+    for (std::size_t i = library_lines_.size(); i < lines.size(); ++i)
+        library_lines_.push_back(utf8_text(lines[i]));
+}
+
+std::vector<std::string> FileState::library_lines() const {
+    const std::lock_guard lock(mutex_);
+    auto lines = library_lines_;
+    if (session_) {
+        const auto& newer = session_->library_lines();
+        for (std::size_t i = lines.size(); i < newer.size(); ++i)
+            lines.push_back(utf8_text(newer[i]));
+    }
+    return lines;
+}
+
+int FileState::close() {
+    if (current_process() != owner_) {
+        // The runner belongs to the parent: leave it (and this process's
+        // copies of the pipes, closed when it ends) alone.
+        [[maybe_unused]] auto* forgotten = session_.release();
+        closed_ = true;
+        return -1;
+    }
+    const std::lock_guard lock(mutex_);
+    if (closed_) return exit_status_.value_or(-1);
+    closed_ = true;
+    keep_library_lines();
+    const Ending ending = interrupted_ ? Ending::at_once
+                          : broken_    ? Ending::after_failure
+                                       : Ending::clean;
+    exit_status_ = end_session(*session_, ending, options_.timeout);
+    session_.reset();
+    return exit_status_.value_or(-1);
+}
+
+bool FileState::closed() const {
+    return closed_;
+}
+
+}  // namespace k7m::detail

@@ -1,0 +1,88 @@
+// What a File holds: the conversation with its runner behind a lock, the
+// answers kept once asked, and the rules every client shares: which path the
+// runner is given, what is not a QEL file, what a failed call leaves behind.
+//
+// After a reply came late or broke the protocol, the replies that follow can
+// no longer be matched to their commands: the failure is kept and every later
+// call fails the same way. A process forked from the owner shares the
+// runner's pipes but not the conversation (and maybe a lock held by a thread
+// it does not have): it may neither talk to the runner nor end it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "k7m/file.hpp"
+#include "runner_end.hpp"
+#include "runner_program.hpp"
+
+namespace k7m::client {
+class Session;
+}
+
+namespace k7m::detail {
+
+class FileState {
+  public:
+    FileState(const std::filesystem::path& path, Options options);
+    ~FileState();
+    FileState(const FileState&) = delete;
+    FileState& operator=(const FileState&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+    std::string program();
+    std::string time_stamp();
+    std::int32_t highest_qel_number();
+    // The items of a text list command, as UTF-8.
+    std::vector<std::string> texts(std::string_view word);
+    std::vector<std::int32_t> qel_numbers(std::string_view name);
+    std::optional<ArrayInfo> info(std::int32_t number);
+    Array array(std::int32_t number);
+    Array array(std::string_view name, std::size_t step);
+    std::vector<std::string> library_lines() const;
+    long long runner_pid() const noexcept { return runner_pid_; }
+
+    int close();
+    bool closed() const;
+
+  private:
+    template <class Work>
+    auto guarded(Work&& work);
+    void check_owner() const;
+    void open_file(client::Session& session);
+    std::string called(client::Session& session, std::string_view what);
+    const std::vector<std::string>& listed(client::Session& session, std::string_view word);
+    const std::vector<std::int32_t>& numbers_of(client::Session& session, std::string_view name);
+    Array pulled(client::Session& session, std::int32_t number);
+    Array not_pulled(client::Session& session, std::int32_t number);
+    void keep_library_lines();
+
+    std::filesystem::path path_;
+    Options options_;
+    ProcessId owner_;
+    long long runner_pid_ = -1;
+    mutable std::mutex mutex_;
+    std::unique_ptr<client::Session> session_;
+    std::exception_ptr broken_;         // the failure that ended the conversation
+    bool interrupted_ = false;          // an interrupt ended it: the runner is stopped at once
+    std::atomic<bool> closed_ = false;  // read without the lock: asking never waits
+    std::optional<int> exit_status_;
+    std::vector<std::string> library_lines_;  // kept when the session goes
+
+    // Answers kept once asked: the file does not change under a runner.
+    std::map<std::string, std::string, std::less<>> calls_;
+    std::int32_t highest_ = 0;
+    std::map<std::string, std::vector<std::string>, std::less<>> lists_;
+    std::map<std::string, std::vector<std::int32_t>, std::less<>> numbers_;
+};
+
+}  // namespace k7m::detail
