@@ -40,11 +40,11 @@ class Build:
         self.library_link = f"libqelutility_mod.so.{self.version.split('.')[0]}"
 
 
-def run(args, **kwargs):
-    """Runs a command; a failure shows its output."""
+def run(args, check=True, **kwargs):
+    """Runs a command; a failure (unless not `check`ed) shows its output."""
     kwargs.setdefault("timeout", 300)
     done = subprocess.run([str(a) for a in args], capture_output=True, text=True, **kwargs)
-    if done.returncode != 0:
+    if check and done.returncode != 0:
         pytest.fail(f"{' '.join(map(str, args))} failed ({done.returncode}):\n"
                     f"{done.stdout}\n{done.stderr}")
     return done

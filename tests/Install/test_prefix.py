@@ -2,10 +2,12 @@
 meet it: programs built against it from outside the tree with find_package
 and with pkg-config, the installed qel and the installed Python package, each
 with only the prefix on its paths."""
+import hashlib
 import json
 import os
 import pathlib
 import shlex
+import shutil
 import subprocess
 
 import pytest
@@ -78,10 +80,9 @@ def test_find_package_consumers_open_samples(build, prefix, samples, find_packag
                            env=env, cwd=elsewhere).stdout)
         assert (direct["program"], direct["maxarrs"], direct["status"]) == \
             (str(code), str(info["highest_qel_number"]), "0"), sample
-        through_runner = facts(run([find_package_consumers / "runner_program", runner, samples / sample],
-                                   env=env, cwd=elsewhere).stdout)
-        assert through_runner == {"version": build.version, "program": name,
-                                  "library": str(prefix / build.libdir / build.library_link)}, sample
+        _, seen = read_file(find_package_consumers, runner, samples / sample, [], env, elsewhere)
+        assert (seen["version"], seen["program"], seen["library"]) == (
+            build.version, name, str(prefix / build.libdir / build.library_link)), sample
         assert info["program"] == name
 
 
@@ -93,7 +94,41 @@ def test_pkg_config_consumer_opens_samples(build, prefix, samples, pkg_config_co
         assert (out["program"], out["status"]) == (str(code), "0"), sample
 
 
-def test_consumers_answer_as_the_corpus_expects(build, prefix, find_package_consumers, elsewhere):
+def read_file(consumers, runner, path, numbers, env, cwd):
+    """What the client-library consumer read of `path`: facts, lists,
+    QEL-number lists by name, and per number its info and array (or the
+    error that came instead)."""
+    out = run([consumers / "read_file", runner, path, *map(str, numbers)], env=env, cwd=cwd,
+              check=False)
+    seen = {"lists": {}, "qelnums": {}, "info": {}, "array": {}}
+    for line in out.stdout.splitlines():
+        key, _, value = line.partition(" ")
+        if key in ("header", "geomname", "resname", "arrnam"):
+            seen["lists"].setdefault(key, []).append(value)
+        elif key == "qelnums":
+            name, *numbers = value.split(" ")
+            seen["qelnums"][name] = [int(n) for n in numbers]
+        elif key in ("info", "array"):
+            number, *rest = value.split(" ")
+            seen[key][int(number)] = rest
+        else:
+            seen[key] = value
+    return out.returncode, seen
+
+
+def expected_array(entry, info):
+    """What File.array gives for a number whose pull the corpus describes."""
+    if entry is not None:
+        return [str(entry["type"]), str(entry["count"])]
+    if info == ["none"]:
+        return ["NoSuchArrayError"]
+    if info[0] in ("4", "5"):
+        return ["UnreadableArrayError", info[0]]
+    return [info[0], "0", ""]  # an empty array of a delivered type
+
+
+def test_consumers_answer_as_the_corpus_expects(build, prefix, find_package_consumers, elsewhere,
+                                                tmp_path):
     corpus = pathlib.Path(required("K7M_CORPUS_DIR"))
     if not corpus.is_dir():
         pytest.skip(f"reference corpus folder {corpus} is absent")
@@ -101,14 +136,31 @@ def test_consumers_answer_as_the_corpus_expects(build, prefix, find_package_cons
     runner = prefix / "bin" / "k7m_runner"
     for case in sorted(p for p in corpus.iterdir() if (p / "expected.json").is_file()):
         expected = json.loads((case / "expected.json").read_text())
-        if expected["modifies_file"]:
-            continue  # opening it would rewrite the shared copy
-        result = case / expected["file"]
+        result = tmp_path / f"{case.name}.qel"  # a copy: opening some files rewrites them
+        shutil.copyfile(case / expected["file"], result)
         direct = facts(run([find_package_consumers / "program_type", result], env=env, cwd=elsewhere).stdout)
         assert direct["maxarrs"] == str(expected["maxarrs"]), case.name
-        through_runner = facts(run([find_package_consumers / "runner_program", runner, result],
-                                   env=env, cwd=elsewhere).stdout)
-        assert through_runner["program"] == expected["program"], case.name
+        numbers = sorted(int(n) for n in expected["pull_n"])
+        status, seen = read_file(find_package_consumers, runner, result, numbers, env, elsewhere)
+        if expected["timestamp"] == "" or expected["maxarrs"] <= 0:
+            assert (status, seen["error"]) == (3, "NotQelError"), case.name
+            continue
+        assert status == 0, (case.name, seen)
+        assert (seen["program"], seen["timestamp"], int(seen["maxarrs"])) == (
+            expected["program"], expected["timestamp"], expected["maxarrs"]), case.name
+        for key, corpus_key in [("header", "header"), ("geomname", "geomnames"),
+                                ("resname", "resnames"), ("arrnam", "arrnams")]:
+            assert seen["lists"].get(key, []) == expected[corpus_key], (case.name, key)
+        for name, numbers_of_name in expected["qelnums"].items():
+            if name in seen["qelnums"]:
+                assert seen["qelnums"][name] == numbers_of_name, (case.name, name)
+        for number in numbers:
+            entry, got = expected["pull_n"][str(number)], seen["array"][number]
+            assert got[:2] == expected_array(entry, seen["info"][number])[:2], (case.name, number)
+            if entry is not None:
+                assert seen["info"][number] == got[:2], (case.name, number)
+                assert hashlib.sha256(bytes.fromhex(got[2])).hexdigest() == entry["sha256"], \
+                    (case.name, number)
 
 
 def test_find_package_refuses_another_major_version(build, prefix, tmp_path):
