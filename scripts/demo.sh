@@ -9,8 +9,13 @@ build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
 targets=(k7m_runner qelutility_mod qel qel_sample_files)
-if cmake --build "$build" --target help | grep -q '^\.\.\. k7m_python_extension'; then
+# The list of targets is read whole before it is searched: a search that ends
+# early would break the pipe and fail the listing under pipefail.
+known_targets=$(cmake --build "$build" --target help)
+python=0
+if grep -q '^\.\.\. k7m_python_extension' <<<"$known_targets"; then
     targets+=(k7m_python_extension)
+    python=1
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 samples="$build/samples"
@@ -23,8 +28,10 @@ show ls --long "$file"
 show dump "$file" 'TNPRES[0]'
 show export "$file" "$samples/tirpan.h5"
 echo; echo "HDF5 file: $samples/tirpan.h5"
-if compgen -G "$build/python/k7m/_k7m*.so" >/dev/null; then
-    echo
+echo
+if [ "$python" = 1 ]; then
     echo "The same file from Python (Python/examples/first_look.py):"
     PYTHONPATH="$build/python" /usr/bin/python3 "$root/Python/examples/first_look.py" "$file"
+else
+    echo "(This build has no Python package: configured with -DQEL_BUILD_PYTHON=OFF or a sanitizer.)"
 fi

@@ -31,6 +31,14 @@ build_and_test() {  # build directory, extra CMake arguments...
 }
 
 build_and_test "$build" ${CMAKE_ARGS:-}
+# The README's main job, on the build just tested: it must end with its
+# first look from Python.
+BUILD_DIR=$build bash "$root/scripts/demo.sh" > "$build/demo.log" 2>&1
+grep -q "The same file from Python" "$build/demo.log" || {
+    cat "$build/demo.log"
+    echo "test.sh: demo.sh did not show the Python package at work" >&2
+    exit 1
+}
 passed "build and tests"
 if [[ ${SANITIZE:-1} != 0 ]]; then
     # Benchmarks are no use with the sanitizers; every finding ends the test.

@@ -25,7 +25,13 @@ std::string last_words(const std::string& errors) {
     std::string tail =
         errors.size() > kKept ? "..." + errors.substr(errors.size() - kKept) : errors;
     while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
-    return tail;
+    // One line of message: the runner's lines are joined.
+    std::string joined;
+    for (const char c : tail) {
+        if (c == '\r') continue;
+        joined += c == '\n' ? std::string(" / ") : std::string(1, c);
+    }
+    return joined;
 }
 
 // Reads what the runner still wrote after the last reply taken, to its end.

@@ -62,18 +62,21 @@ void deliver(const DumpOptions& options, const ArrayView& array) {
     if (options.output.empty()) {
         if (options.format_name == "npy") write_bytes_unchanged(stdout);
         write_format(std::cout, options.format_name, array);
-        std::cout.flush();
-        if (!std::cout) throw InspectorError("cannot write to standard output");
+        finish_standard_output();
         return;
     }
-    PendingFile pending(options.output);
-    {
+    PendingFile pending(options.output, options.file);
+    try {
+        errno = 0;
         std::ofstream out(pending.temporary(), std::ios::binary | std::ios::trunc);
-        if (!out) throw InspectorError(options.output + ": cannot write there");
+        if (!out) write_failed("there");
         write_format(out, options.format_name, array);
         out.close();
-        if (!out) throw InspectorError(options.output + ": cannot write there");
+        if (!out) write_failed("there");
+    } catch (const InspectorError& e) {
+        throw InspectorError(options.output + ": " + e.what());
     }
+    stop_if_interrupted();  // an interrupted dump replaces nothing
     pending.commit();
 }
 

@@ -17,10 +17,11 @@ namespace k7m::inspector {
 
 namespace {
 
-// One array into the HDF5 file; only this array is in memory meanwhile.
-void export_array(k7m::File& file, Hdf5Writer& writer, const ArrayEntry& entry) {
-    const PulledArray pulled(file, entry);
-    writer.write_array(pulled.view());
+std::vector<ArrayEntry> skipped_of(const std::vector<ArrayEntry>& chosen) {
+    std::vector<ArrayEntry> skipped;
+    for (const auto& entry : chosen)
+        if (!k7m::is_delivered(entry.info.type)) skipped.push_back(entry);
+    return skipped;
 }
 
 void report_skipped(const std::vector<ArrayEntry>& skipped) {
@@ -31,6 +32,29 @@ void report_skipped(const std::vector<ArrayEntry>& skipped) {
         line += " " + std::to_string(entry.qel_number) + " (" +
                 std::string(k7m::type_name(entry.info.type)) + ")";
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Every chosen array into the HDF5 file at `path`; only one array is in
+// memory at a time.
+void write_export(k7m::File& file, const std::vector<ArrayEntry>& chosen, const FileFacts& facts,
+                  const std::filesystem::path& path, bool quiet) {
+    Hdf5Writer writer(path);
+    writer.write_facts(facts);
+    std::uint64_t total_bytes = 0;
+    for (const auto& entry : chosen)
+        if (k7m::is_delivered(entry.info.type)) total_bytes += entry.bytes();
+    ProgressBar bar(stderr, !quiet && is_terminal(stderr), chosen.size(), total_bytes);
+    for (const auto& entry : chosen) {
+        stop_if_interrupted();
+        const bool delivered = k7m::is_delivered(entry.info.type);
+        if (delivered) writer.write_array(PulledArray(file, entry).view());
+        bar.advance(delivered ? entry.bytes() : 0);
+    }
+    std::vector<std::int32_t> skipped_numbers;
+    for (const auto& entry : skipped_of(chosen)) skipped_numbers.push_back(entry.qel_number);
+    writer.write_skipped(skipped_numbers);
+    writer.close();
+    bar.finish();
 }
 
 }  // namespace
@@ -44,32 +68,16 @@ int run_export(const CommonOptions& common, const ExportOptions& options) {
     const std::vector<ArrayEntry> chosen =
         options.arrays.empty() ? catalogue.entries : entries_named(catalogue, options.arrays);
 
-    PendingFile pending(options.output);
-    Hdf5Writer writer(pending.temporary());
-    writer.write_facts(facts);
-    std::uint64_t total_bytes = 0;
-    for (const auto& entry : chosen)
-        if (k7m::is_delivered(entry.info.type)) total_bytes += entry.bytes();
-    ProgressBar bar(stderr, !options.quiet && is_terminal(stderr), chosen.size(), total_bytes);
-    std::vector<ArrayEntry> skipped;
-    for (const auto& entry : chosen) {
-        stop_if_interrupted();
-        const bool delivered = k7m::is_delivered(entry.info.type);
-        if (delivered)
-            export_array(file, writer, entry);
-        else
-            skipped.push_back(entry);
-        bar.advance(delivered ? entry.bytes() : 0);
+    PendingFile pending(options.output, options.file);
+    try {
+        write_export(file, chosen, facts, pending.temporary(), options.quiet);
+    } catch (const InspectorError& e) {
+        throw InspectorError(options.output + ": " + e.what());
     }
-    std::vector<std::int32_t> skipped_numbers;
-    for (const auto& entry : skipped) skipped_numbers.push_back(entry.qel_number);
-    writer.write_skipped(skipped_numbers);
-    writer.close();
-    bar.finish();
     result.close();
     stop_if_interrupted();
     pending.commit();
-    report_skipped(skipped);
+    report_skipped(skipped_of(chosen));
     return 0;
 }
 

@@ -10,6 +10,10 @@ namespace k7m::inspector {
 namespace {
 
 FileHandle create_file(const std::filesystem::path& path) {
+    // A file whose writing failed (a full disk) cannot be closed, and HDF5's
+    // own clean-up at exit would crash on it; the writer closes its files
+    // itself, so that clean-up is left out. It must come before any other call.
+    H5dont_atexit();
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     return FileHandle(
         checked(H5Fcreate(path.string().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),

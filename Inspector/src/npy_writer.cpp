@@ -1,6 +1,7 @@
 // numpy's .npy format, version 1.0: magic, version, a 16-bit header length,
 // a Python-literal header padded so the data starts at a multiple of 64, data.
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <type_traits>
 
@@ -46,11 +47,12 @@ std::string npy_header(const ArrayView& array) {
 
 void write_npy(std::ostream& out, const ArrayView& array) {
     const std::string header = npy_header(array);
+    errno = 0;
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
     out.write(reinterpret_cast<const char*>(array.bytes.data()),
               static_cast<std::streamsize>(array.bytes.size()));
     out.flush();
-    if (!out) throw InspectorError("cannot write the output");
+    if (!out) write_failed("the output");
 }
 
 }  // namespace k7m::inspector

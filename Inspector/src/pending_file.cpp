@@ -35,12 +35,31 @@ bool create_exclusive(const fs::path& path, const fs::path& target) {
                          std::generic_category().message(reason) + ")");
 }
 
+// What may stand at the target: nothing yet, or a regular file other than
+// the input. Returns the permissions of a file that will be replaced.
+std::optional<fs::perms> replaceable(const fs::path& target, const fs::path& input) {
+    std::error_code error;
+    const auto status = fs::symlink_status(target, error);
+    if (status.type() == fs::file_type::not_found) return std::nullopt;
+    if (error)
+        throw InspectorError(target.string() + ": cannot write there (" + error.message() + ")");
+    if (status.type() == fs::file_type::directory)
+        throw InspectorError(target.string() + ": is a folder");
+    if (status.type() == fs::file_type::symlink)
+        throw InspectorError(target.string() +
+                             ": is a symbolic link; name the file it points to instead");
+    if (status.type() != fs::file_type::regular)
+        throw InspectorError(target.string() + ": not a regular file (qel replaces only those)");
+    if (fs::equivalent(target, input, error))
+        throw InspectorError(target.string() + ": is the file being read");
+    return status.permissions();
+}
+
 }  // namespace
 
-PendingFile::PendingFile(fs::path target) : target_(std::move(target)) {
+PendingFile::PendingFile(fs::path target, const fs::path& input) : target_(std::move(target)) {
     if (target_.filename().empty()) throw InspectorError(target_.string() + ": not a file name");
-    std::error_code error;
-    if (fs::is_directory(target_, error)) throw InspectorError(target_.string() + ": is a folder");
+    kept_permissions_ = replaceable(target_, input);
     const fs::path folder = target_.parent_path();
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path candidate =
@@ -61,7 +80,8 @@ PendingFile::~PendingFile() {
 
 void PendingFile::commit() {
     std::error_code error;
-    fs::rename(temporary_, target_, error);
+    if (kept_permissions_) fs::permissions(temporary_, *kept_permissions_, error);
+    if (!error) fs::rename(temporary_, target_, error);
     if (error)
         throw InspectorError(target_.string() + ": cannot put the output there (" +
                              error.message() + ")");

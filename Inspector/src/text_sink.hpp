@@ -24,9 +24,10 @@ class TextSink {
 
     // Writes what is left; throws InspectorError when the stream failed.
     void flush() {
+        errno = 0;
         stream_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
-        if (!stream_) throw InspectorError("cannot write the output");
+        if (!stream_) write_failed("the output");
     }
 
   private:

@@ -8,18 +8,18 @@
 
 #include "acknowledger.hpp"
 #include "client_error.hpp"
-#include "mapped_array.hpp"
 #include "runner_test_support.hpp"
+#include "segment_mapping.hpp"
 #include "session.hpp"
 
 namespace {
 
 using namespace k7m::test;
-using k7m::client::MappedArray;
 using k7m::client::ProtocolError;
 using k7m::client::RunnerGone;
 using k7m::client::RunnerProcess;
 using k7m::client::Session;
+using k7m::detail::Mapping;
 
 // A killed runner leaves its mutex and condition behind.
 void remove_named_objects(const std::string& base) {
@@ -55,38 +55,35 @@ TEST(DeadRunner, IsNoticedWhileWaitingForItsMutex) {
     remove_named_objects(base);
 }
 
-TEST(MappedArray, ReadsThePulledBytesInPlaceAndRemovesTheSegment) {
+TEST(Mapping, ReadsThePulledBytesInPlaceAndRemovesTheName) {
     ScratchDir dir;
     Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY);
     session.initialize(dir.write("f", "array 117 3 1500\n"));
-    std::string segment;
-    {
-        const auto array = k7m::client::pull_mapped(session, 117);
-        ASSERT_TRUE(array);
-        segment = array->reply().segment;
-        ASSERT_EQ(array->bytes().size(), 12000u);
-        for (int i : {0, 1, 1499}) {
-            double value;
-            std::memcpy(&value, array->bytes().data() + 8 * i, 8);
-            EXPECT_EQ(value, 0.25 * i + 1.0) << i;
-        }
-        EXPECT_TRUE(fs::exists(kSharedDirectory / segment));
+    const auto reply = session.pull_reply("PULL_ARRAY_N 117");
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(fs::exists(kSharedDirectory / reply->segment));
+    const Mapping mapping(reply->segment);
+    EXPECT_FALSE(fs::exists(kSharedDirectory / reply->segment));  // gone as soon as mapped
+    const auto bytes = mapping.block(reply->handle, 12000);
+    for (int i : {0, 1, 1499}) {
+        double value;
+        std::memcpy(&value, bytes.data() + 8 * i, 8);
+        EXPECT_EQ(value, 0.25 * i + 1.0) << i;
     }
-    EXPECT_FALSE(fs::exists(kSharedDirectory / segment));
-    EXPECT_FALSE(k7m::client::pull_mapped(session, 5));
 }
 
-TEST(MappedArray, RefusesAnArrayOutsideItsSegmentAndStillRemovesIt) {
+TEST(Mapping, RefusesABlockOutsideItsSegmentAndNamesNotOfARunner) {
     ScratchDir dir;
     Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY);
     session.initialize(dir.write("f", "array 117 1 10\n"));
-    for (const std::int64_t handle : {std::int64_t{-8}, std::int64_t{1} << 40}) {
-        auto reply = session.pull_reply("PULL_ARRAY_N 117");
-        ASSERT_TRUE(reply);
-        reply->handle = handle;
-        EXPECT_THROW(MappedArray{*reply}, ProtocolError) << handle;
-        EXPECT_FALSE(fs::exists(kSharedDirectory / reply->segment)) << handle;
-    }
+    const auto reply = session.pull_reply("PULL_ARRAY_N 117");
+    ASSERT_TRUE(reply);
+    const Mapping mapping(reply->segment);
+    for (const std::int64_t handle : {std::int64_t{-8}, std::int64_t{1} << 40})
+        EXPECT_THROW(mapping.block(handle, 40), ProtocolError) << handle;
+    EXPECT_THROW(mapping.block(reply->handle, std::uint64_t{1} << 40), ProtocolError);
+    for (const char* name : {"../etc/passwd", "K7M_not-made-by-a-runner", "sem.K7M_x"})
+        EXPECT_THROW(Mapping{name}, ProtocolError) << name;
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 //   names.qel: a TIRPAN-typed file plus arrays whose names HDF5 cannot take
 //     as they stand ("A/B", "%X", ".", "unnamed") and a load step beyond
 //     those the file lists, which no name lists then.
+//   texts.qel: a TIRPAN-typed file whose header has a Latin-1 line
+//     ("Caf\xE9 model") and a line with a line feed inside ("first\nsecond"),
+//     and a geometry name in UTF-8 ("Web fr\xC3\xA4me").
+//   big.qel: a TIRPAN-typed file with BIG, 4,000,000 doubles (32 MB), for
+//     writes long enough to be interrupted.
 //
 // The JSON gives per QEL number the type code, the count and the bytes in
 // the running machine's order as hex ("arrays"), the numbers of arrays the
@@ -143,6 +148,21 @@ void write_names_file(const fs::path& dir) {
     write_json(dir / "names.json", arrays, {});
 }
 
+void write_texts_file(const fs::path& dir) {
+    ProgramFileContent content = sample_content(ProgramKind::Tirpan);
+    content.header = {"Title", "Caf\xE9 model", "first\nsecond"};
+    content.geometries = {"Web fr\xC3\xA4me", "Deck"};
+    tirpan_file(content).write((dir / "texts.qel").string());
+}
+
+void write_big_file(const fs::path& dir) {
+    std::vector<double> big(4'000'000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = 0.5 * static_cast<double>(i);
+    ResultFileBuilder builder = tirpan_file(sample_content(ProgramKind::Tirpan));
+    builder.add_array("BIG", "POST", "DP", 1, Doubles(big));
+    builder.write((dir / "big.qel").string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +175,8 @@ int main(int argc, char** argv) {
         fs::create_directories(dir);
         write_values_files(dir);
         write_names_file(dir);
+        write_texts_file(dir);
+        write_big_file(dir);
     } catch (const std::exception& e) {
         std::cerr << "qel_inspector_fixtures: " << e.what() << '\n';
         return 1;

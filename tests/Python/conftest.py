@@ -94,6 +94,17 @@ def nothing_left_behind(monkeypatch):
 
 
 @pytest.fixture(scope="session")
+def fixtures(tmp_path_factory):
+    """Folder of the files with known contents (texts.qel, big.qel, ...)."""
+    tool = os.environ.get("K7M_FIXTURES")
+    if not tool:
+        pytest.fail("K7M_FIXTURES does not name the fixture writer")
+    folder = tmp_path_factory.mktemp("fixtures")
+    subprocess.run([tool, str(folder)], check=True, stdout=subprocess.DEVNULL)
+    return folder
+
+
+@pytest.fixture(scope="session")
 def samples(tmp_path_factory):
     """Folder of the sample files: lantor, tirpan, dorven and their
     big-endian and version-0 variants."""
