@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol.hpp"
 #include "qel_writer.hpp"
 #include "session.hpp"
 
@@ -35,7 +36,7 @@ void write_file(const std::string& path) {
 
 // Pulls array 1 and maps it in place; with `touch`, reads one double per page.
 double view_once(k7m::client::Session& session, bool touch) {
-    const auto reply = session.pull_reply("PULL_ARRAY_N 1");
+    const auto reply = session.pull_reply(k7m::protocol::command(k7m::protocol::kPullArrayN, 1));
     if (!reply || reply->count != kCount) throw std::runtime_error("the pull did not deliver");
     const bip::shared_memory_object object(bip::open_only, reply->segment.c_str(), bip::read_only);
     const bip::mapped_region region(object, bip::read_only);

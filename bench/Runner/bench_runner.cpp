@@ -12,6 +12,7 @@
 
 #include "acknowledger.hpp"
 #include "program_files.hpp"
+#include "protocol.hpp"
 #include "qel_writer.hpp"
 #include "runner_process.hpp"
 #include "runner_test_support.hpp"
@@ -65,7 +66,8 @@ void BM_PullArrayN_256MiB(benchmark::State& state) {
     Session session(K7M_RUNNER, K7M_LIBRARY);
     session.initialize(file.path);
     for (auto _ : state) {
-        const auto reply = session.pull_reply("PULL_ARRAY_N 1");
+        const auto reply =
+            session.pull_reply(k7m::protocol::command(k7m::protocol::kPullArrayN, 1));
         state.PauseTiming();
         if (!reply || reply->count != kBigCount)
             state.SkipWithError("the pull did not deliver the array");
@@ -128,7 +130,7 @@ void BM_GetArrnams1000(benchmark::State& state) {
     Session session(K7M_RUNNER, K7M_LIBRARY);
     session.initialize(names_file());
     std::size_t names = 0;
-    for (auto _ : state) names = session.list("GET_ARRNAMS").size();
+    for (auto _ : state) names = session.list(k7m::protocol::kGetArrnams).size();
     if (names < kNames)
         state.SkipWithError(("the file holds only " + std::to_string(names) + " names").c_str());
     const int batches = static_cast<int>((names + 99) / 100);

@@ -8,6 +8,7 @@
 
 #include "acknowledger.hpp"
 #include "client_error.hpp"
+#include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "segment_mapping.hpp"
 #include "session.hpp"
@@ -33,7 +34,7 @@ TEST(DeadRunner, IsNoticedWhileWaitingForAReply) {
     const auto base = session.initialize(dir.write("f", "arrnames 250\n")).base_name;
     const auto start = std::chrono::steady_clock::now();
     ::kill(session.process().pid(), SIGKILL);
-    EXPECT_THROW(session.list("GET_ARRNAMS"), RunnerGone);
+    EXPECT_THROW(session.list(k7m::protocol::kGetArrnams), RunnerGone);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     remove_named_objects(base);
 }
@@ -59,7 +60,7 @@ TEST(Mapping, ReadsThePulledBytesInPlaceAndRemovesTheName) {
     ScratchDir dir;
     Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY);
     session.initialize(dir.write("f", "array 117 3 1500\n"));
-    const auto reply = session.pull_reply("PULL_ARRAY_N 117");
+    const auto reply = session.pull_reply(k7m::protocol::command(k7m::protocol::kPullArrayN, 117));
     ASSERT_TRUE(reply);
     ASSERT_TRUE(fs::exists(kSharedDirectory / reply->segment));
     const Mapping mapping(reply->segment);
@@ -76,7 +77,7 @@ TEST(Mapping, RefusesABlockOutsideItsSegmentAndNamesNotOfARunner) {
     ScratchDir dir;
     Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY);
     session.initialize(dir.write("f", "array 117 1 10\n"));
-    const auto reply = session.pull_reply("PULL_ARRAY_N 117");
+    const auto reply = session.pull_reply(k7m::protocol::command(k7m::protocol::kPullArrayN, 117));
     ASSERT_TRUE(reply);
     const Mapping mapping(reply->segment);
     for (const std::int64_t handle : {std::int64_t{-8}, std::int64_t{1} << 40})

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
 #include "session.hpp"
@@ -26,12 +27,12 @@ bool holds(const PulledArray& pulled, const std::vector<double>& values) {
 // The answers that do not come from the file but from what was recalled when
 // it was opened.
 void expect_recalled_answers(Session& session, const SampleResult& file) {
-    EXPECT_EQ(session.call("GET_PROGRAM"), file.program);
-    EXPECT_EQ(session.list("GET_ARRNAMS"), file.array_names);
+    EXPECT_EQ(session.call(k7m::protocol::kGetProgram), file.program);
+    EXPECT_EQ(session.list(k7m::protocol::kGetArrnams), file.array_names);
     EXPECT_EQ(session.qel_numbers(kStepArray), file.step_numbers);
-    EXPECT_FALSE(session.list("GET_HEADER").empty());
-    EXPECT_FALSE(session.list("GET_GEOMNAMES").empty());
-    EXPECT_FALSE(session.list("GET_RESNAMES").empty());
+    EXPECT_FALSE(session.list(k7m::protocol::kGetHeader).empty());
+    EXPECT_FALSE(session.list(k7m::protocol::kGetGeomnames).empty());
+    EXPECT_FALSE(session.list(k7m::protocol::kGetResnames).empty());
 }
 
 struct Change {
@@ -84,8 +85,8 @@ TEST(HeldFile, ChangedUnderTheRunnerIsServedWithoutHarm) {
         change.apply(held.path, other.path);
 
         expect_recalled_answers(session, held);
-        session.call("GET_TIMESTAMP");
-        const auto maxarrs = std::stoi(session.call("GET_MAXARRS"));
+        session.call(k7m::protocol::kGetTimestamp);
+        const auto maxarrs = std::stoi(session.call(k7m::protocol::kGetMaxarrs));
         // Every array the runner still hands out must be one a file held; a
         // pull that cannot read the file answers "0".
         const auto big = session.pull_n(held.big_number);

@@ -16,6 +16,7 @@
 
 #include "child_status_posix.hpp"
 #include "client_error.hpp"
+#include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
 #include "session.hpp"
@@ -29,16 +30,17 @@ using qel::testing::ProgramKind;
 
 struct DyingClient {
     const char* label;
-    const char* command;  // sent before the client dies, or null
+    std::string command;  // sent before the client dies, or empty
     std::size_t lines;    // reply lines the client reads first
     bool runner_fails;    // the runner misses an acknowledgement
 };
 
 const DyingClient kDyingClients[] = {
-    {"InTheFirstOfSeveralBatches", "GET_ARRNAMS", 1, true},
-    {"AfterReadingAWholeBatch", "GET_ARRNAMS", 101, true},
-    {"BeforeTheFinalBatchIsAcknowledged", "GET_QELNUMS STEPDP", 4, true},
-    {"BetweenCommands", nullptr, 0, false},
+    {"InTheFirstOfSeveralBatches", std::string(k7m::protocol::kGetArrnams), 1, true},
+    {"AfterReadingAWholeBatch", std::string(k7m::protocol::kGetArrnams), 101, true},
+    {"BeforeTheFinalBatchIsAcknowledged",
+     k7m::protocol::command(k7m::protocol::kGetQelnums, kStepArray), 4, true},
+    {"BetweenCommands", "", 0, false},
 };
 
 // A client process that opens `file`, sends the command, reads some of the
@@ -46,7 +48,7 @@ const DyingClient kDyingClients[] = {
 [[noreturn]] void run_dying_client(const DyingClient& c, const std::string& file, int report) {
     Session session(K7M_RUNNER, K7M_LIBRARY);
     const std::string base = session.initialize(file).base_name;
-    if (c.command != nullptr) {
+    if (!c.command.empty()) {
         session.process().send_line(c.command);
         read_lines(session.process(), c.lines);
     }
@@ -63,7 +65,7 @@ TEST(DyingClient, LeavesARunnerThatEndsAndRemovesItsMutexAndCondition) {
     ScratchDir dir;
     const SampleResult file =
         write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Tirpan, 1);
-    ASSERT_GT(file.array_names.size(), 100u);  // GET_ARRNAMS takes several batches
+    ASSERT_GT(file.array_names.size(), 100u);  // the array names takes several batches
     for (const DyingClient& c : kDyingClients) {
         SCOPED_TRACE(c.label);
         int channel[2];
@@ -113,17 +115,19 @@ struct Killing {
 void nothing(Session&, const SampleResult&) {}
 
 const Killing kKillings[] = {
-    {"BeforeAList", nothing, [](Session& s, const SampleResult&) { s.list("GET_ARRNAMS"); }},
+    {"BeforeAList", nothing,
+     [](Session& s, const SampleResult&) { s.list(k7m::protocol::kGetArrnams); }},
     {"BeforeAPull", nothing, [](Session& s, const SampleResult& f) { s.pull_n(f.big_number); }},
-    {"BeforeACall", nothing, [](Session& s, const SampleResult&) { s.call("GET_PROGRAM"); }},
+    {"BeforeACall", nothing,
+     [](Session& s, const SampleResult&) { s.call(k7m::protocol::kGetProgram); }},
     {"WhileWaitingForAnAcknowledgement",
      [](Session& s, const SampleResult&) {
-         s.process().send_line("GET_ARRNAMS");
+         s.process().send_line(k7m::protocol::kGetArrnams);
          read_lines(s.process(), 101);
      },
      [](Session& s, const SampleResult&) {
          s.acknowledge();  // the mutex is free, so this may still succeed
-         s.call("GET_PROGRAM");
+         s.call(k7m::protocol::kGetProgram);
      }},
 };
 
@@ -152,7 +156,8 @@ TEST(KilledRunner, LeavesItsLastArrayReadable) {
         write_sample_result((dir.path() / "f.qel").string(), ProgramKind::Lantor, 4);
     Session session(K7M_RUNNER, K7M_LIBRARY);
     const std::string base = session.initialize(file.path).base_name;
-    const auto reply = session.pull_reply("PULL_ARRAY_N " + std::to_string(file.big_number));
+    const auto reply =
+        session.pull_reply(k7m::protocol::command(k7m::protocol::kPullArrayN, file.big_number));
     ASSERT_TRUE(reply);
     ::kill(session.process().pid(), SIGKILL);
     EXPECT_EQ(session.process().wait_exit(5s), 128 + SIGKILL);

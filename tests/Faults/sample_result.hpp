@@ -14,9 +14,9 @@ namespace k7m::test {
 
 struct SampleResult {
     std::string path;
-    std::string program;                           // GET_PROGRAM
-    std::vector<std::string> array_names;          // GET_ARRNAMS
-    std::vector<std::int32_t> step_numbers;        // GET_QELNUMS STEPDP
+    std::string program;                           // the program's name
+    std::vector<std::string> array_names;          // the array names
+    std::vector<std::int32_t> step_numbers;        // the QEL numbers of STEPDP
     std::vector<std::vector<double>> step_values;  // STEPDP per load step
     std::int32_t big_number = 0;                   // QEL number of BIGDP
     std::vector<double> big_values;                // BIGDP, load step 1

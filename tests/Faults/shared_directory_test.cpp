@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
 #include "session.hpp"
@@ -49,7 +50,8 @@ class SharedDirectory : public ::testing::Test {
     // Starts a runner on the file; a small array still fits.
     void start(Session& session) {
         base_ = session.initialize(file_.path).base_name;
-        const auto small = session.pull_reply("PULL_ARRAY 0 STEPDP");
+        const auto small =
+            session.pull_reply(k7m::protocol::command(k7m::protocol::kPullArray, 0, "STEPDP"));
         ASSERT_TRUE(small);
         small_segment_ = small->segment;
     }
@@ -57,7 +59,8 @@ class SharedDirectory : public ::testing::Test {
     // The failed pull: "Exception: " and a reason on standard error, nothing
     // on standard output, a non-zero exit.
     void expect_failed_pull(Session& session) {
-        session.process().send_line("PULL_ARRAY_N " + std::to_string(file_.big_number));
+        session.process().send_line(
+            k7m::protocol::command(k7m::protocol::kPullArrayN, file_.big_number));
         EXPECT_EQ(read_lines(session.process(), 1, 10s), std::vector<std::string>{});
         const auto status = session.process().wait_exit(10s);
         ASSERT_TRUE(status);

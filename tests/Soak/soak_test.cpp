@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
 #include "session.hpp"
@@ -89,34 +90,36 @@ class Soak {
         ASSERT_TRUE(init.file_found);
         base_ = init.base_name;
         if (first) {
-            memo = {session_.list("GET_HEADER"), session_.list("GET_GEOMNAMES"),
-                    session_.list("GET_RESNAMES"), session_.call("GET_TIMESTAMP"),
-                    session_.call("GET_MAXARRS")};
+            memo = {session_.list(k7m::protocol::kGetHeader),
+                    session_.list(k7m::protocol::kGetGeomnames),
+                    session_.list(k7m::protocol::kGetResnames),
+                    session_.call(k7m::protocol::kGetTimestamp),
+                    session_.call(k7m::protocol::kGetMaxarrs)};
             commands_ += 5;
         }
         const auto steps = static_cast<std::int32_t>(file.step_numbers.size());
         for (int i = 0; i < kCommandsPerFile; ++i, ++commands_) {
             switch (i % 11) {
                 case 0:
-                    ASSERT_EQ(session_.call("GET_PROGRAM"), file.program);
+                    ASSERT_EQ(session_.call(k7m::protocol::kGetProgram), file.program);
                     break;
                 case 1:
-                    ASSERT_EQ(session_.call("GET_TIMESTAMP"), memo.stamp);
+                    ASSERT_EQ(session_.call(k7m::protocol::kGetTimestamp), memo.stamp);
                     break;
                 case 2:
-                    ASSERT_EQ(session_.call("GET_MAXARRS"), memo.maxarrs);
+                    ASSERT_EQ(session_.call(k7m::protocol::kGetMaxarrs), memo.maxarrs);
                     break;
                 case 3:
-                    ASSERT_EQ(session_.list("GET_HEADER"), memo.header);
+                    ASSERT_EQ(session_.list(k7m::protocol::kGetHeader), memo.header);
                     break;
                 case 4:
-                    ASSERT_EQ(session_.list("GET_GEOMNAMES"), memo.geometries);
+                    ASSERT_EQ(session_.list(k7m::protocol::kGetGeomnames), memo.geometries);
                     break;
                 case 5:
-                    ASSERT_EQ(session_.list("GET_RESNAMES"), memo.results);
+                    ASSERT_EQ(session_.list(k7m::protocol::kGetResnames), memo.results);
                     break;
                 case 6:
-                    ASSERT_EQ(session_.list("GET_ARRNAMS"), file.array_names);
+                    ASSERT_EQ(session_.list(k7m::protocol::kGetArrnams), file.array_names);
                     break;
                 case 7:
                     ASSERT_EQ(session_.qel_numbers(kStepArray), file.step_numbers);
@@ -142,7 +145,8 @@ class Soak {
                 }
                 default: {
                     // QEL number 0 names no array.
-                    const auto reply = session_.pull_reply("PULL_ARRAY_N 0");
+                    const auto reply =
+                        session_.pull_reply(k7m::protocol::command(k7m::protocol::kPullArrayN, 0));
                     ASSERT_FALSE(reply);
                 }
             }
