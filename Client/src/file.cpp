@@ -4,6 +4,7 @@
 
 #include "file_state.hpp"
 #include "protocol.hpp"
+#include "runner_pool.hpp"
 #include "segment_mapping.hpp"
 
 namespace k7m {
@@ -31,6 +32,10 @@ void Array::check_value_type(std::optional<ElementType> wanted) const {
 
 bool is_array_name(std::string_view name) noexcept {
     return protocol::can_name_an_array(name);
+}
+
+std::size_t end_idle_runners() {
+    return detail::RunnerPool::instance().end_all();
 }
 
 File::File(const std::filesystem::path& path, Options options)

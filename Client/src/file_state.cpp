@@ -11,6 +11,7 @@
 #include "k7m/text.hpp"
 #include "protocol.hpp"
 #include "runner_end.hpp"
+#include "runner_pool.hpp"
 #include "segment_mapping.hpp"
 #include "session.hpp"
 
@@ -50,8 +51,8 @@ void FileState::check_owner() const {
 }
 
 // Runs `work` on the session under the lock. A failure that leaves the
-// conversation out of step is kept and thrown again by every later call; an
-// interrupt also ends the runner at once, so that nothing waits for it.
+// conversation out of step is kept and thrown again by every later call; after
+// an interrupt the runner is stopped without waiting when the file is closed.
 template <class Work>
 auto FileState::guarded(Work&& work) {
     check_owner();  // before the lock: a forked child may hold a copy of it taken
@@ -61,7 +62,6 @@ auto FileState::guarded(Work&& work) {
     try {
         return work(*session_);
     } catch (const client::Interrupted& interrupted) {
-        // The runner is ended, at once, when the file is closed.
         interrupted_ = true;
         broken_ = std::make_exception_ptr(
             RunnerError(path_.string() + ": a call was interrupted; open the file again"));
@@ -81,13 +81,19 @@ auto FileState::guarded(Work&& work) {
 
 FileState::FileState(const std::filesystem::path& path, Options options)
     : path_(path), options_(std::move(options)), owner_(current_process()) {
-    const auto runner = runner_of(options_);
-    const auto library = library_of(options_, runner);
-    try {
-        session_ = std::make_unique<client::Session>(runner.string(), library.string(),
-                                                     session_options(options_));
-    } catch (const client::ClientError& e) {
-        throw RunnerError(e.what());
+    check_result_path(path_);
+    const auto runner = runner_of(options_).string();
+    const auto library = library_of(options_, runner).string();
+    // An idle runner of this process, else a new one.
+    reuse_ = options_.reuse_runner && runner_reuse_allowed();
+    if (reuse_) session_ = RunnerPool::instance().take(runner, library, session_options(options_));
+    if (!session_) {
+        try {
+            session_ =
+                std::make_unique<client::Session>(runner, library, session_options(options_));
+        } catch (const client::ClientError& e) {
+            throw RunnerError(e.what());
+        }
     }
     runner_pid_ = static_cast<long long>(session_->process().pid());
     try {
@@ -276,6 +282,11 @@ int FileState::close() {
     const Ending ending = interrupted_ ? Ending::at_once
                           : broken_    ? Ending::after_failure
                                        : Ending::clean;
+    if (ending == Ending::clean && reuse_ && session_->process().running()) {
+        RunnerPool::instance().give_back(std::move(session_));
+        exit_status_ = 0;  // handed back in good order: as clean as an EXIT
+        return 0;
+    }
     exit_status_ = end_session(*session_, ending, options_.timeout);
     session_.reset();
     return exit_status_.value_or(-1);

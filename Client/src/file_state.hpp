@@ -74,6 +74,7 @@ class FileState {
     std::unique_ptr<client::Session> session_;
     std::exception_ptr broken_;         // the failure that ended the conversation
     bool interrupted_ = false;          // an interrupt ended it: the runner is stopped at once
+    bool reuse_ = false;                // the runner came from, and goes back to, the pool
     std::atomic<bool> closed_ = false;  // read without the lock: asking never waits
     std::optional<int> exit_status_;
     std::vector<std::string> library_lines_;  // kept when the session goes

@@ -19,7 +19,7 @@ std::string shortened(const std::string& text) {
 
 }  // namespace
 
-std::string handed_path(const fs::path& path, const fs::path& runner_folder) {
+void check_result_path(const fs::path& path) {
     const std::string given = path.string();
     if (given.empty()) throw FileOpenError("the file name is empty");
     if (given.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
@@ -27,6 +27,10 @@ std::string handed_path(const fs::path& path, const fs::path& runner_folder) {
                             ": a path with a line break or NUL cannot be given to the runner");
     if (const auto unreadable = protocol::unreadable_reason(given))
         throw FileOpenError(shortened(given) + ": " + unreadable->reason, unreadable->error_number);
+}
+
+std::string handed_path(const fs::path& path, const fs::path& runner_folder) {
+    const std::string given = path.string();
     std::error_code error;
     const std::string absolute = fs::absolute(path, error).string();
     if (!error && protocol::library_takes_whole(absolute)) return absolute;

@@ -8,13 +8,15 @@
 
 namespace k7m::detail {
 
-// The text for INITIALIZE: the absolute path, or the path relative to
-// `runner_folder` (the runner's working folder) when only that fits the
-// library. Throws FileOpenError for a path with a line break or NUL, for what
-// is not a regular file that opens for reading (checked without opening
-// anything that could block, such as a named pipe), and for a path the
-// library cannot take whole in either form (a blank at either end, more than
-// its 255 bytes).
+// Throws FileOpenError for a path with a line break or NUL, and for what is
+// not a regular file that opens for reading (checked without opening anything
+// that could block, such as a named pipe).
+void check_result_path(const std::filesystem::path& path);
+
+// The text for INITIALIZE of a checked path: the absolute path, or the path
+// relative to `runner_folder` (the runner's working folder) when only that
+// fits the library. Throws FileOpenError for a path the library cannot take
+// whole in either form (a blank at either end, more than its 255 bytes).
 std::string handed_path(const std::filesystem::path& path,
                         const std::filesystem::path& runner_folder);
 

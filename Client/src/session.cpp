@@ -71,8 +71,17 @@ std::vector<std::byte> read_segment(const PullReply& reply, bool remove) {
 }
 
 Session::Session(const std::string& runner, const std::string& library, Options options)
-    : options_(std::move(options)), process_(runner, {library}) {
+    : runner_(runner),
+      library_(library),
+      options_(std::move(options)),
+      process_(runner, {library}) {
     process_.set_interrupt_check(options_.check_interrupt);
+}
+
+void Session::prepare(Options options) {
+    options_ = std::move(options);
+    process_.set_interrupt_check(options_.check_interrupt);
+    library_lines_.clear();
 }
 
 Session::Session(const std::string& runner, const std::string& library)

@@ -64,6 +64,11 @@ class Session {
 
     // Starts `runner` with `library` as its argument.
     Session(const std::string& runner, const std::string& library, Options options);
+    const std::string& runner() const { return runner_; }
+    const std::string& library() const { return library_; }
+    // Readies a session between files for its next one: its waits take
+    // `options`, and the library's lines of the file before are forgotten.
+    void prepare(Options options);
     Session(const std::string& runner, const std::string& library);
     ~Session();
 
@@ -107,6 +112,8 @@ class Session {
     std::string line_after(std::string_view marker);
     std::optional<PulledArray> fetch(std::string_view command_line);
 
+    std::string runner_;
+    std::string library_;
     Options options_;
     RunnerObjects runner_objects_;  // goes after the process, which ends the runner
     RunnerProcess process_;

@@ -7,7 +7,8 @@
         print(steps.numbers, steps[0].max())
 
 Every open file has its own runner process, which places each pulled array in
-shared memory; the numpy array reads it there without a copy. ``map_files``
+shared memory; the numpy array reads it there without a copy. A closed file's
+runner waits for the next ``open`` (see ``open``). ``map_files``
 runs a function over many files with Dask.
 """
 
@@ -23,7 +24,7 @@ from ._errors import (
     RunnerError,
     UnreadableArrayError,
 )
-from ._file import ArrayInfo, ArraySteps, File, open
+from ._file import ArrayInfo, ArraySteps, File, Layout, Variable, end_idle_runners, open
 
 __all__ = [
     "ArrayInfo",
@@ -31,12 +32,15 @@ __all__ = [
     "ClosedFileError",
     "Error",
     "File",
+    "Layout",
+    "Variable",
     "FileOpenError",
     "NotQelError",
     "ProtocolError",
     "ResourceError",
     "RunnerError",
     "UnreadableArrayError",
+    "end_idle_runners",
     "map_files",
     "open",
 ]

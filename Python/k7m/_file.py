@@ -16,6 +16,15 @@ ArrayInfo.__doc__ = """What the file's directory says of one array: the numpy
 dtype of its elements (int32, float32, float64; 'V4' for complex and 'S1' for
 character elements, which are not delivered) and its number of elements."""
 
+Variable = collections.namedtuple("Variable", "name array_name dims qel_numbers dtype count")
+Variable.__doc__ = """One labelled variable of a file: its name, the file's array name,
+its dimensions (outermost first), the QEL numbers of its rows, the dtype of
+its elements and their count per row."""
+Layout = collections.namedtuple("Layout", "steps variables skipped")
+Layout.__doc__ = """A file's labelled variables: the size of the shared ``step``
+dimension, the ``Variable`` list, and the arrays left out ("NAME" or
+"NAME[i]")."""
+
 _DTYPES = {
     1: numpy.dtype(numpy.int32),
     2: numpy.dtype(numpy.float32),
@@ -26,21 +35,31 @@ _DTYPES = {
 _INT32 = range(-(2**31), 2**31)
 
 
-def open(path, runner=None, library=None, timeout=30.0):
+def open(path, runner=None, library=None, timeout=30.0, reuse=True):
     """Opens the QEL result file at ``path`` and returns a ``File``.
 
-    Each open file has a runner process of its own; closing the file (or
-    leaving its ``with`` block) ends it. ``runner`` and ``library`` name the
-    runner program and result library; by default those built or installed
-    with this package. ``timeout`` limits, in seconds, every wait for the
-    runner; Ctrl-C ends a wait at once.
+    Each open file has a runner process of its own. Closing the file (or
+    leaving its ``with`` block) hands the runner back to this process's small
+    pool of idle runners, which the next ``open`` takes instead of starting
+    one (a reused runner answers exactly as a fresh one); ``reuse=False``, or
+    ``K7M_REUSE_RUNNERS=0`` in the environment, starts and ends a runner of
+    the file's own. ``end_idle_runners()`` ends the idle ones. ``runner`` and
+    ``library`` name the runner program and result library; by default those
+    built or installed with this package. ``timeout`` limits, in seconds,
+    every wait for the runner; Ctrl-C ends a wait at once.
 
     Raises ``FileOpenError`` when the file cannot be opened (missing,
     unreadable, not a regular file, a path the result library cannot take),
     ``NotQelError`` (a ``FileOpenError``) when it is not a QEL result file,
     ``RunnerError`` when the runner cannot be started or dies.
     """
-    return File(path, runner=runner, library=library, timeout=timeout)
+    return File(path, runner=runner, library=library, timeout=timeout, reuse=reuse)
+
+
+def end_idle_runners():
+    """Ends the idle runners that closed files handed back for reuse and
+    returns how many there were. They also end when the process exits."""
+    return _k7m.end_idle_runners()
 
 
 class File(collections.abc.Mapping):
@@ -55,16 +74,18 @@ class File(collections.abc.Mapping):
     to get a writable array of your own.
     """
 
-    def __init__(self, path, runner=None, library=None, timeout=30.0):
+    def __init__(self, path, runner=None, library=None, timeout=30.0, reuse=True):
         self.path = os.path.abspath(os.fspath(path))
         runner, library = runner_and_library(runner, library)
-        self._file = _k7m.File(os.fsencode(os.fspath(path)), runner, library, float(timeout))
+        self._file = _k7m.File(
+            os.fsencode(os.fspath(path)), runner, library, float(timeout), bool(reuse)
+        )
 
     # Opening and closing
 
     def close(self):
-        """Ends the runner (EXIT). Arrays already pulled stay valid. Closing
-        twice does nothing."""
+        """Ends the runner (EXIT) or hands it back for reuse. Arrays already
+        pulled stay valid. Closing twice does nothing."""
         self._file.close()
 
     @property
@@ -160,6 +181,24 @@ class File(collections.abc.Mapping):
             raise KeyError(number)
         type_code, count = found
         return ArrayInfo(_DTYPES[type_code], count)
+
+    def layout(self):
+        """How the file's arrays line up as labelled variables (``Layout``),
+        from its directory alone: per array name one variable, with
+        dimensions ``(NAME_index,)`` for a single array, ``("step",
+        NAME_index)`` for one array per load step, ``(NAME_entry, NAME_index)``
+        for another number of alike arrays, and one variable ``NAME_<i>`` per
+        array where a name's arrays differ in type or count. Complex and
+        character arrays are left out and listed in ``skipped``."""
+        steps, variables, skipped = self._open().variable_layout()
+        return Layout(
+            steps,
+            [
+                Variable(name, array, tuple(dims), tuple(numbers), _DTYPES[code], count)
+                for name, array, dims, numbers, code, count in variables
+            ],
+            list(skipped),
+        )
 
     def __getitem__(self, name):
         """``file[name]``: the arrays of that name, one per load step, as an

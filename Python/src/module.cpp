@@ -10,6 +10,7 @@
 #include <cmath>
 #include <k7m/file.hpp>
 #include <k7m/installation.hpp>
+#include <k7m/variables.hpp>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -106,8 +107,10 @@ k7m::Options options_of(std::optional<std::string> runner, std::optional<std::st
 }
 
 std::unique_ptr<k7m::File> open_file(const std::string& path, std::optional<std::string> runner,
-                                     std::optional<std::string> library, double timeout) {
+                                     std::optional<std::string> library, double timeout,
+                                     bool reuse) {
     auto options = options_of(std::move(runner), std::move(library), timeout);
+    options.reuse_runner = reuse;
     return without_gil([&] { return std::make_unique<k7m::File>(path, std::move(options)); });
 }
 
@@ -115,6 +118,17 @@ py::object info_of(k7m::File& f, std::int32_t number) {
     const auto info = without_gil([&] { return f.info(number); });
     if (!info) return py::none();
     return py::make_tuple(k7m::type_code(info->type), info->count);
+}
+
+// The layout as plain values: (steps, [(name, array name, dimensions, QEL
+// numbers, type code, count)], skipped).
+py::tuple layout_of(k7m::File& f) {
+    const auto layout = without_gil([&] { return k7m::variable_layout(f); });
+    py::list variables;
+    for (const auto& v : layout.variables)
+        variables.append(py::make_tuple(v.name, v.array_name, v.dimensions, v.qel_numbers,
+                                        k7m::type_code(v.type), v.count));
+    return py::make_tuple(layout.steps, variables, layout.skipped);
 }
 
 // A method that waits for the runner, with the lock released meanwhile.
@@ -140,9 +154,13 @@ PYBIND11_MODULE(_k7m, m) {
         "The result library that the runner program links: beside it, or in the library\n"
         "folder of its install prefix; the path every client passes to the runner.");
 
+    m.def(
+        "end_idle_runners", [] { return without_gil([] { return k7m::end_idle_runners(); }); },
+        "Ends the runners that closed files handed back for reuse; returns how many.");
+
     py::class_<k7m::File>(m, "File", "A QEL result file served by a runner of its own.")
         .def(py::init(&open_file), py::arg("path"), py::arg("runner"), py::arg("library"),
-             py::arg("timeout"))
+             py::arg("timeout"), py::arg("reuse"))
         .def("program", waiting(&k7m::File::program))
         .def("time_stamp", waiting(&k7m::File::time_stamp))
         .def("highest_qel_number", waiting(&k7m::File::highest_qel_number))
@@ -152,6 +170,7 @@ PYBIND11_MODULE(_k7m, m) {
         .def("array_names", waiting(&k7m::File::array_names))
         .def("qel_numbers", waiting(&k7m::File::qel_numbers), py::arg("name"))
         .def("info", &info_of, py::arg("number"))
+        .def("variable_layout", &layout_of)
         .def(
             "array",
             [](k7m::File& f, std::int32_t number) {

@@ -88,6 +88,7 @@ def nothing_left_behind(monkeypatch):
     monkeypatch.setattr(_file._k7m, "File", RecordingFile)
     yield seen
     gc.collect()  # files the test dropped without closing
+    _file.end_idle_runners()
     assert [p for p in seen["pids"] if process_alive(p)] == []
     assert [o for b in seen["runners"] if b for o in shared_objects(b)] == []
     assert [s for s in seen["segments"] if os.path.exists(os.path.join(SHM, s))] == []

@@ -39,11 +39,14 @@ def test_cluster_gives_what_a_loop_gives(client, paths):
         with k7m.open(p) as f:
             expected.append(summary(f))
     assert k7m.map_files(paths, summary, client=client) == expected
-    # Each task ran in a worker process with a runner of its own.
+    # The tasks ran in the worker processes, each reusing one runner of its own.
     pids = k7m.map_files(paths, lambda f: (os.getpid(), f.runner_pid), client=client)
-    assert {w for w, _ in pids} <= set(client.run(os.getpid).values())
-    assert os.getpid() not in {w for w, _ in pids}
-    assert len({r for _, r in pids}) == len(paths)
+    workers = {w for w, _ in pids}
+    assert workers <= set(client.run(os.getpid).values())
+    assert os.getpid() not in workers
+    served = {r: {w for w, r2 in pids if r2 == r} for _, r in pids}
+    assert all(len(ws) == 1 for ws in served.values())
+    assert len(served) == len(workers)
 
 
 def test_without_client_runs_on_threads(paths):

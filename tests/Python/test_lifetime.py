@@ -72,12 +72,18 @@ def test_arrays_from_one_file_do_not_share_or_replace_each_other(tirpan):
     assert not all(numpy.array_equal(first[0], a) for a in first[1:]), "steps should differ"
 
 
-def test_file_dropped_without_close_ends_its_runner(samples, nothing_left_behind):
-    f = k7m.open(samples / "lantor.qel")
+@pytest.mark.parametrize("reuse", [False, True])
+def test_file_dropped_without_close_ends_or_hands_back_its_runner(samples, nothing_left_behind,
+                                                                   reuse):
+    k7m.end_idle_runners()
+    f = k7m.open(samples / "lantor.qel", reuse=reuse)
     a = f.array(f.qelnums("TNPRES")[0])
     pid, runner = f.runner_pid, nothing_left_behind["runners"][-1]
     assert process_alive(pid) and shared_objects(runner)
     del f
     gc.collect()
+    if reuse:  # idle, until the next open takes it or it is ended
+        assert process_alive(pid)
+        assert k7m.end_idle_runners() == 1
     assert not process_alive(pid) and shared_objects(runner) == []
     assert a.size > 0 and segment_of(a) in mapped_segments()

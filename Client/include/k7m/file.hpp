@@ -48,7 +48,17 @@ struct Options {
     // may throw to abandon the wait (an interrupt), which ends the runner and
     // leaves the File unusable. Empty: waits are not interrupted.
     std::function<void()> check_interrupt;
+    // Take an idle runner of this process (one a closed File handed back)
+    // instead of starting one, and hand it back on a clean close. A reused
+    // runner answers exactly as a fresh one. Off for the whole process when
+    // $K7M_REUSE_RUNNERS is "0".
+    bool reuse_runner = true;
 };
+
+// Ends the idle runners that closed Files of this process handed back for
+// reuse (Options::reuse_runner), each with EXIT, and returns how many there
+// were. They end by themselves when the process exits.
+std::size_t end_idle_runners();
 
 // What the file's directory says of one array, without reading it.
 struct ArrayInfo {

@@ -20,6 +20,10 @@ std::string_view version();
 // The environment variable that names the runner program to start.
 inline constexpr char kRunnerVariable[] = "K7M_RUNNER";
 
+// The environment variable that, set to "0", turns runner reuse off for the
+// whole process (see Options::reuse_runner in <k7m/file.hpp>).
+inline constexpr char kRunnerReuseVariable[] = "K7M_REUSE_RUNNERS";
+
 // The runner program a File starts when its options name none: the one that
 // $K7M_RUNNER names, else k7m_runner beside the running program, else the
 // first on PATH, else the one of the install prefix this library was built
