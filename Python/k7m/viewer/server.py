@@ -55,8 +55,10 @@ class _Base(tornado.web.RequestHandler):
             raise tornado.web.HTTPError(403)
 
     def write_error(self, status_code, **kwargs):
-        error = kwargs.get("exc_info", (None, None))[1]
-        message = getattr(error, "log_message", None) or str(error or self._reason)
+        error = kwargs.get("exc_info", (None, None, None))[1]
+        message = self._reason
+        if isinstance(error, tornado.web.HTTPError) and error.log_message:
+            message = error.log_message % error.args
         self.finish({"message": message})
 
     def compute_etag(self):
@@ -77,14 +79,26 @@ class _Files(_Base):
 
 
 class _Api(_Base):
+    def _arg(self, name, default=None):
+        """A query argument exactly as sent (tornado's own getters would
+        strip blanks and control characters, so that another spelling of a
+        file's key would reach it)."""
+        values = self.request.query_arguments.get(name)
+        if not values:
+            return default
+        try:
+            return values[-1].decode("utf-8")
+        except UnicodeDecodeError:
+            raise tornado.web.HTTPError(400, "%s", f"{name} is not UTF-8") from None
+
     def _tree(self):
-        key = self.get_query_argument("file", None)
+        key = self._arg("file")
         if self.viewer.served.path_of(key, self.request.remote_ip) is None:
             raise tornado.web.HTTPError(403, "%s", "file not served")
         return self.viewer.trees[key]
 
     def _path(self):
-        return self.get_query_argument("path", "/") or "/"
+        return self._arg("path", "/") or "/"
 
     def _json(self, value):
         self.set_header("Content-Type", "application/json")
@@ -107,10 +121,10 @@ class _Api(_Base):
 
     def _data(self, file_tree):
         dataset = file_tree.dataset(self._path())
-        fmt = self.get_query_argument("format", "json")
+        fmt = self._arg("format", "json")
         if fmt not in ("json", "bin", "npy"):
             raise selection.SelectionError(f"format {fmt!r} is not json, bin or npy")
-        values = numpy.asarray(selection.read(file_tree.file, dataset, self.get_query_argument("selection", None)))
+        values = numpy.asarray(selection.read(file_tree.file, dataset, self._arg("selection")))
         if fmt == "bin":
             self.set_header("Content-Type", "application/octet-stream")
             return self.finish(values.tobytes())
@@ -119,7 +133,7 @@ class _Api(_Base):
             numpy.save(buffer, values)
             self.set_header("Content-Type", "application/octet-stream")
             return self.finish(buffer.getvalue())
-        if self.get_query_argument("flatten", "false") == "true":
+        if self._arg("flatten", "false") == "true":
             values = values.reshape(-1)
         return self._json(_json_values(values))
 

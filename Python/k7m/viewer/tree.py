@@ -56,7 +56,7 @@ class Dataset:
         self.shape = [rows, variable.count] if len(variable.dims) > 1 else [variable.count]
         self.dtype = variable.dtype
         self.attributes = dict(
-            _attribute(k, v)
+            (k, _attribute(k, v))
             for k, v in (
                 ("array_name", variable.array_name),
                 ("dimensions", list(variable.dims)),
@@ -86,7 +86,7 @@ class FileTree:
             dataset = Dataset(variable)
             self.datasets[dataset.path] = dataset
         self.root_attributes = dict(
-            _attribute(k, v)
+            (k, _attribute(k, v))
             for k, v in (
                 ("source_file", file.path),
                 ("program", file.program),
