@@ -8,7 +8,6 @@ import subprocess
 import sys
 import time
 
-import pytest
 from conftest import process_alive, runner_base_name, shared_objects
 from viewer_server import serving
 

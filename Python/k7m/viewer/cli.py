@@ -2,6 +2,7 @@
 
 import argparse
 import asyncio
+import ipaddress
 import logging
 import signal
 import sys
@@ -43,6 +44,13 @@ def listen(viewer, host, port):
     return http, sockets[0].getsockname()[1]
 
 
+def ipaddress_is_loopback(host):
+    try:
+        return ipaddress.ip_address(host).is_loopback
+    except ValueError:
+        return host == "localhost"
+
+
 def url_of(host, port, token):
     shown = f"[{host}]" if ":" in host else host
     return f"http://{shown}:{port}/{token}/"
@@ -51,6 +59,9 @@ def url_of(host, port, token):
 async def _serve(args, files):
     viewer = server.Viewer(files, access.new_token())
     http, port = listen(viewer, args.host, args.port)
+    if not ipaddress_is_loopback(args.host):
+        print(f"k7m view: listening on {args.host}, beyond this machine: anyone with the URL can read the files",
+              file=sys.stderr)
     url = url_of(args.host, port, viewer.token)
     stop = asyncio.Event()
     loop = asyncio.get_running_loop()
