@@ -143,3 +143,18 @@ def test_selections_of_rows_and_ranges(tirpan):
         assert status == 404 and "not a valid path" in json.loads(body)["message"]
         assert viewer.api("data", file=key, path="/TNPRES/0")[0] == 404
 
+
+
+def test_a_selection_larger_than_one_answer_is_refused(tirpan, monkeypatch):
+    from k7m.viewer import selection
+
+    variable = next(v for v in tirpan.layout().variables if v.name == "TNPRES")
+    row = variable.count * variable.dtype.itemsize
+    monkeypatch.setattr(selection, "MAX_BYTES", 2 * row)
+    with serving([tirpan.path]) as viewer:
+        key = viewer.keys[0]
+        status, body = viewer.api("data", file=key, path="/TNPRES", format="bin")
+        assert status == 400 and "more than" in json.loads(body)["message"]
+        assert viewer.api("data", file=key, path="/TNPRES", selection="0:2", format="bin")[0] == 200
+        # JSON, dearer per value, gets less
+        assert viewer.api("data", file=key, path="/TNPRES", selection="0:2", format="json")[0] == 400

@@ -11,8 +11,14 @@ what it asked.
 import numpy
 
 
+# The most one answer may hold: the sizes come from the file's directory,
+# and a damaged one must not make the server allocate without bound.
+MAX_BYTES = 256 * 1024 * 1024
+
+
 class SelectionError(ValueError):
-    """A selection that cannot be read: malformed or outside the dataset."""
+    """A selection that cannot be read: malformed, outside the dataset or
+    too large for one answer."""
 
 
 def _integer(text, what):
@@ -51,15 +57,19 @@ def parse(text, shape):
     return items + [slice(0, size, 1) for size in shape[len(items) :]]
 
 
-def read(file, dataset, text):
+def read(file, dataset, text, max_bytes=MAX_BYTES):
     """The values of ``dataset`` of ``file`` that ``text`` selects, as a new
     numpy array. Rows are pulled one at a time and only their selected
-    elements copied, so no more than one row's segment is held at once."""
+    elements copied, so no more than one row's segment is held at once.
+    ``max_bytes`` bounds the answer."""
     items = parse(text, dataset.shape)
     numbers = dataset.variable.qel_numbers
     rows, elements = (items[0], items[1]) if len(items) == 2 else (0, items[0])
     row_list = range(len(numbers))[rows] if isinstance(rows, slice) else [rows]
     width = len(range(dataset.shape[-1])[elements]) if isinstance(elements, slice) else None
+    size = len(row_list) * (1 if width is None else width) * dataset.dtype.itemsize
+    if size > max_bytes:
+        raise SelectionError(f"the selection holds {size} bytes, more than the {max_bytes} of one answer")
     out = numpy.empty((len(row_list),) + (() if width is None else (width,)), dataset.dtype)
     for i, row in enumerate(row_list):
         out[i] = file.array(numbers[row])[elements]

@@ -124,7 +124,9 @@ class _Api(_Base):
         fmt = self._arg("format", "json")
         if fmt not in ("json", "bin", "npy"):
             raise selection.SelectionError(f"format {fmt!r} is not json, bin or npy")
-        values = numpy.asarray(selection.read(file_tree.file, dataset, self._arg("selection")))
+        # JSON costs far more per value than the binary forms
+        limit = selection.MAX_BYTES if fmt != "json" else selection.MAX_BYTES // 64
+        values = numpy.asarray(selection.read(file_tree.file, dataset, self._arg("selection"), limit))
         if fmt == "bin":
             self.set_header("Content-Type", "application/octet-stream")
             return self.finish(values.tobytes())
