@@ -4,8 +4,10 @@ import argparse
 import asyncio
 import ipaddress
 import logging
+import os
 import signal
 import sys
+import threading
 import webbrowser
 
 import tornado.httpserver
@@ -51,6 +53,16 @@ def ipaddress_is_loopback(host):
         return host == "localhost"
 
 
+def open_browser(url):
+    """Opens ``url`` in the desktop's browser, on a thread of its own (a
+    browser may take its time to start). Without a display, a console browser
+    would take over the terminal, so the printed URL has to do."""
+    if sys.platform.startswith("linux") and not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
+        print("No display here: open the URL in a browser (through an SSH tunnel from another machine).", flush=True)
+        return
+    threading.Thread(target=webbrowser.open, args=(url,), daemon=True).start()
+
+
 def url_of(host, port, token):
     shown = f"[{host}]" if ":" in host else host
     return f"http://{shown}:{port}/{token}/"
@@ -69,7 +81,7 @@ async def _serve(args, files):
         loop.add_signal_handler(sig, stop.set)
     print(f"Serving {len(files)} file(s) at\n    {url}\nPress Ctrl-C to stop.", flush=True)
     if not args.no_browser:
-        webbrowser.open(url)
+        open_browser(url)
     try:
         await stop.wait()
     finally:
