@@ -158,3 +158,16 @@ def test_a_selection_larger_than_one_answer_is_refused(tirpan, monkeypatch):
         assert viewer.api("data", file=key, path="/TNPRES", selection="0:2", format="bin")[0] == 200
         # JSON, dearer per value, gets less
         assert viewer.api("data", file=key, path="/TNPRES", selection="0:2", format="json")[0] == 400
+
+
+def test_files_with_the_same_base_name_each_read_their_own(samples, tmp_path):
+    other = tmp_path / "tirpan.qel"
+    other.write_bytes((samples / "lantor.qel").read_bytes())
+    with serving([samples / "tirpan.qel", other]) as viewer:
+        status, body = viewer.get(f"/{viewer.token}/api/files")
+        assert status == 200 and json.loads(body) == ["tirpan.qel", "tirpan.qel~2"]
+        programs = [viewer.json("attr", file=key, path="/")["program"] for key in viewer.keys]
+        sources = [viewer.json("attr", file=key, path="/")["source_file"] for key in viewer.keys]
+    with k7m.open(samples / "lantor.qel") as lantor, k7m.open(samples / "tirpan.qel") as tirpan:
+        assert programs == [tirpan.program, lantor.program] and programs[0] != programs[1]
+    assert sources == [str(samples / "tirpan.qel"), str(other)]
