@@ -5,6 +5,7 @@ import io
 import json
 import os
 import shutil
+import signal
 
 import numpy
 import pytest
@@ -171,3 +172,10 @@ def test_files_with_the_same_base_name_each_read_their_own(samples, tmp_path):
     with k7m.open(samples / "lantor.qel") as lantor, k7m.open(samples / "tirpan.qel") as tirpan:
         assert programs == [tirpan.program, lantor.program] and programs[0] != programs[1]
     assert sources == [str(samples / "tirpan.qel"), str(other)]
+
+
+def test_a_runner_that_died_is_an_error_with_its_reason(samples):
+    with serving([samples / "tirpan.qel"]) as viewer:
+        os.kill(viewer.files[0].runner_pid, signal.SIGKILL)
+        status, body = viewer.api("data", file=viewer.keys[0], path="/TNPRES", format="bin")
+        assert status == 500 and "runner" in json.loads(body)["message"].lower()

@@ -12,8 +12,8 @@ from k7m.viewer import access, cli, server
 
 
 class Running:
-    def __init__(self, port, token, keys):
-        self.port, self.token, self.keys = port, token, keys
+    def __init__(self, port, token, keys, files):
+        self.port, self.token, self.keys, self.files = port, token, keys, files
 
     def get(self, target):
         """(status, body bytes) of GET ``target``, sent as it stands."""
@@ -51,7 +51,7 @@ def serving(paths):
         try:
             viewer = server.Viewer(files, access.new_token())
             state["http"], port = cli.listen(viewer, "127.0.0.1", 0)
-            state["running"] = Running(port, viewer.token, viewer.served.keys())
+            state["running"] = Running(port, viewer.token, viewer.served.keys(), files)
         except BaseException as e:
             state["error"] = e
             return

@@ -22,6 +22,8 @@ import os
 import numpy
 import tornado.web
 
+import k7m
+
 from . import access, selection, tree
 
 log = logging.getLogger("k7m.viewer")
@@ -118,6 +120,8 @@ class _Api(_Base):
             raise tornado.web.HTTPError(404, "%s", e.args[0]) from None
         except selection.SelectionError as e:
             raise tornado.web.HTTPError(400, "%s", str(e)) from None
+        except k7m.Error as e:  # the runner failed: say so rather than a bare 500
+            raise tornado.web.HTTPError(500, "%s", str(e)) from None
 
     def _data(self, file_tree):
         dataset = file_tree.dataset(self._path())
