@@ -13,6 +13,7 @@ from viewer_server import serving
 
 
 def test_requests_without_the_right_token_are_refused(tirpan, caplog):
+    caplog.set_level(logging.INFO)
     with serving([tirpan.path]) as viewer:
         good = viewer.token
         query = f"api/meta?file={viewer.keys[0]}&path=/"
@@ -34,6 +35,7 @@ def test_requests_without_the_right_token_are_refused(tirpan, caplog):
             assert status == 403, target
             assert b"K7M" not in body and b"TNPRES" not in body
     assert any("without the right token" in r.message or "no token" in r.message for r in caplog.records)
+    assert "200 GET /<token>/api/meta" in caplog.text and good not in caplog.text
 
 
 def test_only_the_files_named_can_be_read(tirpan, samples, tmp_path, caplog):

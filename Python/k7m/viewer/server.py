@@ -66,12 +66,23 @@ class _Base(tornado.web.RequestHandler):
     def compute_etag(self):
         return None
 
+    def log_exception(self, typ, value, tb):
+        # Refusals are logged where they are decided, without the URL (and its token).
+        if not isinstance(value, tornado.web.HTTPError):
+            super().log_exception(typ, value, tb)
+
 
 class _NoToken(tornado.web.RequestHandler):
     """Every path outside ``/<token>/``."""
 
+    log_exception = _Base.log_exception
+
+    def initialize(self, viewer):
+        self.viewer = viewer
+
     def prepare(self):
-        log.warning("refused a request from %s for %r: no token", self.request.remote_ip, self.request.path)
+        path = self.request.path.replace(self.viewer.token, "<token>")
+        log.warning("refused a request from %s for %r: no token", self.request.remote_ip, path)
         raise tornado.web.HTTPError(403)
 
 
@@ -185,9 +196,21 @@ def application(viewer):
             (r"/([^/]*)/api/(meta|attr|data|paths)", _Api, args),
             (r"/([^/]*)/((?:assets/[^/]+)?)", _Page, args),
             (r"/([^/]*)", _Redirect, args),
-            (r".*", _NoToken),
+            (r".*", _NoToken, args),
         ],
         xsrf_cookies=False,
+        log_function=lambda handler: _log_request(handler, viewer.token),
+    )
+
+
+def _log_request(handler, token):
+    """The access log's line, with the token masked."""
+    request = handler.request
+    uri = request.uri.replace(token, "<token>")
+    status = handler.get_status()
+    level = logging.INFO if status < 400 else logging.WARNING
+    logging.getLogger("tornado.access").log(
+        level, "%d %s %s (%s) %.1f ms", status, request.method, uri, request.remote_ip, 1000 * request.request_time()
     )
 
 
