@@ -99,16 +99,18 @@ def by_text(text):
     return lambda d: [e for e in d.find_elements(By.XPATH, f"//*[text()='{text}']") if e.is_displayed()]
 
 
-def plotted_colours(driver, canvas):
-    """Distinct colours inside the canvas, from a screenshot (a WebGL
-    canvas cannot be read back directly)."""
+def coloured_share(driver, canvas):
+    """The share of the canvas's pixels in colour rather than grey, from a
+    screenshot (a WebGL canvas cannot be read back directly): the axes and
+    grid are grey, a heatmap of data is not."""
     from PIL import Image
 
     image = Image.open(io.BytesIO(driver.get_screenshot_as_png())).convert("RGB")
     scale = image.width / driver.execute_script("return window.innerWidth")
     r = canvas.rect
     box = [int(v * scale) for v in (r["x"], r["y"], r["x"] + r["width"], r["y"] + r["height"])]
-    return len(set(image.crop(box).getdata()))
+    pixels = list(image.crop(box).getdata())
+    return sum(max(p) - min(p) > 40 for p in pixels) / max(1, len(pixels))
 
 
 def test_viewer_shows_names_plot_and_values(samples, browser, viewer_url, tmp_path):
@@ -125,8 +127,8 @@ def test_viewer_shows_names_plot_and_values(samples, browser, viewer_url, tmp_pa
         browser, "a plot's canvas",
         lambda d: [c for c in d.find_elements(By.TAG_NAME, "canvas") if c.rect["width"] > 100],
     )[0]
-    wait_for(browser, "the plot to be drawn (more than a few colours)",
-             lambda d: plotted_colours(d, canvas) > 8)
+    wait_for(browser, "the heatmap to be drawn (a tenth of the canvas in colour)",
+             lambda d: coloured_share(d, canvas) > 0.1)
     browser.save_screenshot(os.path.join(output_folder(tmp_path), "viewer_tnpres.png"))
     wait_for(browser, "the Matrix tab", by_text("Matrix"))[0].click()
     leaf_texts = "return [...document.querySelectorAll('*')].filter(e => !e.children.length).map(e => e.textContent)"
