@@ -1,0 +1,1 @@
+"""Quick look, placeholder replaced below."""
