@@ -37,6 +37,8 @@ struct ExportOptions {
     std::string output;
     std::vector<std::string> arrays;  // names; empty: every array
     bool quiet = false;
+    std::string layout;  // "groups" or "netcdf"; empty: netcdf for OUT.nc, else groups
+    int deflate = 0;     // compression level of the netcdf layout, 0 to 9
 };
 
 int run_info(const CommonOptions& common, const InfoOptions& options);

@@ -3,7 +3,7 @@
 //   qel info FILE [--json]
 //   qel ls FILE [--long] [--json]
 //   qel dump FILE (NUMBER | NAME[INDEX]) [--format text|csv|json|npy] [--output PATH]
-//   qel export FILE OUT.h5 [--arrays NAME...] [--quiet]
+//   qel export FILE OUT.h5 [--arrays NAME...] [--quiet] [--layout groups|netcdf] [--deflate 0-9]
 //   qel --version
 //
 // Failures are one line on standard error and exit status 1; a wrong command
@@ -70,6 +70,14 @@ void add_subcommands(CLI::App& app, Requests& r) {
     exporting->add_option("--arrays", r.exporting.arrays, "only the arrays of these names")
         ->expected(1, -1);
     exporting->add_flag("-q,--quiet", r.exporting.quiet, "no progress bar");
+    exporting
+        ->add_option("--layout", r.exporting.layout,
+                     "groups: /NAME/INDEX datasets; netcdf: one netCDF-4 variable per name")
+        ->check(CLI::IsMember({"groups", "netcdf"}))
+        ->default_str("netcdf for OUT.nc, else groups");
+    exporting->add_option("--deflate", r.exporting.deflate, "compression of --layout netcdf")
+        ->check(CLI::Range(0, 9))
+        ->default_str("0");
 }
 
 int dispatch(const CLI::App& app, const Requests& r) {

@@ -92,6 +92,7 @@ def lazy_variable(manager, variable):
     attrs = {
         "qel_numbers": numpy.array(variable.qel_numbers, dtype=numpy.int32),
         "type_code": TYPE_CODES[variable.dtype.str],
+        "array_name": variable.array_name,
     }
     encoding = {"preferred_chunks": preferred_chunks(variable)}
     return Variable(variable.dims, data, attrs, encoding)
