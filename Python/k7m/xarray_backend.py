@@ -32,6 +32,12 @@ def pull_rows(f, numbers):
     return [f.array(number) for number in numbers]
 
 
+def open_for_xarray(path, mode=None, **open_args):
+    """``k7m.open`` as CachingFileManager calls it: after unpickling it also
+    passes a ``mode``, which a result file (always read-only) has no use for."""
+    return open_file(path, **open_args)
+
+
 class QelArray(BackendArray):
     """One layout variable's values, pulled from the file when indexed."""
 
@@ -99,7 +105,7 @@ def lazy_variable(manager, variable):
 
 
 def open_qel_dataset(path, drop_variables=(), **open_args):
-    manager = CachingFileManager(open_file, path, kwargs=open_args)
+    manager = CachingFileManager(open_for_xarray, path, kwargs=open_args)
     try:
         f = manager.acquire()
         layout = f.layout()

@@ -95,7 +95,7 @@ def test_opening_pulls_nothing_and_a_step_pulls_one_array(samples, nothing_left_
         with k7m.open(path) as f:
             assert last.tobytes() == f["TNPRES"][-1].tobytes()
         ds.TNPRES.max().values
-        assert pulls(nothing_left_behind) == 3 + steps
+        assert pulls(nothing_left_behind) == 4 + steps  # with the check's own pull
 
 
 def test_chunks_are_one_load_step(samples):

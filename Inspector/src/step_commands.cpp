@@ -1,0 +1,105 @@
+// `dump NAME --steps` and `series`: every load step of a name at once.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "commands.hpp"
+#include "dump_delivery.hpp"
+#include "inspector_error.hpp"
+#include "interrupt.hpp"
+#include "json_text.hpp"
+#include "load_steps.hpp"
+#include "number_text.hpp"
+#include "result_file.hpp"
+#include "standard_streams.hpp"
+#include "step_formats.hpp"
+#include "text_sink.hpp"
+
+namespace k7m::inspector {
+
+namespace {
+
+// One value of an array's elements: max, min, absmax (largest magnitude) or
+// mean. NaN when there are no elements or when one of them is NaN.
+double reduce(const k7m::Array& array, const std::string& how) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    return k7m::with_value_type(
+        array.type(),
+        [&](auto sample) {
+            const auto values = array.values<decltype(sample)>();
+            if (values.empty()) return kNaN;
+            double result = how == "min" ? INFINITY : how == "mean" ? 0.0 : -INFINITY;
+            for (const auto raw : values) {
+                const double value = how == "absmax" ? std::fabs(double(raw)) : double(raw);
+                if (std::isnan(value)) return kNaN;
+                if (how == "mean")
+                    result += value;
+                else if (how == "min")
+                    result = std::min(result, value);
+                else
+                    result = std::max(result, value);
+            }
+            return how == "mean" ? result / double(values.size()) : result;
+        },
+        [&] { return kNaN; });
+}
+
+void write_series(std::ostream& out, const SeriesOptions& options, const LoadSteps& steps,
+                  const std::vector<double>& values) {
+    TextSink sink(out);
+    auto& text = sink.buffer();
+    if (options.json) {
+        text += "{\"name\":";
+        append_json_string(text, steps.name);
+        text += ",\"reduce\":\"" + options.reduce + "\",\"qel_numbers\":[";
+        for (std::size_t i = 0; i < values.size(); ++i)
+            text += (i ? "," : "") + std::to_string(steps.qel_numbers[i]);
+        text += "],\"values\":[";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i) text += ',';
+            append_number(text, values[i], NonFinite::JsonString);
+        }
+        text += "]}\n";
+    } else {
+        text += "# " + options.reduce + " of " + printable(steps.name) + " per load step\n";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            text += std::to_string(i) + ' ';
+            append_number(text, values[i]);
+            text += '\n';
+        }
+    }
+    sink.flush();
+}
+
+}  // namespace
+
+int run_dump_steps(const CommonOptions& common, const DumpOptions& options) {
+    check_npy_destination(options);
+    ResultFile result(common, options.file);
+    auto& file = result.file();
+    const LoadSteps steps = load_steps(file, options.array, options.steps);
+    deliver_dump(options, [&](std::ostream& out) {
+        write_steps(out, options.format_name, steps,
+                    [&](std::size_t i) { return file.array(steps.qel_numbers[i]); });
+    });
+    result.close();
+    return 0;
+}
+
+int run_series(const CommonOptions& common, const SeriesOptions& options) {
+    ResultFile result(common, options.file);
+    auto& file = result.file();
+    const LoadSteps steps = load_steps(file, options.name, "all");
+    std::vector<double> values;
+    for (const std::int32_t number : steps.qel_numbers) {
+        stop_if_interrupted();
+        values.push_back(reduce(file.array(number), options.reduce));
+    }
+    result.close();
+    write_series(std::cout, options, steps, values);
+    finish_standard_output();
+    return 0;
+}
+
+}  // namespace k7m::inspector
