@@ -32,7 +32,8 @@ void check_alike(const LoadSteps& steps, std::size_t i, const std::optional<k7m:
 }  // namespace
 
 StepRange parse_step_range(const std::string& text, std::size_t steps) {
-    const std::string_view view = text == "all" ? ":" : text;
+    std::string_view view = text;
+    if (view == "all") view = ":";
     const auto colon = view.find(':');
     const auto first = colon == view.npos ? std::nullopt : bound(view.substr(0, colon), 0);
     const auto end = colon == view.npos ? std::nullopt : bound(view.substr(colon + 1), steps);
