@@ -75,6 +75,7 @@ def main(argv):
         fig = figure(args.file, args.name, step=args.step, reduce=args.reduce)
         fig.savefig(args.output, format="png")
     except (Error, KeyError, IndexError, OSError) as e:
-        print(f"k7m plot: {e}", file=sys.stderr)
+        reason = e.args[0] if isinstance(e, KeyError) and e.args else e
+        print(f"k7m plot: {reason}", file=sys.stderr)
         return 1
     return 0
