@@ -130,3 +130,27 @@ def test_open_mfdataset_on_a_local_cluster(samples, tmp_path):
         expected = f["TNPRES"][-1].max()
     assert peaks.shape == (20,)
     assert (peaks.values == expected).all()
+
+
+def test_files_it_cannot_read_raise_the_package_errors(samples, fixtures, tmp_path):
+    not_qel = tmp_path / "notes.qel"
+    not_qel.write_bytes(b"not a result file\n" * 100)
+    with pytest.raises(k7m.NotQelError):
+        xr.open_dataset(not_qel)
+    with pytest.raises(k7m.FileOpenError):
+        xr.open_dataset(tmp_path / "missing.qel")
+    with pytest.raises(k7m.FileOpenError):
+        xr.open_dataset(tmp_path, engine="qel")  # a folder
+
+
+def test_variables_of_every_shape(fixtures):
+    """names.qel: alike steps share `step`, differing arrays split, complex and
+    character arrays are listed as skipped, odd names stay as they are."""
+    with xr.open_dataset(fixtures / "names.qel") as ds, k7m.open(fixtures / "names.qel") as f:
+        layout = f.layout()
+        assert ds.attrs["skipped_arrays"] == layout.skipped and layout.skipped
+        for v in layout.variables:
+            assert ds[v.name].dims == v.dims
+            assert ds[v.name].attrs["array_name"] == v.array_name
+        assert {"A/B", "%X", "."} <= {v.array_name for v in layout.variables}
+        assert any(v.name != v.array_name for v in layout.variables)  # NAME_<i>
