@@ -5,6 +5,7 @@ import glob
 import os
 import pickle
 import shutil
+import subprocess
 
 import distributed
 import numpy
@@ -154,3 +155,37 @@ def test_variables_of_every_shape(fixtures):
             assert ds[v.name].attrs["array_name"] == v.array_name
         assert {"A/B", "%X", "."} <= {v.array_name for v in layout.variables}
         assert any(v.name != v.array_name for v in layout.variables)  # NAME_<i>
+
+
+def qel_of_this_build():
+    """qel, built beside the runner this package uses."""
+    from k7m import _locate
+
+    runner, _ = _locate.runner_and_library()
+    qel = os.path.join(os.path.dirname(runner or ""), "qel")
+    if not os.access(qel, os.X_OK):
+        pytest.skip(f"no qel beside the runner {runner}")
+    return qel
+
+
+@pytest.mark.parametrize("name", ["tirpan.qel", "lantor_be8.qel", "dorven_v0.qel"])
+def test_netcdf_export_holds_what_the_backend_shows(samples, fixtures, tmp_path, name):
+    path = samples / name
+    out = tmp_path / "out.nc"
+    subprocess.run([qel_of_this_build(), "export", str(path), str(out), "--quiet"], check=True)
+    with xr.open_dataset(path) as ds, xr.open_dataset(out, engine="h5netcdf") as nc:
+        assert list(nc.data_vars) == list(ds.data_vars)  # sample names need no escaping
+        assert dict(nc.sizes) == dict(ds.sizes)
+        for key, value in ds.attrs.items():
+            if key != "source_file":
+                assert numpy.array_equal(numpy.atleast_1d(nc.attrs[key]),
+                                         numpy.atleast_1d(value)), key
+        for var in ds.data_vars:
+            assert nc[var].dims == ds[var].dims
+            assert nc[var].values.tobytes() == ds[var].values.tobytes(), var
+            for key in ("qel_numbers", "type_code", "array_name"):
+                assert numpy.array_equal(numpy.atleast_1d(nc[var].attrs[key]),
+                                         numpy.atleast_1d(ds[var].attrs[key])), (var, key)
+        assert ("step" in nc.coords) == ("step" in ds.coords)
+        if "step" in ds.coords:
+            xr.testing.assert_equal(nc.step, ds.step)
