@@ -20,6 +20,7 @@ from xarray.core import indexing
 from xarray.core.dataset import Dataset
 from xarray.core.variable import Variable
 
+from ._errors import Error
 from ._file import open as open_file
 
 SUFFIX = ".qel"
@@ -104,17 +105,31 @@ def lazy_variable(manager, variable):
     return Variable(variable.dims, data, attrs, encoding)
 
 
+def uses_step(path, layout):
+    """Whether the layout needs the ``step`` coordinate; raises ``Error`` when
+    two variables would share a name (arrays named X_0 and X whose arrays
+    differ, or one named step), which a Dataset would silently make one."""
+    needed = any("step" in v.dims for v in layout.variables)
+    taken = {"step"} if needed else set()
+    for v in layout.variables:
+        if v.name in taken:
+            raise Error(f"{path}: two variables would be called {v.name}")
+        taken.add(v.name)
+    return needed
+
+
 def open_qel_dataset(path, drop_variables=(), **open_args):
     manager = CachingFileManager(open_for_xarray, path, kwargs=open_args)
     try:
         f = manager.acquire()
         layout = f.layout()
+        with_step = uses_step(path, layout)
         variables = {
             v.name: lazy_variable(manager, v)
             for v in layout.variables
             if v.name not in drop_variables
         }
-        if any("step" in v.dims for v in variables.values()):
+        if with_step and any("step" in v.dims for v in variables.values()):
             variables["step"] = Variable("step", numpy.arange(layout.steps))
         ds = Dataset(variables, attrs=dataset_attributes(f, layout))
     except BaseException:
