@@ -189,3 +189,17 @@ def test_netcdf_export_holds_what_the_backend_shows(samples, fixtures, tmp_path,
         assert ("step" in nc.coords) == ("step" in ds.coords)
         if "step" in ds.coords:
             xr.testing.assert_equal(nc.step, ds.step)
+
+
+@pytest.mark.parametrize("indexers", [
+    {"step": -1}, {"step": slice(None, None, -1)}, {"step": [2, 0], "TNPRES_index": [5, 1, 1]},
+    {"step": 1, "TNPRES_index": slice(1, None, 2)}, {"step": slice(3, 3)}, {"TNPRES_index": -2},
+])
+def test_indexing_gives_what_the_loaded_array_gives(samples, indexers):
+    with xr.open_dataset(samples / "tirpan.qel") as ds:
+        loaded = ds.TNPRES.load().copy()
+    with xr.open_dataset(samples / "tirpan.qel", drop_variables=["RD"]) as ds:
+        assert "RD" not in ds and "TNPRES" in ds
+        lazy = ds.TNPRES.isel(indexers).values
+    assert lazy.tobytes() == loaded.isel(indexers).values.tobytes()
+    assert lazy.shape == loaded.isel(indexers).shape
