@@ -62,6 +62,13 @@ LoadSteps load_steps(k7m::File& file, const std::string& name, const std::string
     return steps;
 }
 
+k7m::Array pull_step(k7m::File& file, const LoadSteps& steps, std::size_t i) {
+    k7m::Array array = file.array(steps.qel_numbers.at(i));
+    if (array.type() != steps.type || array.size() != steps.count)
+        throw InspectorError(step_label(steps, i) + " is not as the file's directory describes it");
+    return array;
+}
+
 std::string step_label(const LoadSteps& steps, std::size_t i) {
     return steps.name + "[" + std::to_string(steps.range.first + i) + "]";
 }

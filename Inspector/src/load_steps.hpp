@@ -34,6 +34,10 @@ struct LoadSteps {
 // elements of one delivered type and count.
 LoadSteps load_steps(k7m::File& file, const std::string& name, const std::string& range_text);
 
+// Pulls step i of the range; throws InspectorError when the array the
+// runner hands out is not of the type and count the directory gave.
+k7m::Array pull_step(k7m::File& file, const LoadSteps& steps, std::size_t i);
+
 // "TNPRES[2]".
 std::string step_label(const LoadSteps& steps, std::size_t i);
 

@@ -81,7 +81,7 @@ int run_dump_steps(const CommonOptions& common, const DumpOptions& options) {
     const LoadSteps steps = load_steps(file, options.array, options.steps);
     deliver_dump(options, [&](std::ostream& out) {
         write_steps(out, options.format_name, steps,
-                    [&](std::size_t i) { return file.array(steps.qel_numbers[i]); });
+                    [&](std::size_t i) { return pull_step(file, steps, i); });
     });
     result.close();
     return 0;
@@ -92,9 +92,9 @@ int run_series(const CommonOptions& common, const SeriesOptions& options) {
     auto& file = result.file();
     const LoadSteps steps = load_steps(file, options.name, "all");
     std::vector<double> values;
-    for (const std::int32_t number : steps.qel_numbers) {
+    for (std::size_t i = 0; i < steps.qel_numbers.size(); ++i) {
         stop_if_interrupted();
-        values.push_back(reduce(file.array(number), options.reduce));
+        values.push_back(reduce(pull_step(file, steps, i), options.reduce));
     }
     result.close();
     write_series(std::cout, options, steps, values);
