@@ -20,27 +20,43 @@ namespace k7m::inspector {
 
 namespace {
 
+enum class Reduction { max, min, absmax, mean };
+
+Reduction reduction_named(const std::string& name) {
+    if (name == "min") return Reduction::min;
+    if (name == "absmax") return Reduction::absmax;
+    if (name == "mean") return Reduction::mean;
+    if (name == "max") return Reduction::max;
+    throw InspectorError("no reduction " + name);
+}
+
 // One value of an array's elements: max, min, absmax (largest magnitude) or
 // mean. NaN when there are no elements or when one of them is NaN.
-double reduce(const k7m::Array& array, const std::string& how) {
+double reduce(const k7m::Array& array, Reduction how) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     return k7m::with_value_type(
         array.type(),
         [&](auto sample) {
             const auto values = array.values<decltype(sample)>();
             if (values.empty()) return kNaN;
-            double result = how == "min" ? INFINITY : how == "mean" ? 0.0 : -INFINITY;
+            double low = INFINITY, high = -INFINITY, sum = 0;
             for (const auto raw : values) {
-                const double value = how == "absmax" ? std::fabs(double(raw)) : double(raw);
+                const double value = static_cast<double>(raw);
                 if (std::isnan(value)) return kNaN;
-                if (how == "mean")
-                    result += value;
-                else if (how == "min")
-                    result = std::min(result, value);
-                else
-                    result = std::max(result, value);
+                low = std::min(low, value);
+                high = std::max(high, value);
+                sum += value;
             }
-            return how == "mean" ? result / double(values.size()) : result;
+            switch (how) {
+                case Reduction::min:
+                    return low;
+                case Reduction::absmax:
+                    return std::max(std::fabs(low), std::fabs(high));
+                case Reduction::mean:
+                    return sum / static_cast<double>(values.size());
+                default:
+                    return high;
+            }
         },
         [&] { return kNaN; });
 }
@@ -91,10 +107,11 @@ int run_series(const CommonOptions& common, const SeriesOptions& options) {
     ResultFile result(common, options.file);
     auto& file = result.file();
     const LoadSteps steps = load_steps(file, options.name, "all");
+    const Reduction how = reduction_named(options.reduce);
     std::vector<double> values;
     for (std::size_t i = 0; i < steps.qel_numbers.size(); ++i) {
         stop_if_interrupted();
-        values.push_back(reduce(pull_step(file, steps, i), options.reduce));
+        values.push_back(reduce(pull_step(file, steps, i), how));
     }
     result.close();
     write_series(std::cout, options, steps, values);
