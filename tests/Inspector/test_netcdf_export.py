@@ -103,3 +103,15 @@ def test_layout_choice(qel, samples, tmp_path):
     assert failed.returncode == 1
     assert b"--deflate" in failed.stderr
     assert not (tmp_path / "x.h5").exists()
+
+
+def test_arrays_option_narrows_the_variables(qel, samples, tmp_path):
+    out = tmp_path / "two.nc"
+    qel.run("export", samples / "tirpan.qel", out, "--arrays", "TNPRES", "MSTRU", "--quiet")
+    with xr.open_dataset(out, engine="h5netcdf") as ds:
+        assert sorted(ds.data_vars) == ["MSTRU", "TNPRES"]
+        assert list(ds.coords) == ["step"]
+    failed = qel.run("export", samples / "tirpan.qel", tmp_path / "none.nc", "--arrays", "NOSUCH",
+                     check=False)
+    assert failed.returncode == 1 and b"NOSUCH" in failed.stderr
+    assert not (tmp_path / "none.nc").exists()
