@@ -115,3 +115,10 @@ def test_arrays_option_narrows_the_variables(qel, samples, tmp_path):
                      check=False)
     assert failed.returncode == 1 and b"NOSUCH" in failed.stderr
     assert not (tmp_path / "none.nc").exists()
+
+
+def test_names_that_would_clash_fail_cleanly(qel, samples, tmp_path):
+    out = tmp_path / "clash.nc"
+    failed = qel.run("export", samples / "clash.qel", out, check=False)
+    assert failed.returncode == 1 and b"X_0" in failed.stderr
+    assert list(tmp_path.iterdir()) == []

@@ -55,6 +55,8 @@ def test_fixtures_equal_package_arrays(fixtures):
     paths = sorted(glob.glob(str(fixtures / "*.qel")))
     assert paths
     for path in paths:
+        if path.endswith("clash.qel"):
+            continue  # see test_names_that_would_clash_are_refused
         try:
             k7m.open(path).close()
         except k7m.FileOpenError:
@@ -203,3 +205,9 @@ def test_indexing_gives_what_the_loaded_array_gives(samples, indexers):
         lazy = ds.TNPRES.isel(indexers).values
     assert lazy.tobytes() == loaded.isel(indexers).values.tobytes()
     assert lazy.shape == loaded.isel(indexers).shape
+
+
+def test_names_that_would_clash_are_refused(fixtures):
+    """X's differing steps would be X_0 and X_1, beside an array named X_0."""
+    with pytest.raises(k7m.Error, match="X_0"):
+        xr.open_dataset(fixtures / "clash.qel")
