@@ -21,10 +21,12 @@ from xarray.core.dataset import Dataset
 from xarray.core.variable import Variable
 
 from ._errors import Error
+from ._file import _DTYPES
 from ._file import open as open_file
+from ._k7m import STEP_DIMENSION as STEP
 
 SUFFIX = ".qel"
-TYPE_CODES = {"<i4": 1, "<f4": 2, "<f8": 3}
+TYPE_CODES = {dtype: code for code, dtype in _DTYPES.items()}
 
 
 def pull_rows(f, numbers):
@@ -98,7 +100,7 @@ def lazy_variable(manager, variable):
     data = indexing.LazilyIndexedArray(QelArray(manager, variable))
     attrs = {
         "qel_numbers": numpy.array(variable.qel_numbers, dtype=numpy.int32),
-        "type_code": TYPE_CODES[variable.dtype.str],
+        "type_code": TYPE_CODES[variable.dtype],
         "array_name": variable.array_name,
     }
     encoding = {"preferred_chunks": preferred_chunks(variable)}
@@ -109,8 +111,8 @@ def uses_step(path, layout):
     """Whether the layout needs the ``step`` coordinate; raises ``Error`` when
     two variables would share a name (arrays named X_0 and X whose arrays
     differ, or one named step), which a Dataset would silently make one."""
-    needed = any("step" in v.dims for v in layout.variables)
-    taken = {"step"} if needed else set()
+    needed = any(STEP in v.dims for v in layout.variables)
+    taken = {STEP} if needed else set()
     for v in layout.variables:
         if v.name in taken:
             raise Error(f"{path}: two variables would be called {v.name}")
@@ -129,8 +131,8 @@ def open_qel_dataset(path, drop_variables=(), **open_args):
             for v in layout.variables
             if v.name not in drop_variables
         }
-        if with_step and any("step" in v.dims for v in variables.values()):
-            variables["step"] = Variable("step", numpy.arange(layout.steps))
+        if with_step and any(STEP in v.dims for v in variables.values()):
+            variables[STEP] = Variable(STEP, numpy.arange(layout.steps))
         ds = Dataset(variables, attrs=dataset_attributes(f, layout))
     except BaseException:
         manager.close()
