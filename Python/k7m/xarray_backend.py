@@ -31,8 +31,9 @@ TYPE_CODES = {dtype: code for code, dtype in _DTYPES.items()}
 
 def pull_rows(f, numbers):
     """The arrays with the QEL numbers ``numbers`` of the open file ``f``,
-    in order. The one place that reads arrays for the backend."""
-    return [f.array(number) for number in numbers]
+    in order, with one request for all of them. The one place that reads
+    arrays for the backend."""
+    return f.arrays(numbers)
 
 
 def open_for_xarray(path, mode=None, **open_args):
