@@ -13,9 +13,10 @@ set(CPACK_COMPONENTS_ALL ${K7M_COMPONENTS})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE k7m)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The programs link the library of the runtime package, found here while
-# packaging; the dependency on that package is named below.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_LIBDIR})
+# The programs link the result library, which dpkg-shlibdeps finds in the
+# build tree (it is not in their packages); the dependency on its package is
+# named below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${K7M_BIN_DIR})
 set(same_version "(= ${PROJECT_VERSION})")
 foreach(component IN LISTS K7M_COMPONENTS)
     string(TOUPPER ${component} C)
