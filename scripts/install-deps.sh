@@ -14,6 +14,7 @@ else
               libboost1.81-dev
               python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-dask
               python3-distributed python3-h5py gcc libcli11-dev libhdf5-dev strace
+              python3-tornado python3-selenium python3-pil chromium chromium-driver
               dpkg-dev file pkgconf lintian man-db)
 fi
 missing=()
