@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 
 #include "catalogue.hpp"
 #include "inspector_error.hpp"
@@ -96,48 +97,55 @@ ArrayView view_of(const k7m::Array& array) {
     return ArrayView{array.qel_number(), std::nullopt, array.type(), array.size(), array.bytes()};
 }
 
-void compare_pair(const Side& a, const Side& b, const ArrayLabel& label, std::int32_t number_b,
-                  const DiffSettings& settings, DiffReport& report) {
-    stop_if_interrupted();
-    const auto info_a = a.info(label.qel_number);
-    const auto info_b = b.info(number_b);
+// A pair of arrays of one type and count whose values are still to compare.
+struct ValuePair {
+    ArrayLabel label;
+    std::int32_t number_b = 0;
+    k7m::ArrayInfo info;
+};
+
+// The two files, what is found, and the pairs whose values are to be read.
+struct Walk {
+    const Side& a;
+    const Side& b;
+    const DiffSettings& settings;
+    DiffReport& report;
+    std::vector<ValuePair> pending;
+};
+
+void check_pair(Walk& walk, const ArrayLabel& label, std::int32_t number_b) {
+    const auto info_a = walk.a.info(label.qel_number);
+    const auto info_b = walk.b.info(number_b);
     if (!info_a && !info_b) return;
     if (!info_a || !info_b || info_a->type != info_b->type || info_a->count != info_b->count) {
-        report.shapes.push_back({label, info_a, info_b});
+        walk.report.shapes.push_back({label, info_a, info_b});
         return;
     }
-    ++report.arrays_compared;
+    ++walk.report.arrays_compared;
     if (!k7m::is_delivered(info_a->type)) {
-        ++report.arrays_unread;
+        ++walk.report.arrays_unread;
         return;
     }
-    // Only these two arrays are in memory; they go before the next pair.
-    const k7m::Array array_a = a.file.array(label.qel_number);
-    const k7m::Array array_b = b.file.array(number_b);
-    ValueComparison values = compare_values(view_of(array_a), view_of(array_b), settings.tolerance,
-                                            settings.max_reports, stop_if_interrupted);
-    record_largest(label, values, report);
-    if (values.differing > 0)
-        report.values.push_back({label, info_a->type, info_a->count, std::move(values)});
+    walk.pending.push_back({label, number_b, *info_a});
 }
 
-void compare_named(const Side& a, const Side& b, const DiffSettings& settings, DiffReport& report) {
-    const auto names_a = usable_names(a.catalogue.names);
-    const auto names_b = usable_names(b.catalogue.names);
-    for (const auto& name : chosen_names(settings.arrays, names_a, names_b)) {
+void compare_named(Walk& walk) {
+    const auto names_a = usable_names(walk.a.catalogue.names);
+    const auto names_b = usable_names(walk.b.catalogue.names);
+    for (const auto& name : chosen_names(walk.settings.arrays, names_a, names_b)) {
         const bool in_a = contains(names_a, name);
         const bool in_b = contains(names_b, name);
-        if (!in_b) report.names_only_in_a.push_back(name);
-        if (!in_a) report.names_only_in_b.push_back(name);
+        if (!in_b) walk.report.names_only_in_a.push_back(name);
+        if (!in_a) walk.report.names_only_in_b.push_back(name);
         if (!in_a || !in_b) continue;
-        const auto steps_a = a.file.qel_numbers(name);
-        const auto steps_b = b.file.qel_numbers(name);
+        stop_if_interrupted();
+        const auto steps_a = walk.a.file.qel_numbers(name);
+        const auto steps_b = walk.b.file.qel_numbers(name);
         if (steps_a.size() != steps_b.size())
-            report.step_counts.push_back({name, steps_a.size(), steps_b.size()});
-        for (std::size_t i = 0; i < std::min(steps_a.size(), steps_b.size()); ++i) {
-            const ArrayLabel label{name, static_cast<std::int32_t>(i), steps_a[i]};
-            compare_pair(a, b, label, steps_b[i], settings, report);
-        }
+            walk.report.step_counts.push_back({name, steps_a.size(), steps_b.size()});
+        for (std::size_t i = 0; i < std::min(steps_a.size(), steps_b.size()); ++i)
+            check_pair(walk, ArrayLabel{name, static_cast<std::int32_t>(i), steps_a[i]},
+                       steps_b[i]);
     }
 }
 
@@ -149,19 +157,55 @@ std::set<std::int32_t> unnamed_numbers(const Side& side) {
 }
 
 // Arrays that no name lists are matched by their QEL numbers.
-void compare_unnamed(const Side& a, const Side& b, const DiffSettings& settings,
-                     DiffReport& report) {
-    const auto numbers_a = unnamed_numbers(a);
-    const auto numbers_b = unnamed_numbers(b);
+void compare_unnamed(Walk& walk) {
+    const auto numbers_a = unnamed_numbers(walk.a);
+    const auto numbers_b = unnamed_numbers(walk.b);
     for (const std::int32_t number : numbers_a) {
-        if (numbers_b.count(number) == 0) {
-            report.unnamed_only_in_a.push_back(number);
-            continue;
-        }
-        compare_pair(a, b, ArrayLabel{std::nullopt, 0, number}, number, settings, report);
+        if (numbers_b.count(number) == 0)
+            walk.report.unnamed_only_in_a.push_back(number);
+        else
+            check_pair(walk, ArrayLabel{std::nullopt, 0, number}, number);
     }
     for (const std::int32_t number : numbers_b)
-        if (numbers_a.count(number) == 0) report.unnamed_only_in_b.push_back(number);
+        if (numbers_a.count(number) == 0) walk.report.unnamed_only_in_b.push_back(number);
+}
+
+// Pairs are read in batches of at most this many bytes per file (or one
+// larger array alone): few requests, and memory bounded whatever the file.
+constexpr std::uint64_t kBatchBytes = 16 << 20;
+
+void compare_values_of(Walk& walk, std::span<const ValuePair> batch) {
+    std::vector<std::int32_t> numbers_a;
+    std::vector<std::int32_t> numbers_b;
+    for (const auto& pair : batch) {
+        numbers_a.push_back(pair.label.qel_number);
+        numbers_b.push_back(pair.number_b);
+    }
+    const std::vector<k7m::Array> arrays_a = walk.a.file.arrays(numbers_a);
+    const std::vector<k7m::Array> arrays_b = walk.b.file.arrays(numbers_b);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        ValueComparison values =
+            compare_values(view_of(arrays_a[i]), view_of(arrays_b[i]), walk.settings.tolerance,
+                           walk.settings.max_reports, stop_if_interrupted);
+        record_largest(batch[i].label, values, walk.report);
+        if (values.differing > 0)
+            walk.report.values.push_back(
+                {batch[i].label, batch[i].info.type, batch[i].info.count, std::move(values)});
+    }
+}
+
+void compare_pending(Walk& walk) {
+    const std::span<const ValuePair> pending(walk.pending);
+    std::size_t first = 0;
+    while (first < pending.size()) {
+        stop_if_interrupted();
+        std::size_t end = first + 1;
+        std::uint64_t bytes = pending[first].info.bytes();
+        while (end < pending.size() && bytes + pending[end].info.bytes() <= kBatchBytes)
+            bytes += pending[end++].info.bytes();
+        compare_values_of(walk, pending.subspan(first, end - first));
+        first = end;
+    }
 }
 
 }  // namespace
@@ -172,8 +216,10 @@ DiffReport compare_files(k7m::File& a, k7m::File& b, const DiffSettings& setting
     compare_facts(a, b, report);
     const Side side_a(a);
     const Side side_b(b);
-    compare_named(side_a, side_b, settings, report);
-    if (settings.arrays.empty()) compare_unnamed(side_a, side_b, settings, report);
+    Walk walk{side_a, side_b, settings, report, {}};
+    compare_named(walk);
+    if (settings.arrays.empty()) compare_unnamed(walk);
+    compare_pending(walk);
     return report;
 }
 

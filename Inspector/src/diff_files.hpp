@@ -1,6 +1,6 @@
 // Walks two open result files side by side for `qel diff`: their texts, array
 // names, load steps, array types and counts, then the values of each pair of
-// arrays, two arrays in memory at a time.
+// arrays, read in batches of bounded size.
 #pragma once
 
 #include <cstddef>
