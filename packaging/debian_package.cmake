@@ -71,7 +71,7 @@ if(TARGET k7m_python_extension)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
         "python3 (>= ${K7M_PYTHON_VERSION}~), python3 (<< ${major}.${next_minor}), python3-numpy, ${K7M_DEBIAN_NAME_tools} ${same_version}")
-    set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-tornado")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-xarray, python3-matplotlib, python3-tornado")
     set(CPACK_DEBIAN_PYTHON_DESCRIPTION "reader of QEL result files, Python package
 The Python package k7m gives the arrays of QEL result files as numpy arrays
 without copying them, and reads many files at once on Dask.")

@@ -31,6 +31,14 @@ struct DumpOptions {
     std::string array;                 // a QEL number or NAME[INDEX]
     std::string format_name = "text";  // text, csv, json or npy
     std::string output;                // empty: standard output
+    std::string steps;  // "all" or "A:B" for the load steps of a name; empty: one array
+};
+
+struct SeriesOptions {
+    std::string file;
+    std::string name;
+    std::string reduce = "max";  // max, min, absmax or mean
+    bool json = false;
 };
 
 struct ExportOptions {
@@ -38,6 +46,8 @@ struct ExportOptions {
     std::string output;
     std::vector<std::string> arrays;  // names; empty: every array
     bool quiet = false;
+    std::string layout;  // "groups" or "netcdf"; empty: netcdf for OUT.nc, else groups
+    int deflate = 0;     // compression level of the netcdf layout, 0 to 9
 };
 
 // `diff` compares two files: exit status 0 when they agree, 1 when they
@@ -62,5 +72,7 @@ int run_ls(const CommonOptions& common, const ListOptions& options);
 int run_dump(const CommonOptions& common, const DumpOptions& options);
 int run_export(const CommonOptions& common, const ExportOptions& options);
 int run_diff(const CommonOptions& common, const DiffOptions& options);
+int run_dump_steps(const CommonOptions& common, const DumpOptions& options);
+int run_series(const CommonOptions& common, const SeriesOptions& options);
 
 }  // namespace k7m::inspector

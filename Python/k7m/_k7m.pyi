@@ -6,6 +6,7 @@ import numpy
 
 version: str
 RUNNER_VARIABLE: str
+STEP_DIMENSION: str
 
 def library_for_runner(runner: str) -> str: ...
 def end_idle_runners() -> int: ...

@@ -147,6 +147,7 @@ PYBIND11_MODULE(_k7m, m) {
 
     m.attr("version") = std::string(k7m::version());
     m.attr("RUNNER_VARIABLE") = k7m::kRunnerVariable;
+    m.attr("STEP_DIMENSION") = k7m::kStepDimension;
     m.def(
         "library_for_runner",
         [](const std::string& runner) { return k7m::library_for_runner(runner).string(); },
