@@ -79,6 +79,7 @@ def test_completion(tirpan):
     qel = _required("QEL_PROGRAM")
     assert complete("qel d", qel) == ["diff", "dump"]
     assert complete("qel dump x.qel --format j", qel) == ["json"]
+    assert complete("qel export x.qel y.nc --layout n", qel) == ["netcdf"]
     assert "--strict-zero" in complete("qel diff --s", qel)
     assert complete(f"qel ls {tirpan.parent}/tirpan_", qel) == [f"{tirpan.parent}/tirpan_be.qel"]
 
