@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a given time: bash scripts/fuzz.sh TARGET SECONDS
-#   TARGET: fuzz_qellib | fuzz_library | fuzz_commands
+#   TARGET: fuzz_qellib | fuzz_library | fuzz_commands | fuzz_diff
 # Builds the targets with clang (libFuzzer, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) in BUILD_DIR if needed, writes the seeds, and runs the target under
 # nice -n 19. Seeds, findings and the grown corpus stay outside the repository,
@@ -12,7 +12,7 @@ target=${1:?usage: fuzz.sh TARGET SECONDS [libFuzzer options...]}
 seconds=${2:?usage: fuzz.sh TARGET SECONDS [libFuzzer options...]}
 shift 2
 case "$target" in
-    fuzz_qellib | fuzz_library | fuzz_commands) ;;
+    fuzz_qellib | fuzz_library | fuzz_commands | fuzz_diff) ;;
     *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 build=${BUILD_DIR:-$root/build-fuzz}
@@ -34,6 +34,8 @@ corpus=$(sed -n 's/^QEL_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")
 "$build/fuzz/qel_fuzz_seeds" commands "$seeds/commands"
 seed_dir=$seeds/files
 [ "$target" = fuzz_commands ] && seed_dir=$seeds/commands
+# The value comparison starts from nothing: any bytes are two arrays.
+[ "$target" = fuzz_diff ] && seed_dir=$seeds/diff && mkdir -p "$seed_dir"
 
 mkdir -p "$out/corpus" "$out/findings"
 log=$out/run-$(date +%Y%m%d-%H%M%S).log

@@ -6,10 +6,13 @@
 //   qel dump FILE NAME --steps all|A:B [--format ...] [--output PATH]
 //   qel series FILE NAME [--reduce max|min|absmax|mean] [--json]
 //   qel export FILE OUT.h5 [--arrays NAME...] [--quiet] [--layout groups|netcdf] [--deflate 0-9]
+//   qel diff A B [--rtol R] [--atol A] [--arrays NAME...] [--json] [--quiet]
+//                [--max-reports N] [--strict-zero]
 //   qel --version
 //
 // Failures are one line on standard error and exit status 1; a wrong command
-// line exits with status 2.
+// line exits with status 2. `diff` follows diff(1) instead: 0 same, 1
+// different, 2 trouble.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
@@ -36,6 +39,7 @@ struct Requests {
     ListOptions ls;
     DumpOptions dump;
     ExportOptions exporting;
+    DiffOptions diff;
     SeriesOptions series;
 };
 
@@ -93,11 +97,33 @@ void add_subcommands(CLI::App& app, Requests& r) {
         ->default_str("0");
 }
 
+void add_diff_subcommand(CLI::App& app, DiffOptions& d) {
+    auto* diff =
+        app.add_subcommand("diff", "compare two files: texts, names, steps, arrays, values");
+    diff->footer(
+        "Values a (of A) and b (of B) agree when |a - b| <= ATOL + RTOL * |b|; NaN agrees with "
+        "NaN, an infinity with itself, -0.0 with 0.0 unless --strict-zero.\n"
+        "Exit status (as diff's, not qel's usual): 0 the files agree, 1 they differ, 2 trouble "
+        "(a missing or unreadable file, not a QEL file, a bad option).");
+    diff->add_option("A", d.file_a, "a QEL result file")->required();
+    diff->add_option("B", d.file_b, "the QEL result file to compare it with")->required();
+    diff->add_option("--rtol", d.relative_tolerance, "relative tolerance, a fraction of |b|")
+        ->default_str("0");
+    diff->add_option("--atol", d.absolute_tolerance, "absolute tolerance")->default_str("0");
+    diff->add_option("--arrays", d.arrays, "only the arrays of these names")->expected(1, -1);
+    diff->add_flag("--json", d.json, "one JSON object instead of lines");
+    diff->add_flag("-q,--quiet", d.quiet, "no output, the exit status only");
+    diff->add_option("--max-reports", d.max_reports, "differences listed per array")
+        ->default_str("10");
+    diff->add_flag("--strict-zero", d.strict_zero, "-0.0 and 0.0 differ");
+}
+
 int dispatch(const CLI::App& app, const Requests& r) {
     if (app.got_subcommand("info")) return run_info(r.common, r.info);
     if (app.got_subcommand("ls")) return run_ls(r.common, r.ls);
     if (app.got_subcommand("dump")) return run_dump(r.common, r.dump);
     if (app.got_subcommand("series")) return run_series(r.common, r.series);
+    if (app.got_subcommand("diff")) return run_diff(r.common, r.diff);
     return run_export(r.common, r.exporting);
 }
 
@@ -121,6 +147,10 @@ int main(int argc, char** argv) {
     // an argument, never a Windows-style option.
     app.allow_windows_style_options(false);
     add_subcommands(app, requests);
+    add_diff_subcommand(app, requests.diff);
+    app.footer(
+        "Exit status: 0 success, 1 failure, 2 a wrong command line; diff: 0 the files agree, "
+        "1 they differ, 2 trouble.");
     app.require_subcommand(1);
     try {
         app.parse(argc, argv);
@@ -146,5 +176,5 @@ int main(int argc, char** argv) {
         else
             report(e);
     }
-    return kFailed;
+    return app.got_subcommand("diff") ? kDiffTrouble : kFailed;
 }
