@@ -1,6 +1,7 @@
 #include "program_tables.hpp"
 
 #include <array>
+#include <unordered_set>
 
 #include "fixed_text.hpp"
 #include "qelutility_mod.h"
@@ -78,16 +79,22 @@ constexpr std::array<std::string_view, 387> kTirpanNames = {
 };
 
 // Texts are equal when they agree after cutting trailing blanks; a blank entry
-// thus matches exactly a blank name.
-bool same_name(std::string_view a, std::string_view b) {
-    return text::trim_right(a) == text::trim_right(b);
+// thus matches exactly a blank name. The names are cut once, into a set, so
+// that scoring costs one look-up per table entry.
+using CutNames = std::unordered_set<std::string_view>;
+
+CutNames cut_names(std::span<const std::string> names) {
+    CutNames cut;
+    cut.reserve(names.size());
+    for (const std::string& name : names) cut.insert(text::trim_right(name));
+    return cut;
 }
 
-bool listed(std::string_view entry, std::span<const std::string> names) {
-    for (const std::string& name : names) {
-        if (same_name(entry, name)) return true;
-    }
-    return false;
+float score(const NameTable& table, const CutNames& names) {
+    int found = 0;
+    for (const std::string_view entry : table.entries)
+        found += names.contains(text::trim_right(entry));
+    return static_cast<float>(found) / static_cast<float>(table.entries.size());
 }
 
 }  // namespace
@@ -103,21 +110,18 @@ NameTable tirpan_table() {
 }
 
 float score_table(const NameTable& table, std::span<const std::string> names) {
-    int found = 0;
-    for (const std::string_view entry : table.entries) {
-        if (listed(entry, names)) ++found;
-    }
-    return static_cast<float>(found) / static_cast<float>(table.entries.size());
+    return score(table, cut_names(names));
 }
 
 std::int32_t detect_program(std::span<const std::string> names) {
     std::int32_t type = QEL_PROGRAM_UNKNOWN;
     float bar = 0.5F;
+    const CutNames cut = cut_names(names);
     const auto consider = [&](const NameTable& table, std::int32_t candidate) {
-        const float score = score_table(table, names);
-        if (score > bar) {
+        const float found = score(table, cut);
+        if (found > bar) {
             type = candidate;
-            bar = score;
+            bar = found;
         }
     };
     consider(lantor_table(), QEL_PROGRAM_LANTOR);

@@ -6,9 +6,9 @@
 namespace k7m {
 
 boost::uuids::uuid draw_uuid() {
-    // Seeded once per process: the whole Mersenne Twister state comes from the
-    // operating system's random source.
-    static boost::uuids::random_generator_mt19937 generator;
+    // Each name straight from the operating system's random source: one call
+    // per name, where seeding a Mersenne Twister took hundreds at every start.
+    static boost::uuids::random_generator generator;
     return generator();
 }
 
