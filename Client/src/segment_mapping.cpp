@@ -49,6 +49,15 @@ bip::mapped_region map_read_only(const std::string& name) {
 
 }  // namespace
 
+void refuse_untrusted_segment(const std::string& segment) {
+    try {
+        const bip::shared_memory_object object(bip::open_only, segment.c_str(), bip::read_only);
+        refuse_untrusted(object, segment);
+    } catch (const bip::interprocess_exception& e) {
+        throw client::ProtocolError("cannot open segment " + segment + ": " + e.what());
+    }
+}
+
 Mapping::Mapping(const std::string& segment) : segment_(segment) {
     if (!protocol::is_object_name(segment_))
         throw client::ProtocolError("not a segment name of the runner: " + segment_);

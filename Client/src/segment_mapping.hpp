@@ -12,6 +12,11 @@
 
 namespace k7m::detail {
 
+// Throws client::ProtocolError when the segment called `segment` cannot be
+// opened, belongs to another user or others may write to it: a planted file
+// or another user's runner must not feed a client data.
+void refuse_untrusted_segment(const std::string& segment);
+
 class Mapping {
   public:
     // Maps the segment called `segment`. Throws client::ProtocolError when

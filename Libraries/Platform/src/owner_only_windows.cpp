@@ -24,7 +24,8 @@ std::vector<unsigned char> read_token_user() {
     DWORD size = 0;
     ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<unsigned char> block(size);
-    const bool read = size != 0 && ::GetTokenInformation(token, TokenUser, block.data(), size, &size);
+    const bool read =
+        size != 0 && ::GetTokenInformation(token, TokenUser, block.data(), size, &size);
     ::CloseHandle(token);
     if (!read) block.clear();
     return block;
@@ -95,9 +96,9 @@ std::string untrusted_object_reason(ObjectHandle handle) {
     PSID owner = nullptr;
     PACL list = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error =
-        ::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                          &owner, nullptr, &list, nullptr, &descriptor);
+    const DWORD error = ::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                          &owner, nullptr, &list, nullptr, &descriptor);
     if (error != ERROR_SUCCESS)
         return "its owner cannot be read (error " + std::to_string(error) + ")";
     const std::unique_ptr<void, LocalFreeDeleter> release(descriptor);
