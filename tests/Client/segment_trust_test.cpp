@@ -30,7 +30,9 @@ std::string plant_segment(mode_t mode, std::optional<uid_t> uid) {
     EXPECT_GE(descriptor, 0);
     EXPECT_EQ(::ftruncate(descriptor, 4096), 0);
     EXPECT_EQ(::fchmod(descriptor, mode), 0);
-    if (uid) EXPECT_EQ(::fchown(descriptor, *uid, static_cast<gid_t>(-1)), 0);
+    if (uid) {
+        EXPECT_EQ(::fchown(descriptor, *uid, static_cast<gid_t>(-1)), 0);
+    }
     ::close(descriptor);
     return name;
 }

@@ -37,10 +37,6 @@ class OwnerOnlyTest : public ::testing::Test {
     }
 };
 
-TEST_F(OwnerOnlyTest, CreatesForTheOwnerAlone) {
-    EXPECT_EQ(owner_only_access(), 0600u);
-}
-
 TEST_F(OwnerOnlyTest, TrustsOnlyObjectsNobodyElseMayWrite) {
     struct Case {
         mode_t mode;

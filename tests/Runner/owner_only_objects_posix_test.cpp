@@ -34,7 +34,7 @@ void expect_owner_only(const std::vector<std::string>& names) {
     for (const auto& name : names) {
         struct stat status {};
         ASSERT_EQ(::stat((kSharedDirectory / name).c_str(), &status), 0) << name;
-        EXPECT_EQ(status.st_mode & 07777, 0600u) << name;
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << name << ": mode " << std::oct << status.st_mode;
         EXPECT_EQ(status.st_uid, ::geteuid()) << name;
     }
 }
