@@ -50,20 +50,19 @@ inline std::string sid_text(PSID sid) {
 // "owner WHO; protected; allow WHO MASK; deny WHO MASK; …" with masks in
 // hexadecimal and "protected" when nothing is inherited from the folder;
 // "no access list" for a null one (everyone may do everything).
-inline std::string access_list_of(HANDLE handle) {
+inline std::string descriptor_text(PSECURITY_DESCRIPTOR descriptor) {
     PSID owner = nullptr;
-    PACL list = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = ::GetSecurityInfo(handle, SE_FILE_OBJECT,
-                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                          &owner, nullptr, &list, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS) return "error " + std::to_string(error);
+    BOOL defaulted = FALSE;
+    ::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
     std::string text = "owner " + (owner != nullptr ? sid_text(owner) : std::string("none"));
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (::GetSecurityDescriptorControl(descriptor, &control, &revision) &&
         (control & SE_DACL_PROTECTED) != 0)
         text += "; protected";
+    BOOL present = FALSE;
+    PACL list = nullptr;
+    ::GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted);
     if (list == nullptr) text += "; no access list";
     for (DWORD i = 0; list != nullptr && i < list->AceCount; ++i) {
         void* entry = nullptr;
@@ -78,12 +77,47 @@ inline std::string access_list_of(HANDLE handle) {
         text += std::string("; ") + kind + " " + sid_text(const_cast<DWORD*>(&allowed->SidStart)) +
                 " " + mask;
     }
+    return text;
+}
+
+// The descriptor of the object behind `handle`, read back from the system.
+inline std::string access_list_of(HANDLE handle) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = ::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                          nullptr, nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) return "error " + std::to_string(error);
+    std::string text = descriptor_text(descriptor);
     ::LocalFree(descriptor);
     return text;
 }
 
-// What an owner-only object shows: the current user owns it, nothing is
-// inherited, and only the user and SYSTEM have (full) access.
+// Whether the object behind `handle` is the current user's and grants access
+// to nobody but that user and SYSTEM. Wine keeps no access lists: it makes a
+// file's Unix mode from the one given at creation and reads one back from the
+// mode, so there this tells a 0600 file from one others may read.
+inline bool grants_only_owner_and_system(HANDLE handle) {
+    PSID owner = nullptr;
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                          &list, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    bool only = owner != nullptr && sid_text(owner) == "user" && list != nullptr;
+    for (DWORD i = 0; only && i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        only = ::GetAce(list, i, &entry) != FALSE;
+        if (!only || static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+        const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart;
+        only = sid_text(sid) == "user" || ::IsWellKnownSid(sid, WinLocalSystemSid);
+    }
+    ::LocalFree(descriptor);
+    return only;
+}
+
+// The descriptor an owner-only object is created with: the current user owns
+// it, nothing is inherited, and only the user and SYSTEM have (full) access.
 inline constexpr char kOwnerOnlyAccess[] =
     "owner user; protected; allow user 1f01ff; allow S-1-5-18 1f01ff";
 

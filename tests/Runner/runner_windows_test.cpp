@@ -109,13 +109,15 @@ TEST(WindowsHandshake, AClientThatDiesHoldingTheMutexEndsTheRunnerAfterTheLimit)
     EXPECT_TRUE(shared_objects_with(base).empty());
 }
 
-// The access list of the file behind one of the runner's named objects.
-std::string access_list_of_object(const std::string& name) {
+// Whether the file behind one of the runner's named objects grants nobody but
+// its owner and SYSTEM; the access list read back when not.
+std::string grants_beyond_owner(const std::string& name) {
     const HANDLE file = ::CreateFileW((kSharedDirectory / name).c_str(), READ_CONTROL,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "cannot open " + name;
-    const std::string text = qel::test::access_list_of(file);
+    const std::string text =
+        qel::test::grants_only_owner_and_system(file) ? "" : qel::test::access_list_of(file);
     ::CloseHandle(file);
     return text;
 }
@@ -130,7 +132,7 @@ TEST(WindowsOwnerOnly, MutexConditionAndSegmentGrantOnlyTheOwnerAndSystem) {
     p.send_line("GET_ARRNAMS");
     ASSERT_EQ(read_lines(p, 101).front(), "-100");
     for (const auto& name : {base + "_mutex", base + "_cond"})
-        EXPECT_EQ(access_list_of_object(name), qel::test::kOwnerOnlyAccess) << name;
+        EXPECT_EQ(grants_beyond_owner(name), "") << name;
     session.acknowledge();
     ASSERT_EQ(read_lines(p, 51).front(), "50");
     session.acknowledge();
@@ -138,7 +140,7 @@ TEST(WindowsOwnerOnly, MutexConditionAndSegmentGrantOnlyTheOwnerAndSystem) {
     ASSERT_TRUE(reply);
     SegmentCleanup cleanup;
     cleanup.add(reply->segment);
-    EXPECT_EQ(access_list_of_object(reply->segment), qel::test::kOwnerOnlyAccess);
+    EXPECT_EQ(grants_beyond_owner(reply->segment), "");
     EXPECT_EQ(k7m::client::read_segment(*reply).size(), 300u * 8);  // and the client trusts it
     EXPECT_EQ(session.exit(), 0);
 }
