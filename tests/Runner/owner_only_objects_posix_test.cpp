@@ -77,8 +77,8 @@ TEST_P(OwnerOnlyObjects, DuringAListAndAfterAPull) {
     p.send_line("GET_ARRNAMS");
     ASSERT_EQ(read_lines(p, 101).front(), "-100");
     // The runner now waits for the acknowledgement of the first batch.
-    const auto named = shared_objects_with(base);
-    EXPECT_EQ(named.size(), 2u);  // the mutex and the condition
+    auto named = shared_objects_with(base);
+    ASSERT_EQ(named.size(), 2u);  // the mutex and the condition
     expect_owner_only(named);
     session->acknowledge();
     ASSERT_EQ(read_lines(p, 51).front(), "50");
@@ -89,7 +89,8 @@ TEST_P(OwnerOnlyObjects, DuringAListAndAfterAPull) {
     SegmentCleanup cleanup;
     cleanup.add(reply->segment);
     expect_owner_only({reply->segment});
-    expect_closed_to_others({named[0], named[1], reply->segment});
+    named.push_back(reply->segment);
+    expect_closed_to_others(named);
     EXPECT_EQ(k7m::client::read_segment(*reply).size(), 300u * 8);  // the owner still reads it
     EXPECT_EQ(session->exit(), 0);
 }
