@@ -30,7 +30,7 @@ if(TARGET k7m_python_extension)
     math(EXPR next_minor "${minor} + 1")
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
         "python3 (>= ${K7M_PYTHON_VERSION}~), python3 (<< ${major}.${next_minor}), python3-numpy")
-    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-xarray, python3-matplotlib, python3-tornado")
     # Byte code that Python writes beside the modules goes with the package.
     set(K7M_PYTHON_PACKAGE_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${K7M_INSTALL_PYTHONDIR}/k7m)
     configure_file(prerm.in ${CMAKE_CURRENT_BINARY_DIR}/prerm @ONLY

@@ -30,6 +30,14 @@ struct DumpOptions {
     std::string array;                 // a QEL number or NAME[INDEX]
     std::string format_name = "text";  // text, csv, json or npy
     std::string output;                // empty: standard output
+    std::string steps;  // "all" or "A:B" for the load steps of a name; empty: one array
+};
+
+struct SeriesOptions {
+    std::string file;
+    std::string name;
+    std::string reduce = "max";  // max, min, absmax or mean
+    bool json = false;
 };
 
 struct ExportOptions {
@@ -37,11 +45,15 @@ struct ExportOptions {
     std::string output;
     std::vector<std::string> arrays;  // names; empty: every array
     bool quiet = false;
+    std::string layout;  // "groups" or "netcdf"; empty: netcdf for OUT.nc, else groups
+    int deflate = 0;     // compression level of the netcdf layout, 0 to 9
 };
 
 int run_info(const CommonOptions& common, const InfoOptions& options);
 int run_ls(const CommonOptions& common, const ListOptions& options);
 int run_dump(const CommonOptions& common, const DumpOptions& options);
 int run_export(const CommonOptions& common, const ExportOptions& options);
+int run_dump_steps(const CommonOptions& common, const DumpOptions& options);
+int run_series(const CommonOptions& common, const SeriesOptions& options);
 
 }  // namespace k7m::inspector

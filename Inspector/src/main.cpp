@@ -3,7 +3,9 @@
 //   qel info FILE [--json]
 //   qel ls FILE [--long] [--json]
 //   qel dump FILE (NUMBER | NAME[INDEX]) [--format text|csv|json|npy] [--output PATH]
-//   qel export FILE OUT.h5 [--arrays NAME...] [--quiet]
+//   qel dump FILE NAME --steps all|A:B [--format ...] [--output PATH]
+//   qel series FILE NAME [--reduce max|min|absmax|mean] [--json]
+//   qel export FILE OUT.h5 [--arrays NAME...] [--quiet] [--layout groups|netcdf] [--deflate 0-9]
 //   qel --version
 //
 // Failures are one line on standard error and exit status 1; a wrong command
@@ -34,6 +36,7 @@ struct Requests {
     ListOptions ls;
     DumpOptions dump;
     ExportOptions exporting;
+    SeriesOptions series;
 };
 
 void add_common_options(CLI::App& app, CommonOptions& common) {
@@ -63,6 +66,16 @@ void add_subcommands(CLI::App& app, Requests& r) {
         ->check(CLI::IsMember({"text", "csv", "json", "npy"}))
         ->default_str("text");
     dump->add_option("-o,--output", r.dump.output, "write to PATH instead of standard output");
+    dump->add_option("--steps", r.dump.steps,
+                     "with ARRAY a NAME: its load steps, all or A:B (steps A to B-1)");
+
+    auto* series = app.add_subcommand("series", "one value of a name per load step");
+    series->add_option("FILE", r.series.file, "a QEL result file")->required();
+    series->add_option("NAME", r.series.name, "an array name (e.g. TNPRES)")->required();
+    series->add_option("--reduce", r.series.reduce, "max, min, absmax or mean")
+        ->check(CLI::IsMember({"max", "min", "absmax", "mean"}))
+        ->default_str("max");
+    series->add_flag("--json", r.series.json, "one JSON object instead of lines");
 
     auto* exporting = app.add_subcommand("export", "every array (or those named) into HDF5");
     exporting->add_option("FILE", r.exporting.file, "a QEL result file")->required();
@@ -70,12 +83,21 @@ void add_subcommands(CLI::App& app, Requests& r) {
     exporting->add_option("--arrays", r.exporting.arrays, "only the arrays of these names")
         ->expected(1, -1);
     exporting->add_flag("-q,--quiet", r.exporting.quiet, "no progress bar");
+    exporting
+        ->add_option("--layout", r.exporting.layout,
+                     "groups: /NAME/INDEX datasets; netcdf: one netCDF-4 variable per name")
+        ->check(CLI::IsMember({"groups", "netcdf"}))
+        ->default_str("netcdf for OUT.nc, else groups");
+    exporting->add_option("--deflate", r.exporting.deflate, "compression of --layout netcdf")
+        ->check(CLI::Range(0, 9))
+        ->default_str("0");
 }
 
 int dispatch(const CLI::App& app, const Requests& r) {
     if (app.got_subcommand("info")) return run_info(r.common, r.info);
     if (app.got_subcommand("ls")) return run_ls(r.common, r.ls);
     if (app.got_subcommand("dump")) return run_dump(r.common, r.dump);
+    if (app.got_subcommand("series")) return run_series(r.common, r.series);
     return run_export(r.common, r.exporting);
 }
 
