@@ -6,6 +6,7 @@
 
 #include "client_error.hpp"
 #include "k7m/errors.hpp"
+#include "owner_only.hpp"
 #include "protocol.hpp"
 
 namespace k7m::detail {
@@ -26,9 +27,18 @@ bool is_lack_of_resources(const bip::interprocess_exception& e) {
            e.get_error_code() == bip::out_of_memory_error;
 }
 
+// A segment of another user, or one that others may write to, could feed
+// us data that our runner never placed: a planted file or a foreign runner.
+void refuse_untrusted(const bip::shared_memory_object& object, const std::string& name) {
+    const std::string reason =
+        qel::platform::untrusted_object_reason(object.get_mapping_handle().handle);
+    if (!reason.empty()) throw client::ProtocolError("refusing segment " + name + ": " + reason);
+}
+
 bip::mapped_region map_read_only(const std::string& name) {
     try {
         const bip::shared_memory_object object(bip::open_only, name.c_str(), bip::read_only);
+        refuse_untrusted(object, name);
         return bip::mapped_region(object, bip::read_only);
     } catch (const bip::interprocess_exception& e) {
         const std::string reason = "cannot map segment " + name + ": " + e.what();
@@ -38,6 +48,15 @@ bip::mapped_region map_read_only(const std::string& name) {
 }
 
 }  // namespace
+
+void refuse_untrusted_segment(const std::string& segment) {
+    try {
+        const bip::shared_memory_object object(bip::open_only, segment.c_str(), bip::read_only);
+        refuse_untrusted(object, segment);
+    } catch (const bip::interprocess_exception& e) {
+        throw client::ProtocolError("cannot open segment " + segment + ": " + e.what());
+    }
+}
 
 Mapping::Mapping(const std::string& segment) : segment_(segment) {
     if (!protocol::is_object_name(segment_))

@@ -12,10 +12,16 @@
 
 namespace k7m::detail {
 
+// Throws client::ProtocolError when the segment called `segment` cannot be
+// opened, belongs to another user or others may write to it: a planted file
+// or another user's runner must not feed a client data.
+void refuse_untrusted_segment(const std::string& segment);
+
 class Mapping {
   public:
     // Maps the segment called `segment`. Throws client::ProtocolError when
-    // the name is not one of a runner's or the segment cannot be opened, and
+    // the name is not one of a runner's, the segment cannot be opened, or it
+    // belongs to another user or others may write to it, and
     // ResourceError when the system refuses the mapping (memory, descriptors,
     // the process's number of mappings): calls after that may work again.
     explicit Mapping(const std::string& segment);

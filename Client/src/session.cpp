@@ -12,6 +12,7 @@
 #include "client_error.hpp"
 #include "protocol.hpp"
 #include "qelutility_mod.h"
+#include "segment_mapping.hpp"
 
 namespace k7m::client {
 
@@ -85,6 +86,7 @@ std::size_t element_size(std::int32_t type) {
 
 std::vector<std::byte> read_segment(const PullReply& reply, bool remove) {
     std::vector<std::byte> bytes;
+    detail::refuse_untrusted_segment(reply.segment);
     {
         bip::managed_shared_memory segment(bip::open_read_only, reply.segment.c_str());
         const std::uint64_t length =

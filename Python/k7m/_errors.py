@@ -36,7 +36,8 @@ class RunnerError(Error):
 
 
 class ProtocolError(Error):
-    """The runner answered something the protocol does not allow."""
+    """The runner answered something the protocol does not allow, or named a
+    shared-memory segment of another user or one that others may write to."""
 
 
 class UnreadableArrayError(Error):

@@ -3,6 +3,8 @@
 #include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 
+#include "owner_only_objects.hpp"
+
 namespace k7m {
 
 namespace bip = boost::interprocess;
@@ -15,7 +17,8 @@ namespace {
 bip::managed_shared_memory create_segment(const std::string& name, std::uint64_t size) {
     try {
         return bip::managed_shared_memory(bip::create_only, name.c_str(),
-                                          static_cast<std::size_t>(size));
+                                          static_cast<std::size_t>(size), nullptr,
+                                          owner_only_permissions());
     } catch (const bip::interprocess_exception& e) {
         if (e.get_error_code() != bip::already_exists_error)
             bip::shared_memory_object::remove(name.c_str());

@@ -12,7 +12,7 @@ inline constexpr std::uint64_t kSegmentOverhead = 1024;
 
 class ArraySegment {
   public:
-    // Creates the segment create-only with default permissions; throws on
+    // Creates the segment create-only, for its owner alone; throws on
     // failure, after removing what the failed creation made.
     ArraySegment(std::string name, std::uint64_t size);
 

@@ -3,6 +3,7 @@
 #include "array_segment.hpp"
 #include "command_line.hpp"
 #include "linked_instance.hpp"
+#include "owner_only_objects.hpp"
 #include "qelutility_mod.h"
 #include "runner_names.hpp"
 #include "stop_serving.hpp"
@@ -89,13 +90,15 @@ void K7M_Runner_veltra::create_named_objects() {
     // A failure here ends start-up silently; the destructor does not run for a
     // half-built runner, so a mutex already created is removed on the way out.
     try {
-        mutex_ = std::make_unique<bip::named_mutex>(bip::create_only, mutex_name_.c_str());
+        mutex_ = std::make_unique<bip::named_mutex>(bip::create_only, mutex_name_.c_str(),
+                                                    owner_only_permissions());
     } catch (const std::exception&) {
         throw StartupFailure();
     }
     try {
-        condition_ =
-            std::make_unique<bip::named_condition>(bip::create_only, condition_name_.c_str());
+        keep_mutex_usable(mutex_name_);
+        condition_ = std::make_unique<bip::named_condition>(
+            bip::create_only, condition_name_.c_str(), owner_only_permissions());
     } catch (const std::exception&) {
         mutex_.reset();
         bip::named_mutex::remove(mutex_name_.c_str());

@@ -9,11 +9,14 @@ spoiling the replies that $K7M_FAULT names:
   maxarrs       CALL GET_MAXARRS is answered by a word
   die-on-pull   the runner dies when asked for an array
   late-pull     the first pull's reply comes 4 seconds late
+  open-segment  a pull's segment is made writable by every account
+  foreign-segment  a pull's segment is given to the account nobody (needs root)
 
 Segment names the real runner reported go, one a line, to $K7M_FAULT_LOG.
 """
 
 import os
+import pwd
 import subprocess
 import sys
 import threading
@@ -54,9 +57,14 @@ for line in real.stdout:
     if line.startswith("SHM_UUID: "):
         log.write(line[len("SHM_UUID: ") :])
         log.flush()
+        segment = "/dev/shm/" + line[len("SHM_UUID: ") :].strip()
         if fault == "segment-name":
-            os.unlink("/dev/shm/" + line[len("SHM_UUID: ") :].strip())
+            os.unlink(segment)
             line = "SHM_UUID: K7M_not-made-by-a-runner\n"
+        elif fault == "open-segment":
+            os.chmod(segment, 0o666)
+        elif fault == "foreign-segment":
+            os.chown(segment, pwd.getpwnam("nobody").pw_uid, -1)
     elif line.startswith("ARHANDLE: ") and fault == "handle":
         line = "ARHANDLE: 99999999999\n"
     elif after_status_3 and fault == "count":

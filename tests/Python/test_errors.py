@@ -77,9 +77,13 @@ def test_runner_that_cannot_start_or_serve(samples, runner, library, words):
         ("maxarrs", k7m.ProtocolError, "where a number belongs", "open"),
         ("die-on-pull", k7m.RunnerError, "status 3", "pull"),
         ("late-pull", k7m.RunnerError, "in time", "pull"),
+        ("open-segment", k7m.ProtocolError, "refusing segment .*: others may write", "pull"),
+        ("foreign-segment", k7m.ProtocolError, "refusing segment .*: it belongs to user", "pull"),
     ],
 )
 def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, during):
+    if fault == "foreign-segment" and os.geteuid() != 0:
+        pytest.skip("giving a segment to the account nobody needs root")
     log = tmp_path / "segments"
     monkeypatch.setenv("K7M_FAULT", fault)
     monkeypatch.setenv("K7M_FAULT_LOG", str(log))
@@ -99,7 +103,8 @@ def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, duri
             f.array(second)
     # A segment the package refused, or whose reply came too late, is removed all the same.
     reported = log.read_text().split() if log.exists() else []
-    assert len(reported) == (fault in ("handle", "count", "segment-name", "late-pull"))
+    refused = ("handle", "count", "segment-name", "late-pull", "open-segment", "foreign-segment")
+    assert len(reported) == (fault in refused)
     assert [s for s in reported if os.path.exists("/dev/shm/" + s)] == []
 
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "access_list_windows.hpp"
 #include "runner_test_support.hpp"
 #include "session.hpp"
 
@@ -106,6 +107,42 @@ TEST(WindowsHandshake, AClientThatDiesHoldingTheMutexEndsTheRunnerAfterTheLimit)
     EXPECT_EQ(p.error_output(),
               "Exception: the client did not give the runner's mutex back within 10 s\n");
     EXPECT_TRUE(shared_objects_with(base).empty());
+}
+
+// Whether the file behind one of the runner's named objects grants nobody but
+// its owner and SYSTEM; the access list read back when not.
+std::string grants_beyond_owner(const std::string& name) {
+    const HANDLE file = ::CreateFileW((kSharedDirectory / name).c_str(), READ_CONTROL,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "cannot open " + name;
+    const std::string text =
+        qel::test::grants_only_owner_and_system(file) ? "" : qel::test::access_list_of(file);
+    ::CloseHandle(file);
+    return text;
+}
+
+// The shared directory is machine-wide: what the runner makes there must not
+// take its access list from the folder.
+TEST(WindowsOwnerOnly, MutexConditionAndSegmentGrantOnlyTheOwnerAndSystem) {
+    ScratchDir dir;
+    Session session(kRunner, kLibrary);
+    const auto base = session.initialize(dir.write("f", "arrnames 150\narray 1 3 300\n")).base_name;
+    auto& p = session.process();
+    p.send_line("GET_ARRNAMS");
+    ASSERT_EQ(read_lines(p, 101).front(), "-100");
+    for (const auto& name : {base + "_mutex", base + "_cond"})
+        EXPECT_EQ(grants_beyond_owner(name), "") << name;
+    session.acknowledge();
+    ASSERT_EQ(read_lines(p, 51).front(), "50");
+    session.acknowledge();
+    const auto reply = session.pull_reply("PULL_ARRAY_N 1");
+    ASSERT_TRUE(reply);
+    SegmentCleanup cleanup;
+    cleanup.add(reply->segment);
+    EXPECT_EQ(grants_beyond_owner(reply->segment), "");
+    EXPECT_EQ(k7m::client::read_segment(*reply).size(), 300u * 8);  // and the client trusts it
+    EXPECT_EQ(session.exit(), 0);
 }
 
 // Moves the shared directory out of the way and puts it back.

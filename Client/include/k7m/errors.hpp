@@ -6,7 +6,8 @@
 //   ├── FileOpenError             the result file cannot be opened
 //   │   └── NotQelError           it opens, but it is not a QEL result file
 //   ├── RunnerError               the runner cannot start, died or does not answer in time
-//   ├── ProtocolError             the runner answered what the protocol does not allow
+//   ├── ProtocolError             the runner answered what the protocol does not allow,
+//   │                             or named a segment of another user or that others may write
 //   ├── UnreadableArrayError      the file holds the array, the runner does not deliver it
 //   ├── NoSuchArrayError          a QEL number, name or load step the file does not hold
 //   └── ResourceError             the system refused memory or a mapping; later calls may work
