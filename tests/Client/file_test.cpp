@@ -188,6 +188,7 @@ TEST(File, AnInterruptEndsAWaitWithinASecondAndTheRunnerWithIt) {
     ScratchDir dir;
     const auto sample =
         write_sample_result((dir.path() / "t.qel").string(), ProgramKind::Lantor, 1);
+    k7m::end_idle_runners();  // idle runners of earlier tests are children too
     const auto start = std::chrono::steady_clock::now();
     k7m::Options stalled{.runner = "/bin/sleep", .library = "100", .timeout = 600s};
     stalled.check_interrupt = [&] {
