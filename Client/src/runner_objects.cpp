@@ -1,5 +1,6 @@
 #include "runner_objects.hpp"
 
+#include <boost/interprocess/shared_memory_object.hpp>
 #include <boost/interprocess/sync/named_condition.hpp>
 #include <boost/interprocess/sync/named_mutex.hpp>
 
@@ -18,6 +19,7 @@ void RunnerObjects::remove() const {
     if (!protocol::is_object_name(base_name_)) return;
     bip::named_mutex::remove(protocol::mutex_name(base_name_).c_str());
     bip::named_condition::remove(protocol::condition_name(base_name_).c_str());
+    bip::shared_memory_object::remove(protocol::pending_name(base_name_).c_str());
 }
 
 }  // namespace k7m::client

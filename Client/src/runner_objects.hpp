@@ -1,4 +1,5 @@
-// The named mutex and condition of the runner a session talks to. A runner
+// The named mutex and condition of the runner a session talks to, and the
+// segment it may be building (protocol::pending_name). A runner
 // removes them when it ends normally; one that was killed or crashed cannot,
 // so the client removes them by their base name once the runner is gone.
 #pragma once

@@ -109,6 +109,13 @@ inline std::string mutex_name(std::string_view base) {
 inline std::string condition_name(std::string_view base) {
     return std::string(base) + std::string(kConditionSuffix);
 }
+// Where a runner builds a segment before it names it in a reply (where the
+// system allows renaming an object in use): a runner that dies meanwhile
+// leaves it under this name, which its client can tell.
+inline constexpr std::string_view kPendingSuffix = "_pending";
+inline std::string pending_name(std::string_view base) {
+    return std::string(base) + std::string(kPendingSuffix);
+}
 
 // True for "K7M_" followed by a UUID's text (lower-case hexadecimal digits,
 // hyphens at their four places): the form of a runner's base name and of its

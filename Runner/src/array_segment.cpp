@@ -4,6 +4,7 @@
 #include <boost/interprocess/shared_memory_object.hpp>
 
 #include "owner_only_objects.hpp"
+#include "segment_naming.hpp"
 
 namespace k7m {
 
@@ -28,20 +29,33 @@ bip::managed_shared_memory create_segment(const std::string& name, std::uint64_t
 
 }  // namespace
 
-ArraySegment::ArraySegment(std::string name, std::uint64_t size)
-    : name_(std::move(name)), memory_(create_segment(name_, size)) {}
+ArraySegment::ArraySegment(std::string name, std::string pending_name, std::uint64_t size)
+    : name_(std::move(name)),
+      created_as_(building_name(name_, pending_name)),
+      memory_(create_segment(created_as_, size)) {}
 
 void* ArraySegment::allocate(std::uint64_t bytes) {
     try {
         return memory_.allocate(static_cast<std::size_t>(bytes));
     } catch (...) {
-        bip::shared_memory_object::remove(name_.c_str());
+        bip::shared_memory_object::remove(created_as_.c_str());
         throw;
     }
 }
 
+void ArraySegment::publish() {
+    if (created_as_ == name_) return;
+    try {
+        rename_segment(created_as_, name_);
+    } catch (...) {
+        bip::shared_memory_object::remove(created_as_.c_str());
+        throw;
+    }
+    created_as_ = name_;
+}
+
 void ArraySegment::discard() {
-    bip::shared_memory_object::remove(name_.c_str());
+    bip::shared_memory_object::remove(created_as_.c_str());
 }
 
 std::int64_t ArraySegment::handle_of(const void* block) const {

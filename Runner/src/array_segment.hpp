@@ -1,4 +1,8 @@
-// One named shared-memory segment holding one pulled array for the client.
+// One named shared-memory segment holding pulled arrays for the client. Where
+// the system lets an object in use be renamed, it is built under the runner's
+// pending name and takes its own name only by publish(), just before the reply
+// names it: a runner that dies while it fills the segment leaves it under a
+// name its client knows and removes.
 #pragma once
 
 #include <boost/interprocess/managed_shared_memory.hpp>
@@ -12,15 +16,20 @@ inline constexpr std::uint64_t kSegmentOverhead = 1024;
 
 class ArraySegment {
   public:
-    // Creates the segment create-only, for its owner alone; throws on
-    // failure, after removing what the failed creation made.
-    ArraySegment(std::string name, std::uint64_t size);
+    // Creates the segment `name` create-only, for its owner alone (under
+    // `pending_name` until published); throws on failure, after removing what
+    // the failed creation made.
+    ArraySegment(std::string name, std::string pending_name, std::uint64_t size);
 
     // Allocates the array's block. On failure the segment is removed by name
     // before the exception goes on.
     void* allocate(std::uint64_t bytes);
 
-    // Removes the segment by name (the mapping lasts until destruction).
+    // Gives the segment its own name, under which the client opens it.
+    void publish();
+
+    // Removes the segment by its current name (the mapping lasts until
+    // destruction).
     void discard();
 
     // Offset of `block` from the start of the segment, as the client resolves it.
@@ -30,6 +39,7 @@ class ArraySegment {
 
   private:
     std::string name_;
+    std::string created_as_;  // the name it has until publish()
     boost::interprocess::managed_shared_memory memory_;
 };
 

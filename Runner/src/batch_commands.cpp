@@ -124,7 +124,8 @@ void K7M_Runner_veltra::place_arrays(const DirectReader& file, std::vector<Place
         loop.segment.reset();  // the previous segment stays for the client, unmapped
         segment_uuid_ = draw_uuid();
         segment_name_ = k7m_name(segment_uuid_);
-        loop.segment = std::make_unique<ArraySegment>(segment_name_, total + kSegmentOverhead);
+        loop.segment = std::make_unique<ArraySegment>(
+            segment_name_, protocol::pending_name(base_name_), total + kSegmentOverhead);
         auto* block = static_cast<std::byte*>(loop.segment->allocate(total));
         base = loop.segment->handle_of(block);
         for (Placement& placement : placements) {
@@ -136,6 +137,7 @@ void K7M_Runner_veltra::place_arrays(const DirectReader& file, std::vector<Place
             drop_segment(loop);  // its name was never sent
             throw StopRequested();
         }
+        loop.segment->publish();
     }
     reply_part(streams_.out, total > 0 ? protocol::kPulled : protocol::kDone);
     if (total > 0) reply_part(streams_.out, std::string(protocol::kSegmentPrefix) + segment_name_);

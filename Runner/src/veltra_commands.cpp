@@ -115,7 +115,8 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     segment_uuid_ = draw_uuid();
     segment_name_ = k7m_name(segment_uuid_);
     const auto bytes = static_cast<std::uint64_t>(length);
-    loop.segment = std::make_unique<ArraySegment>(segment_name_, bytes + kSegmentOverhead);
+    loop.segment = std::make_unique<ArraySegment>(segment_name_, protocol::pending_name(base_name_),
+                                                  bytes + kSegmentOverhead);
     void* block = loop.segment->allocate(bytes);
     request({block, bytes}, type, count);
     const std::int64_t filled = array_length(type, count);
@@ -131,6 +132,7 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
         reply(streams_.out, protocol::kNothing);
         return;
     }
+    loop.segment->publish();
     reply_part(streams_.out, protocol::kPulled);
     reply_part(streams_.out, std::to_string(type) + " " + std::to_string(count));
     reply_part(streams_.out, std::string(protocol::kSegmentPrefix) + segment_name_);

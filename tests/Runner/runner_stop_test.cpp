@@ -17,6 +17,7 @@
 
 #include "child_status_posix.hpp"
 #include "client_error.hpp"
+#include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "session.hpp"
 
@@ -225,6 +226,21 @@ TEST(KilledRunner, TheClientRemovesItsMutexAndCondition) {
         EXPECT_THROW(attempt(session), RunnerGone);
         EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
     }
+}
+
+// Killed while it fills a segment it has not yet named: the segment is under
+// the runner's pending name, which the client removes with its other objects.
+TEST(KilledRunner, MidPullLeavesNothingTheClientCannotRemove) {
+    ScratchDir dir;
+    Session session(kRunner, kLibrary);
+    const AtScopeEnd release([&dir] { dir.write("release", ""); });
+    const std::string base = session.initialize(script(dir)).base_name;
+    session.process().send_line("PULL_ARRAY_N 7");
+    const std::string segment = segment_being_filled(dir);
+    ASSERT_EQ(segment, k7m::protocol::pending_name(base));
+    ASSERT_EQ(::kill(session.process().pid(), SIGKILL), 0);
+    EXPECT_THROW(session.call("GET_PROGRAM"), RunnerGone);
+    EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
 }
 
 }  // namespace
