@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,21 +81,21 @@ void expect_same(const Answers& disk, const Answers& memory) {
     EXPECT_EQ(memory.errors, disk.errors);
 }
 
-// Runs the file at `path` from disk and, from its original bytes, from memory.
-void expect_memory_answers_as_disk(const std::string& path) {
+// Runs the file at `path` from disk and, from its original bytes, from memory;
+// returns what the disk gave, for the caller to check that the run saw a file.
+Answers expect_memory_answers_as_disk(const std::string& path) {
     const std::vector<std::byte> original = file_bytes(path);
-    ASSERT_FALSE(original.empty());
+    EXPECT_FALSE(original.empty());
     const Answers disk = answers_of(path);
     platform::put_memory_file(kMemoryName, original);
     const Answers memory = answers_of(kMemoryName);
     const auto written = platform::find_memory_file(kMemoryName);
     platform::remove_memory_file(kMemoryName);
     // The library wrote its file back the same way (opening may rewrite a file).
-    ASSERT_NE(written, nullptr);
-    EXPECT_TRUE(written->bytes == file_bytes(path)) << "the bytes after the run differ";
-    // The library saw a file: the comparison is not one of two failures.
-    EXPECT_GT(disk.maxarrs, 0) << disk.errors;
+    EXPECT_TRUE(written != nullptr && written->bytes == file_bytes(path))
+        << "the bytes after the run differ";
     expect_same(disk, memory);
+    return disk;
 }
 
 struct Fixture {
@@ -103,6 +104,10 @@ struct Fixture {
     bool fixed_layout;
     int big_endian_code;  // 0: little-endian
 };
+
+void PrintTo(const Fixture& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class EachFixture : public ::testing::TestWithParam<Fixture> {};
 
@@ -113,7 +118,8 @@ TEST_P(EachFixture, MemoryAnswersAsDisk) {
     const std::string path = temp_path("result.qel");
     program_file(f.kind, content).write(path);
     if (f.big_endian_code != 0) convert_to_big_endian(path, f.big_endian_code);
-    expect_memory_answers_as_disk(path);
+    // The library saw a file: the comparison is not one of two failures.
+    EXPECT_GT(expect_memory_answers_as_disk(path).names.size(), 1u);
 }
 
 TEST(PlainFile, MemoryAnswersAsDiskInEveryVersionAndByteOrder) {
@@ -129,7 +135,9 @@ TEST(PlainFile, MemoryAnswersAsDiskInEveryVersionAndByteOrder) {
             .write(path);
         if (variant > 0) convert_to_big_endian(path, variant);
         if (variant < 0) to_version_zero(path);
-        expect_memory_answers_as_disk(path);
+        const Answers disk = expect_memory_answers_as_disk(path);
+        ASSERT_TRUE(disk.pulls[2].has_value());  // array 1, after -1 and 0
+        EXPECT_EQ(disk.pulls[2]->count, 3);
     }
 }
 
@@ -150,7 +158,7 @@ class CorpusFile : public ::testing::TestWithParam<std::string> {};
 TEST_P(CorpusFile, MemoryAnswersAsDisk) {
     QEL_SKIP_WITHOUT_CORPUS(GetParam());
     const CorpusCase c = load_corpus_case(GetParam());
-    expect_memory_answers_as_disk(temp_copy(c.result_file.string()));
+    EXPECT_EQ(expect_memory_answers_as_disk(temp_copy(c.result_file.string())).maxarrs, c.maxarrs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, CorpusFile, ::testing::ValuesIn(corpus_params()),
