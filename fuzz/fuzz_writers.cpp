@@ -120,7 +120,8 @@ void check_json(const ArrayView& a, const std::string& out) {
     require(o.at("count").to_number<std::uint64_t>() == a.count, "JSON count", out);
     require(o.at("type").to_number<std::int32_t>() == k7m::type_code(a.type), "JSON type", out);
     require(o.at("name").is_null() == !a.name, "JSON name present", out);
-    if (a.name) require(o.at("index").to_number<std::int32_t>() == a.name->index, "JSON index", out);
+    if (a.name)
+        require(o.at("index").to_number<std::int32_t>() == a.name->index, "JSON index", out);
     const boost::json::array& values = o.at("values").as_array();
     require(values.size() == a.count, "JSON values of another count", out);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -149,8 +150,8 @@ void check_npy(const ArrayView& a, const std::string& out) {
     const std::string shape = "'shape': (" + std::to_string(a.count) + ",)";
     require(dict.find(shape) != std::string_view::npos, "npy shape", out);
     const char kind = a.type == ElementType::integer ? 'i' : 'f';
-    const std::string descr = "'descr': '<" + std::string(1, kind) +
-                              std::to_string(k7m::element_size(a.type)) + "'";
+    const std::string descr =
+        "'descr': '<" + std::string(1, kind) + std::to_string(k7m::element_size(a.type)) + "'";
     require(dict.find(descr) != std::string_view::npos, "npy dtype", out);
     require(dict.find("'fortran_order': False") != std::string_view::npos, "npy order", out);
     require(out.size() - data_at == a.bytes.size() &&
@@ -175,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ArrayView a;
     a.type = kTypes[data[0] % 3];
     const std::string_view name_length = in.take(1);
-    const std::string name(in.take(name_length.empty() ? 0 : static_cast<unsigned char>(name_length[0])));
+    const std::string name(
+        in.take(name_length.empty() ? 0 : static_cast<unsigned char>(name_length[0])));
     a.qel_number = in.take_int32();
     const std::int32_t index = in.take_int32();
     if (data[0] & 4) a.name = ArrayName{name, index};
