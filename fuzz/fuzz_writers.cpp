@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <k7m/text.hpp>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -122,19 +123,25 @@ void check_json(const ArrayView& a, const std::string& out) {
     require(o.at("name").is_null() == !a.name, "JSON name present", out);
     if (a.name)
         require(o.at("index").to_number<std::int32_t>() == a.name->index, "JSON index", out);
-    const boost::json::array& values = o.at("values").as_array();
-    require(values.size() == a.count, "JSON values of another count", out);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const boost::json::value& v = values[i];
-        if (v.is_string()) {
-            const std::string_view s = v.as_string();
+    require(o.at("values").as_array().size() == a.count, "JSON values of another count", out);
+    // The numbers themselves by strtod: this Boost.JSON does not round every
+    // double correctly. The parse above vouches for the structure, and no
+    // value holds a comma.
+    const std::size_t from = out.rfind("\"values\":[") + 10;
+    std::string_view rest = std::string_view(out).substr(from, out.rfind("]}") - from);
+    for (std::size_t i = 0; i < a.count; ++i) {
+        const std::string_view v = rest.substr(0, rest.find(','));
+        rest.remove_prefix(std::min(rest.size(), v.size() + 1));
+        if (!v.empty() && v.front() == '"') {
             const double want = element(a, i);
-            require((s == "NaN" && std::isnan(want)) || (s == "Infinity" && want == INFINITY) ||
-                        (s == "-Infinity" && want == -INFINITY),
+            require((v == "\"NaN\"" && std::isnan(want)) ||
+                        (v == "\"Infinity\"" && want == INFINITY) ||
+                        (v == "\"-Infinity\"" && want == -INFINITY),
                     "JSON string for a finite value", out);
             continue;
         }
-        require(reads_back(a, i, v.to_number<double>()), "JSON value does not read back", out);
+        const std::optional<double> got = parse_number(v);
+        require(got && reads_back(a, i, *got), "JSON value does not read back", out);
     }
 }
 
