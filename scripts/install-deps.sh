@@ -14,7 +14,7 @@ else
               libboost1.81-dev
               python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-dask
               python3-distributed python3-h5py gcc libcli11-dev libhdf5-dev strace
-              dpkg-dev file pkgconf)
+              dpkg-dev file pkgconf clang-14 libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
