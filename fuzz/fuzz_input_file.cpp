@@ -51,7 +51,9 @@ const std::string& write_input_file(const std::uint8_t* data, std::size_t size) 
     if (input_on_disk()) return write_to_disk(data, size);
     // A name no directory holds, so that nothing on disk can stand in for it.
     static const std::string name = "/nonexistent-qel-fuzz/input.qel";
-    platform::put_memory_file(name, std::as_bytes(std::span(data, size)));
+    // Room for what the library writes back, well within libFuzzer's memory limit.
+    constexpr std::size_t kMaxGrowth = std::size_t{64} << 20;
+    platform::put_memory_file(name, std::as_bytes(std::span(data, size)), size + kMaxGrowth);
     return name;
 }
 

@@ -68,6 +68,11 @@ TEST_F(MemoryFileTest, WritesPadAndGrowButStayBounded) {
     EXPECT_EQ(f->write(std::int64_t{1} << 40, data, done), EFBIG);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(file->bytes.size(), 3 * kRecordBytes);
+    // A limit of the caller's, as a disk that fills up.
+    put_memory_file(kName, {}, 2 * kRecordBytes);
+    ASSERT_EQ(connect_unit(12, kName, OpenStatus::Old), 0);
+    EXPECT_EQ(connected_unit(12)->write(2, data, done), 0);
+    EXPECT_EQ(connected_unit(12)->write(3, data, done), EFBIG);
 }
 
 TEST_F(MemoryFileTest, ReplacingOrRemovingKeepsWhatAConnectedUnitHas) {

@@ -35,7 +35,7 @@ std::size_t MemoryFile::read_at(std::uint64_t offset, std::span<std::byte> out) 
 int MemoryFile::write_at(std::uint64_t offset, std::span<const std::byte> data,
                          std::span<const std::byte> padding) {
     const std::size_t total = data.size() + padding.size();
-    if (offset > kMaxMemoryFileBytes || total > kMaxMemoryFileBytes - offset) return EFBIG;
+    if (offset > max_bytes || total > max_bytes - offset) return EFBIG;
     const std::size_t end = static_cast<std::size_t>(offset) + total;
     if (end > bytes.size()) bytes.resize(end);
     copy_to(bytes.data() + offset, data);
@@ -43,9 +43,11 @@ int MemoryFile::write_at(std::uint64_t offset, std::span<const std::byte> data,
     return 0;
 }
 
-void put_memory_file(const std::string& name, std::span<const std::byte> bytes) {
+void put_memory_file(const std::string& name, std::span<const std::byte> bytes,
+                     std::size_t max_bytes) {
     auto file = std::make_shared<MemoryFile>();
     file->bytes.assign(bytes.begin(), bytes.end());
+    file->max_bytes = max_bytes;
     Registry& r = registry();
     const std::lock_guard hold(r.lock);
     r.files[name] = std::move(file);

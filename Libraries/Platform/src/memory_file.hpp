@@ -14,25 +14,28 @@
 
 namespace qel::platform {
 
-// Largest size a memory file may grow to by writes: a write at an offset read
-// from a damaged file must not claim unbounded memory.
+// Largest size a memory file may grow to by writes unless told otherwise: a
+// write at an offset read from a damaged file must not claim unbounded memory.
 inline constexpr std::size_t kMaxMemoryFileBytes = std::size_t{1} << 30;
 
 // One file's bytes. Shared by the registry and the units connected to it.
 struct MemoryFile {
     std::vector<std::byte> bytes;
+    std::size_t max_bytes = kMaxMemoryFileBytes;
 
     // As the system's pread: copies what lies at `offset`, stopping at the end.
     std::size_t read_at(std::uint64_t offset, std::span<std::byte> out) const;
     // Writes `data` then `padding` at `offset`, growing the file as needed.
-    // Returns 0, or a positive error code past kMaxMemoryFileBytes.
+    // Returns 0, or a positive error code (EFBIG) past max_bytes.
     int write_at(std::uint64_t offset, std::span<const std::byte> data,
                  std::span<const std::byte> padding);
 };
 
 // Serves a copy of `bytes` under `name` from now on, in place of any file of
 // that name (on disk or in memory). Units connected earlier keep what they had.
-void put_memory_file(const std::string& name, std::span<const std::byte> bytes);
+// Writes may grow the file up to `max_bytes`, as a disk may fill up.
+void put_memory_file(const std::string& name, std::span<const std::byte> bytes,
+                     std::size_t max_bytes = kMaxMemoryFileBytes);
 
 // The memory file served under `name`, or null when there is none.
 std::shared_ptr<MemoryFile> find_memory_file(const std::string& name);
