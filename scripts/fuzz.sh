@@ -7,7 +7,9 @@
 # nice -n 19 on the committed corpus (fuzz/corpus/<target>) and the seeds. The
 # grown corpus, findings and logs stay outside the repository, in
 # RUN_DIR/<target> (default: fuzz-runs beside the checkout). MERGE=1 afterwards
-# minimises the committed corpus with what the run found. Extra libFuzzer
+# minimises the committed corpus with what the run found, keeping inputs of at
+# most COMMIT_MAX_BYTES (default 8192) so that it stays small: larger ones are
+# mostly mutated seeds, which are made afresh for every run, and stay in RUN_DIR. Extra libFuzzer
 # options may follow the seconds (for instance -jobs=1 or a reproducer file).
 # QEL_FUZZ_INPUT=disk runs the file targets on inputs written to disk, the
 # old way, for a comparison of rates.
@@ -75,6 +77,7 @@ for t in "${targets[@]}"; do
         rm -rf "$fresh" && mkdir -p "$fresh"
         QEL_FUZZ_FILES=$seeds/files nice -n 19 "$build/fuzz/$t" -merge=1 -close_fd_mask=1 \
             "$fresh" "$committed" "$out/corpus" "${seed_args[@]}" > "$out/merge.log" 2>&1
+        find "$fresh" -type f -size +"${COMMIT_MAX_BYTES:-8192}"c -delete
         rm -rf "$committed" && mv "$fresh" "$committed"
         echo "$t: committed corpus now $(ls "$committed" | wc -l) inputs, $(du -sh "$committed" | cut -f1)"
     fi
