@@ -93,6 +93,14 @@ Array File::array(std::string_view name, std::size_t step) {
     return state_->array(name, step);
 }
 
+std::vector<DirectoryEntry> File::directory() {
+    return state_->directory();
+}
+
+std::vector<Array> File::arrays(std::span<const std::int32_t> numbers) {
+    return state_->arrays(numbers);
+}
+
 std::vector<std::string> File::library_lines() const {
     return state_->library_lines();
 }

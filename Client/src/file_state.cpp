@@ -84,27 +84,47 @@ FileState::FileState(const std::filesystem::path& path, Options options)
     check_result_path(path_);
     const auto runner = runner_of(options_).string();
     const auto library = library_of(options_, runner).string();
-    // An idle runner of this process, else a new one.
     reuse_ = options_.reuse_runner && runner_reuse_allowed();
-    if (reuse_) session_ = RunnerPool::instance().take(runner, library, session_options(options_));
-    if (!session_) {
-        try {
-            session_ =
-                std::make_unique<client::Session>(runner, library, session_options(options_));
-        } catch (const client::ClientError& e) {
-            throw RunnerError(e.what());
-        }
+    // An idle runner of this process, unless it died while it waited.
+    if (reuse_) {
+        auto idle = RunnerPool::instance().take(runner, library, session_options(options_));
+        if (idle && open_with(std::move(idle), true)) return;
     }
+    std::unique_ptr<client::Session> fresh;
+    try {
+        fresh = std::make_unique<client::Session>(runner, library, session_options(options_));
+    } catch (const client::ClientError& e) {
+        throw RunnerError(e.what());
+    }
+    open_with(std::move(fresh), false);
+}
+
+// Opens the file through `session`. False when an idle runner turns out to
+// have died before it could answer: it is ended and forgotten, and the caller
+// starts a new one.
+bool FileState::open_with(std::unique_ptr<client::Session> session, bool idle) {
+    session_ = std::move(session);
     runner_pid_ = static_cast<long long>(session_->process().pid());
     try {
         guarded([this](client::Session& s) {
             open_file(s);
             return 0;
         });
+        return true;
+    } catch (const RunnerError&) {
+        if (!idle || session_->process().running()) {
+            close();
+            throw;
+        }
     } catch (...) {
         close();
         throw;
     }
+    end_session(*session_, Ending::at_once, options_.timeout);
+    session_.reset();
+    broken_ = nullptr;
+    library_lines_.clear();
+    return false;
 }
 
 FileState::~FileState() {
@@ -191,12 +211,28 @@ std::vector<std::int32_t> FileState::qel_numbers(std::string_view name) {
 
 std::optional<ArrayInfo> FileState::info(std::int32_t number) {
     return guarded([&](client::Session& s) -> std::optional<ArrayInfo> {
+        if (directory_) {
+            const auto& entries = *directory_;
+            const auto at = std::lower_bound(
+                entries.begin(), entries.end(), number,
+                [](const DirectoryEntry& e, std::int32_t n) { return e.qel_number < n; });
+            if (at == entries.end() || at->qel_number != number) return std::nullopt;
+            return at->info;
+        }
         const auto found = s.array_info(number);
         if (!found) return std::nullopt;
         const auto type = element_type(found->type);
         if (!type) throw client::ProtocolError("an element type code out of range");
         return ArrayInfo{*type, static_cast<std::size_t>(found->count)};
     });
+}
+
+std::vector<DirectoryEntry> FileState::directory() {
+    return guarded([&](client::Session& s) { return directory_of(s); });
+}
+
+std::vector<Array> FileState::arrays(std::span<const std::int32_t> numbers) {
+    return guarded([&](client::Session& s) { return arrays_of(s, numbers); });
 }
 
 Array FileState::array(std::int32_t number) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,8 @@ class FileState {
     std::optional<ArrayInfo> info(std::int32_t number);
     Array array(std::int32_t number);
     Array array(std::string_view name, std::size_t step);
+    std::vector<DirectoryEntry> directory();
+    std::vector<Array> arrays(std::span<const std::int32_t> numbers);
     std::vector<std::string> library_lines() const;
     long long runner_pid() const noexcept { return runner_pid_; }
 
@@ -58,12 +61,18 @@ class FileState {
     template <class Work>
     auto guarded(Work&& work);
     void check_owner() const;
+    bool open_with(std::unique_ptr<client::Session> session, bool idle);
     void open_file(client::Session& session);
     std::string called(client::Session& session, std::string_view what);
     const std::vector<std::string>& listed(client::Session& session, std::string_view word);
     const std::vector<std::int32_t>& numbers_of(client::Session& session, std::string_view name);
     Array pulled(client::Session& session, std::int32_t number);
     Array not_pulled(client::Session& session, std::int32_t number);
+    const std::vector<DirectoryEntry>& directory_of(client::Session& session);
+    std::vector<Array> arrays_of(client::Session& session, std::span<const std::int32_t> numbers);
+    const ArrayInfo& readable_info(client::Session& session, std::int32_t number);
+    void pull_together(client::Session& session, const std::vector<std::int32_t>& numbers,
+                       const std::vector<std::size_t>& places, std::vector<Array>& into);
     void keep_library_lines();
 
     std::filesystem::path path_;
@@ -84,6 +93,7 @@ class FileState {
     std::int32_t highest_ = 0;
     std::map<std::string, std::vector<std::string>, std::less<>> lists_;
     std::map<std::string, std::vector<std::int32_t>, std::less<>> numbers_;
+    std::optional<std::vector<DirectoryEntry>> directory_;  // by rising QEL number
 };
 
 }  // namespace k7m::detail

@@ -47,6 +47,36 @@ std::pair<std::int32_t, std::int32_t> type_and_count(std::string_view line) {
     return {static_cast<std::int32_t>(*type), static_cast<std::int32_t>(*count)};
 }
 
+// The numbers of a "number type count" or "number type count offset" line.
+std::vector<std::int64_t> numbers_of_line(std::string_view text, std::size_t expected) {
+    std::vector<std::int64_t> numbers;
+    std::string_view line = text;
+    while (!line.empty() && numbers.size() <= expected) {
+        const auto blank = line.find(' ');
+        const auto value = whole_integer(line.substr(0, blank));
+        if (!value) break;
+        numbers.push_back(*value);
+        line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    }
+    if (numbers.size() != expected || !line.empty())
+        throw ProtocolError("not a directory line: " + std::string(text));
+    return numbers;
+}
+
+DirectoryItem directory_item(std::string_view line, bool with_offset) {
+    const auto n = numbers_of_line(line, with_offset ? 4 : 3);
+    const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (!fits(n[0]) || !fits(n[1]) || n[2] < 0 || n[2] > INT32_MAX)
+        throw ProtocolError("a directory line out of range: " + std::string(line));
+    return {static_cast<std::int32_t>(n[0]), static_cast<std::int32_t>(n[1]),
+            static_cast<std::int32_t>(n[2]), with_offset ? n[3] : 0};
+}
+
+void throw_if_refused(const std::string& line) {
+    if (line.starts_with(protocol::kRefusedPrefix))
+        throw ProtocolError("the runner refused: " + line.substr(protocol::kRefusedPrefix.size()));
+}
+
 }  // namespace
 
 std::size_t element_size(std::int32_t type) {
@@ -167,6 +197,7 @@ std::vector<std::string> Session::list(std::string_view command_line) {
         std::string line = next_line();
         const auto head = whole_integer(line);
         if (!head) {
+            throw_if_refused(line);
             library_lines_.push_back(line);
             continue;
         }
@@ -221,6 +252,39 @@ std::optional<ArrayInfo> Session::array_info(std::int32_t number) {
     if (status == protocol::kNothing) return std::nullopt;
     const auto [type, count] = type_and_count(next_line());
     return ArrayInfo{type, count};
+}
+
+std::vector<DirectoryItem> Session::directory(std::int32_t first, std::int32_t last) {
+    std::vector<DirectoryItem> items;
+    for (const auto& line : list(protocol::command(protocol::kGetArrdir, first, last)))
+        items.push_back(directory_item(line, false));
+    return items;
+}
+
+std::optional<ManyPullReply> Session::pull_many(const std::vector<std::int32_t>& numbers) {
+    std::string command_line(protocol::kPullArraysN);
+    for (const std::int32_t number : numbers) command_line += " " + std::to_string(number);
+    send(command_line);
+    std::string status = next_line();
+    for (; status != protocol::kNothing && status != protocol::kDone && status != protocol::kPulled;
+         status = next_line()) {
+        throw_if_refused(status);
+        library_lines_.push_back(status);
+    }
+    if (status == protocol::kNothing) return std::nullopt;
+    ManyPullReply reply;
+    if (status == protocol::kPulled)
+        reply.segment = after_prefix(next_line(), protocol::kSegmentPrefix);
+    try {
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            reply.items.push_back(directory_item(next_line(), true));
+    } catch (const ClientError&) {
+        // Nobody would ever map the segment this reply named.
+        if (protocol::is_object_name(reply.segment))
+            bip::shared_memory_object::remove(reply.segment.c_str());
+        throw;
+    }
+    return reply;
 }
 
 std::optional<PulledArray> Session::fetch(std::string_view command_line) {

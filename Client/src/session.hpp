@@ -40,6 +40,21 @@ struct ArrayInfo {
     std::int32_t count = 0;  // number of elements
 };
 
+// One array of a directory listing or of a pull of many arrays.
+struct DirectoryItem {
+    std::int32_t number = 0;
+    std::int32_t type = 0;    // element type code; 0 in a pull for an array the file lacks
+    std::int32_t count = 0;   // number of elements
+    std::int64_t offset = 0;  // in a pull: its offset in the segment, or protocol::kNotPlaced
+};
+
+// The reply to a pull of many arrays: the segment (empty when none was
+// placed) and one item per number asked for, in order.
+struct ManyPullReply {
+    std::string segment;
+    std::vector<DirectoryItem> items;
+};
+
 struct PulledArray {
     PullReply reply;
     std::vector<std::byte> bytes;  // count × element size bytes, as the runner placed them
@@ -92,6 +107,15 @@ class Session {
     // Type code and count of the array with QEL number `number`, read from the
     // file's directory only; no value when the file holds no such array.
     std::optional<ArrayInfo> array_info(std::int32_t number);
+
+    // The arrays among QEL numbers first ... last (at most
+    // protocol::kLongestDirectoryRange of them), from the directory alone.
+    std::vector<DirectoryItem> directory(std::int32_t first, std::int32_t last);
+
+    // Places the arrays `numbers` (at most protocol::kMostArraysPerPull, at
+    // most protocol::kMostBytesPerPull together) in one segment; no value
+    // when the runner has no file to read them from.
+    std::optional<ManyPullReply> pull_many(const std::vector<std::int32_t>& numbers);
 
     // Acknowledges one list batch read through process(): lock, notify, unlock.
     void acknowledge();

@@ -30,6 +30,12 @@ static_assert(same_code(QEL_TYPE_INTEGER, qellib::kInteger) &&
               same_code(QEL_TYPE_DOUBLE, qellib::kDouble) &&
               same_code(QEL_TYPE_COMPLEX, qellib::kComplex) &&
               same_code(QEL_TYPE_CHARACTER, qellib::kCharacter));
+// The header's element sizes are the file's.
+static_assert(QEL_INTEGER_BYTES == qellib::element_bytes(qellib::kInteger) &&
+              QEL_REAL_BYTES == qellib::element_bytes(qellib::kReal) &&
+              QEL_DOUBLE_BYTES == qellib::element_bytes(qellib::kDouble) &&
+              QEL_COMPLEX_BYTES == qellib::element_bytes(qellib::kComplex) &&
+              QEL_CHARACTER_BYTES == qellib::element_bytes(qellib::kCharacter));
 
 // Informational and warning messages only to the error channel; errors also
 // to standard output, where the caller sees them.
@@ -47,23 +53,6 @@ std::int32_t given_number(const std::int32_t* qelnum) {
 // Status of an array the file does not hold as its directory describes it:
 // grown since the caller sized its buffer, or cut off by a truncation.
 constexpr std::int32_t kChangedArrayStatus = -1;
-
-// Whether all of the array's stored data lies within the file as it is now, so
-// that a caller told its type and count will really get its elements.
-bool data_on_file(int unit, std::int32_t number) {
-    int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
-    qellib::QELIFP(unit, number, address, type, allocated, stored, ierr);
-    if (ierr != 0 || address < 1) return false;
-    // An unknown type code is measured as one word per element.
-    const std::int64_t element_bytes =
-        qel_element_bytes(type) > 0 ? qel_element_bytes(type) : qellib::kWordBytes;
-    const std::int64_t words =
-        (static_cast<std::int64_t>(stored) * element_bytes + qellib::kWordBytes - 1) /
-        qellib::kWordBytes;
-    const std::int64_t end =
-        static_cast<std::int64_t>(address - 1) * qellib::kRecordBytes + words * qellib::kWordBytes;
-    return end <= open_file_bytes(unit);
-}
 
 // Whether the array may be read into a buffer sized from the last
 // qellist_arrinfo: the file is opened anew for each call, and another program
@@ -128,7 +117,7 @@ void qellist_arrinfo(std::int32_t* type, std::int32_t* count, const std::int32_t
         qellist::GET_ARRINFO(context.result_unit, given_number(qelnum), new_type, new_count,
                              context.type_name, status);
         if (status == 0 && new_count > 0 &&
-            !data_on_file(context.result_unit, given_number(qelnum))) {
+            !qellist::array_on_file(context.result_unit, given_number(qelnum))) {
             new_type = type != nullptr ? *type : 0;
             new_count = count != nullptr ? *count : 0;
             status = kChangedArrayStatus;

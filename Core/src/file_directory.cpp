@@ -5,6 +5,7 @@
 
 #include "fixed_text.hpp"
 #include "qellib.hpp"
+#include "qellist.hpp"
 #include "recall.hpp"
 #include "record_file.hpp"
 #include "tev.hpp"
@@ -18,7 +19,7 @@ std::int64_t pairs_on_file(const LibraryContext& context) {
     int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
     qellib::QELIFP(context.result_unit, tev::kIarrnmQel, address, type, allocated, stored, ierr);
     if (ierr < 0 || stored <= 0) return 0;
-    const std::int64_t bytes = open_file_bytes(context.result_unit);
+    const std::int64_t bytes = qellist::open_file_bytes(context.result_unit);
     return std::min<std::int64_t>(stored / 2, bytes / 8);
 }
 
@@ -30,11 +31,6 @@ void read_integers(const LibraryContext& context, std::vector<std::int32_t>& int
 }
 
 }  // namespace
-
-std::int64_t open_file_bytes(int unit) {
-    const platform::RecordFile* file = platform::connected_unit(unit);
-    return file == nullptr ? 0 : std::max<std::int64_t>(file->size_bytes(), 0);
-}
 
 FileDirectory read_file_directory(const LibraryContext& context) {
     FileDirectory directory;

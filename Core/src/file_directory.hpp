@@ -15,9 +15,6 @@ struct FileDirectory {
     std::int32_t count = 0;            // N: number of names read
 };
 
-// Length in bytes of the file open on `unit` as it is now (0 when none).
-std::int64_t open_file_bytes(int unit);
-
 // Reads NUMQEL and IARRNM from the file open on the result unit. N is taken
 // from NUMQEL but never beyond what IARRNM and the file really hold,
 // so nothing is allocated on a count the file cannot back. Failed reads are

@@ -36,12 +36,8 @@ Catalogue read_catalogue(k7m::File& file) {
     catalogue.names = file.array_names();
     const std::int32_t highest = file.highest_qel_number();
     const auto by_number = names_by_number(file, catalogue.names, highest);
-    for (std::int64_t n = 1; n <= highest; ++n) {
-        if (n % 256 == 0) stop_if_interrupted();
-        const auto number = static_cast<std::int32_t>(n);
-        const auto info = file.info(number);
-        if (!info) continue;
-        ArrayEntry entry{number, std::nullopt, *info};
+    for (const auto& [number, info] : file.directory()) {
+        ArrayEntry entry{number, std::nullopt, info};
         if (const auto named = by_number.find(number); named != by_number.end())
             entry.name = named->second;
         catalogue.entries.push_back(std::move(entry));

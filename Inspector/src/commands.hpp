@@ -2,6 +2,7 @@
 // InspectorError (or a k7m::Error) for a failure to report.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct DumpOptions {
     std::string array;                 // a QEL number or NAME[INDEX]
     std::string format_name = "text";  // text, csv, json or npy
     std::string output;                // empty: standard output
+    std::string steps;  // "all" or "A:B" for the load steps of a name; empty: one array
+};
+
+struct SeriesOptions {
+    std::string file;
+    std::string name;
+    std::string reduce = "max";  // max, min, absmax or mean
+    bool json = false;
 };
 
 struct ExportOptions {
@@ -37,11 +46,33 @@ struct ExportOptions {
     std::string output;
     std::vector<std::string> arrays;  // names; empty: every array
     bool quiet = false;
+    std::string layout;  // "groups" or "netcdf"; empty: netcdf for OUT.nc, else groups
+    int deflate = 0;     // compression level of the netcdf layout, 0 to 9
 };
+
+// `diff` compares two files: exit status 0 when they agree, 1 when they
+// differ; a failure exits with 2 (the convention of diff(1)).
+struct DiffOptions {
+    std::string file_a;
+    std::string file_b;
+    double relative_tolerance = 0;
+    double absolute_tolerance = 0;
+    std::vector<std::string> arrays;  // names; empty: every array
+    bool json = false;
+    bool quiet = false;
+    std::size_t max_reports = 10;  // differences listed per array
+    bool strict_zero = false;      // -0.0 differs from 0.0
+};
+constexpr int kSame = 0;
+constexpr int kDifferent = 1;
+constexpr int kDiffTrouble = 2;
 
 int run_info(const CommonOptions& common, const InfoOptions& options);
 int run_ls(const CommonOptions& common, const ListOptions& options);
 int run_dump(const CommonOptions& common, const DumpOptions& options);
 int run_export(const CommonOptions& common, const ExportOptions& options);
+int run_diff(const CommonOptions& common, const DiffOptions& options);
+int run_dump_steps(const CommonOptions& common, const DumpOptions& options);
+int run_series(const CommonOptions& common, const SeriesOptions& options);
 
 }  // namespace k7m::inspector

@@ -4,6 +4,7 @@
 
 #include "array_selector.hpp"
 #include "commands.hpp"
+#include "dump_delivery.hpp"
 #include "dump_formats.hpp"
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
@@ -57,11 +58,12 @@ void write_format(std::ostream& out, const std::string& format, const ArrayView&
         throw InspectorError("no output format " + format);
 }
 
-// Writes to the --output file (complete or not at all) or to standard output.
-void deliver(const DumpOptions& options, const ArrayView& array) {
+}  // namespace
+
+void deliver_dump(const DumpOptions& options, const std::function<void(std::ostream&)>& write) {
     if (options.output.empty()) {
         if (options.format_name == "npy") write_bytes_unchanged(stdout);
-        write_format(std::cout, options.format_name, array);
+        write(std::cout);
         finish_standard_output();
         return;
     }
@@ -70,7 +72,7 @@ void deliver(const DumpOptions& options, const ArrayView& array) {
         errno = 0;
         std::ofstream out(pending.temporary(), std::ios::binary | std::ios::trunc);
         if (!out) write_failed("there");
-        write_format(out, options.format_name, array);
+        write(out);
         out.close();
         if (!out) write_failed("there");
     } catch (const InspectorError& e) {
@@ -80,12 +82,15 @@ void deliver(const DumpOptions& options, const ArrayView& array) {
     pending.commit();
 }
 
-}  // namespace
-
-int run_dump(const CommonOptions& common, const DumpOptions& options) {
-    const ArraySelector selector = parse_selector(options.array);
+void check_npy_destination(const DumpOptions& options) {
     if (options.format_name == "npy" && options.output.empty() && is_terminal(stdout))
         throw InspectorError("npy is binary: give --output PATH or redirect standard output");
+}
+
+int run_dump(const CommonOptions& common, const DumpOptions& options) {
+    if (!options.steps.empty()) return run_dump_steps(common, options);
+    const ArraySelector selector = parse_selector(options.array);
+    check_npy_destination(options);
     ResultFile result(common, options.file);
     const ArrayEntry entry = locate(result, selector);
     if (!k7m::is_delivered(entry.info.type))
@@ -95,7 +100,9 @@ int run_dump(const CommonOptions& common, const DumpOptions& options) {
     {
         const PulledArray pulled(result.file(), entry);
         stop_if_interrupted();
-        deliver(options, pulled.view());
+        deliver_dump(options, [&](std::ostream& out) {
+            write_format(out, options.format_name, pulled.view());
+        });
     }  // the mapping goes before the runner ends
     result.close();
     return 0;

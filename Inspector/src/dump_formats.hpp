@@ -14,6 +14,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "array_view.hpp"
 
@@ -23,6 +24,9 @@ void write_text(std::ostream& out, const ArrayView& array);
 void write_csv(std::ostream& out, const ArrayView& array);
 void write_json(std::ostream& out, const ArrayView& array);
 void write_npy(std::ostream& out, const ArrayView& array);
+
+// The header of an npy file of `shape` (outermost first), up to its data.
+std::string npy_header(k7m::ElementType type, const std::vector<std::size_t>& shape);
 
 // "TNPRES[0] (QEL number 117)" or "QEL number 109 (no name)".
 std::string describe(const ArrayView& array);

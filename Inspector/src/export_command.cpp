@@ -7,6 +7,7 @@
 #include "hdf5_writer.hpp"
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
+#include "netcdf_export.hpp"
 #include "pending_file.hpp"
 #include "progress_bar.hpp"
 #include "pulled_array.hpp"
@@ -57,20 +58,49 @@ void write_export(k7m::File& file, const std::vector<ArrayEntry>& chosen, const 
     bar.finish();
 }
 
+void report_skipped(const std::vector<std::string>& skipped) {
+    if (skipped.empty()) return;
+    std::string line =
+        "qel: not exported, the runner hands out integer, real and double arrays only:";
+    for (const auto& name : skipped) line += " " + name;
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// netcdf for OUT.nc unless another layout is asked for.
+bool netcdf_layout(const ExportOptions& options) {
+    if (!options.layout.empty()) return options.layout == "netcdf";
+    const std::string suffix = std::filesystem::path(options.output).extension().string();
+    return suffix == ".nc";
+}
+
 }  // namespace
 
 int run_export(const CommonOptions& common, const ExportOptions& options) {
     for (const auto& name : options.arrays) check_array_name(name);
+    const bool netcdf = netcdf_layout(options);
+    if (!netcdf && options.deflate != 0)
+        throw InspectorError("--deflate applies to --layout netcdf only");
     ResultFile result(common, options.file);
     auto& file = result.file();
     const FileFacts facts = read_facts(file, options.file);
-    const Catalogue catalogue = read_catalogue(file);
-    const std::vector<ArrayEntry> chosen =
-        options.arrays.empty() ? catalogue.entries : entries_named(catalogue, options.arrays);
+    std::vector<ArrayEntry> chosen;
+    std::vector<std::string> skipped_names;
+    if (netcdf) {
+        check_names_on_file(file, options.arrays);
+    } else {
+        const Catalogue catalogue = read_catalogue(file);
+        chosen =
+            options.arrays.empty() ? catalogue.entries : entries_named(catalogue, options.arrays);
+    }
 
     PendingFile pending(options.output, options.file);
     try {
-        write_export(file, chosen, facts, pending.temporary(), options.quiet);
+        if (netcdf) {
+            const NetcdfExport request{options.arrays, options.deflate, options.quiet};
+            skipped_names = write_netcdf_export(file, facts, request, pending.temporary());
+        } else {
+            write_export(file, chosen, facts, pending.temporary(), options.quiet);
+        }
     } catch (const InspectorError& e) {
         throw InspectorError(options.output + ": " + e.what());
     }
@@ -78,6 +108,7 @@ int run_export(const CommonOptions& common, const ExportOptions& options) {
     stop_if_interrupted();
     pending.commit();
     report_skipped(skipped_of(chosen));
+    report_skipped(skipped_names);
     return 0;
 }
 

@@ -3,11 +3,16 @@
 //   qel info FILE [--json]
 //   qel ls FILE [--long] [--json]
 //   qel dump FILE (NUMBER | NAME[INDEX]) [--format text|csv|json|npy] [--output PATH]
-//   qel export FILE OUT.h5 [--arrays NAME...] [--quiet]
+//   qel dump FILE NAME --steps all|A:B [--format ...] [--output PATH]
+//   qel series FILE NAME [--reduce max|min|absmax|mean] [--json]
+//   qel export FILE OUT.h5 [--arrays NAME...] [--quiet] [--layout groups|netcdf] [--deflate 0-9]
+//   qel diff A B [--rtol R] [--atol A] [--arrays NAME...] [--json] [--quiet]
+//                [--max-reports N] [--strict-zero]
 //   qel --version
 //
 // Failures are one line on standard error and exit status 1; a wrong command
-// line exits with status 2.
+// line exits with status 2. `diff` follows diff(1) instead: 0 same, 1
+// different, 2 trouble.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
@@ -34,6 +39,8 @@ struct Requests {
     ListOptions ls;
     DumpOptions dump;
     ExportOptions exporting;
+    DiffOptions diff;
+    SeriesOptions series;
 };
 
 void add_common_options(CLI::App& app, CommonOptions& common) {
@@ -63,6 +70,16 @@ void add_subcommands(CLI::App& app, Requests& r) {
         ->check(CLI::IsMember({"text", "csv", "json", "npy"}))
         ->default_str("text");
     dump->add_option("-o,--output", r.dump.output, "write to PATH instead of standard output");
+    dump->add_option("--steps", r.dump.steps,
+                     "with ARRAY a NAME: its load steps, all or A:B (steps A to B-1)");
+
+    auto* series = app.add_subcommand("series", "one value of a name per load step");
+    series->add_option("FILE", r.series.file, "a QEL result file")->required();
+    series->add_option("NAME", r.series.name, "an array name (e.g. TNPRES)")->required();
+    series->add_option("--reduce", r.series.reduce, "max, min, absmax or mean")
+        ->check(CLI::IsMember({"max", "min", "absmax", "mean"}))
+        ->default_str("max");
+    series->add_flag("--json", r.series.json, "one JSON object instead of lines");
 
     auto* exporting = app.add_subcommand("export", "every array (or those named) into HDF5");
     exporting->add_option("FILE", r.exporting.file, "a QEL result file")->required();
@@ -70,12 +87,43 @@ void add_subcommands(CLI::App& app, Requests& r) {
     exporting->add_option("--arrays", r.exporting.arrays, "only the arrays of these names")
         ->expected(1, -1);
     exporting->add_flag("-q,--quiet", r.exporting.quiet, "no progress bar");
+    exporting
+        ->add_option("--layout", r.exporting.layout,
+                     "groups: /NAME/INDEX datasets; netcdf: one netCDF-4 variable per name")
+        ->check(CLI::IsMember({"groups", "netcdf"}))
+        ->default_str("netcdf for OUT.nc, else groups");
+    exporting->add_option("--deflate", r.exporting.deflate, "compression of --layout netcdf")
+        ->check(CLI::Range(0, 9))
+        ->default_str("0");
+}
+
+void add_diff_subcommand(CLI::App& app, DiffOptions& d) {
+    auto* diff =
+        app.add_subcommand("diff", "compare two files: texts, names, steps, arrays, values");
+    diff->footer(
+        "Values a (of A) and b (of B) agree when |a - b| <= ATOL + RTOL * |b|; NaN agrees with "
+        "NaN, an infinity with itself, -0.0 with 0.0 unless --strict-zero.\n"
+        "Exit status (as diff's, not qel's usual): 0 the files agree, 1 they differ, 2 trouble "
+        "(a missing or unreadable file, not a QEL file, a bad option).");
+    diff->add_option("A", d.file_a, "a QEL result file")->required();
+    diff->add_option("B", d.file_b, "the QEL result file to compare it with")->required();
+    diff->add_option("--rtol", d.relative_tolerance, "relative tolerance, a fraction of |b|")
+        ->default_str("0");
+    diff->add_option("--atol", d.absolute_tolerance, "absolute tolerance")->default_str("0");
+    diff->add_option("--arrays", d.arrays, "only the arrays of these names")->expected(1, -1);
+    diff->add_flag("--json", d.json, "one JSON object instead of lines");
+    diff->add_flag("-q,--quiet", d.quiet, "no output, the exit status only");
+    diff->add_option("--max-reports", d.max_reports, "differences listed per array")
+        ->default_str("10");
+    diff->add_flag("--strict-zero", d.strict_zero, "-0.0 and 0.0 differ");
 }
 
 int dispatch(const CLI::App& app, const Requests& r) {
     if (app.got_subcommand("info")) return run_info(r.common, r.info);
     if (app.got_subcommand("ls")) return run_ls(r.common, r.ls);
     if (app.got_subcommand("dump")) return run_dump(r.common, r.dump);
+    if (app.got_subcommand("series")) return run_series(r.common, r.series);
+    if (app.got_subcommand("diff")) return run_diff(r.common, r.diff);
     return run_export(r.common, r.exporting);
 }
 
@@ -99,6 +147,10 @@ int main(int argc, char** argv) {
     // an argument, never a Windows-style option.
     app.allow_windows_style_options(false);
     add_subcommands(app, requests);
+    add_diff_subcommand(app, requests.diff);
+    app.footer(
+        "Exit status: 0 success, 1 failure, 2 a wrong command line; diff: 0 the files agree, "
+        "1 they differ, 2 trouble.");
     app.require_subcommand(1);
     try {
         app.parse(argc, argv);
@@ -124,5 +176,5 @@ int main(int argc, char** argv) {
         else
             report(e);
     }
-    return kFailed;
+    return app.got_subcommand("diff") ? kDiffTrouble : kFailed;
 }

@@ -26,10 +26,14 @@ std::string npy_dtype(k7m::ElementType type) {
         });
 }
 
-std::string npy_header(const ArrayView& array) {
-    std::string dict = "{'descr': '" + npy_dtype(array.type) +
-                       "', 'fortran_order': False, 'shape': (" + std::to_string(array.count) +
-                       ",), }";
+}  // namespace
+
+std::string npy_header(k7m::ElementType type, const std::vector<std::size_t>& shape) {
+    std::string sizes;
+    for (const std::size_t size : shape) sizes += std::to_string(size) + ",";
+    if (shape.size() > 1) sizes.pop_back();
+    std::string dict =
+        "{'descr': '" + npy_dtype(type) + "', 'fortran_order': False, 'shape': (" + sizes + "), }";
     constexpr std::size_t kPreamble = 10;  // magic (6), version (2), length (2)
     const std::size_t unpadded = kPreamble + dict.size() + 1;
     dict.append((64 - unpadded % 64) % 64, ' ');
@@ -43,10 +47,8 @@ std::string npy_header(const ArrayView& array) {
     return header + dict;
 }
 
-}  // namespace
-
 void write_npy(std::ostream& out, const ArrayView& array) {
-    const std::string header = npy_header(array);
+    const std::string header = npy_header(array.type, {array.count});
     errno = 0;
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
     out.write(reinterpret_cast<const char*>(array.bytes.data()),

@@ -32,6 +32,12 @@ inline constexpr std::string_view kPullArrayN = "PULL_ARRAY_N";
 inline constexpr std::string_view kExit = "EXIT";
 // Extension for tools that list a file: reads the directory only.
 inline constexpr std::string_view kGetArrinfo = "GET_ARRINFO";
+// Extensions for reading many arrays at once; an original client never sends
+// them. "GET_ARRDIR first last": the arrays the file holds among those QEL
+// numbers, as a list of "number type count" items. "PULL_ARRAYS_N n1 n2 ...":
+// those arrays in one segment (see the README's protocol section).
+inline constexpr std::string_view kGetArrdir = "GET_ARRDIR";
+inline constexpr std::string_view kPullArraysN = "PULL_ARRAYS_N";
 
 // Status lines and fixed replies.
 inline constexpr std::string_view kDone = "1";     // INITIALIZE, CALL, GET_ARRINFO found
@@ -40,6 +46,20 @@ inline constexpr std::string_view kPulled = "3";   // a pull that placed an arra
 inline constexpr std::string_view kFileNotFound = "File not found";  // before INITIALIZE's "1"
 inline constexpr std::string_view kSegmentPrefix = "SHM_UUID: ";     // a pull's segment name
 inline constexpr std::string_view kHandlePrefix = "ARHANDLE: ";      // the array's offset in it
+// The one-line reply to an extension command that asks for more than one
+// reply may carry, or whose arguments are not what it takes; a reason follows.
+inline constexpr std::string_view kRefusedPrefix = "REFUSED: ";
+
+// What one extension command may ask for: the QEL numbers of one directory
+// listing, the arrays and bytes of one pull of many arrays.
+inline constexpr std::int64_t kLongestDirectoryRange = 1'000'000;
+inline constexpr std::size_t kMostArraysPerPull = 100'000;
+inline constexpr std::uint64_t kMostBytesPerPull = std::uint64_t{1} << 30;
+// In a segment of many arrays each one starts at a multiple of this, so that
+// every element type can be read in place.
+inline constexpr std::uint64_t kArrayAlignment = 8;
+// The offset of an array that a pull of many arrays did not place.
+inline constexpr std::int64_t kNotPlaced = -1;
 
 // INITIALIZE hands the library a path only when it can take it whole: the
 // library opens at most kLongestResultPath bytes of a name and drops blanks

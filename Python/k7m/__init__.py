@@ -9,7 +9,10 @@
 Every open file has its own runner process, which places each pulled array in
 shared memory; the numpy array reads it there without a copy. A closed file's
 runner waits for the next ``open`` (see ``open``). ``map_files``
-runs a function over many files with Dask.
+runs a function over many files with Dask. With xarray installed,
+``xarray.open_dataset("model.qel")`` reads a file as labelled, lazily pulled
+variables (the backend ``qel``, ``k7m.xarray_backend``); ``python3 -m k7m
+plot`` draws a quick look.
 """
 
 from ._k7m import version as __version__

@@ -182,6 +182,30 @@ class File(collections.abc.Mapping):
         type_code, count = found
         return ArrayInfo(_DTYPES[type_code], count)
 
+    def directory(self):
+        """Every array the file holds as ``{number: ArrayInfo}`` by rising QEL
+        number, from the file's directory alone (read once; ``info`` answers
+        from it afterwards)."""
+        return {
+            number: ArrayInfo(_DTYPES[code], count)
+            for number, code, count in self._open().directory()
+        }
+
+    def arrays(self, numbers):
+        """The arrays with these QEL numbers, in order, as read-only numpy
+        arrays, read with few requests to the runner (many share one
+        segment). ``KeyError`` for a number the file does not hold and
+        ``UnreadableArrayError`` for an array that is not delivered, both
+        before anything is read."""
+        return self._open().arrays([_number(n) for n in numbers])
+
+    def stack(self, name):
+        """All load steps of ``name`` as one read-only 2-D numpy array (steps
+        × count), read in place where the runner placed the steps side by
+        side. ``ValueError`` when the steps differ in type or count;
+        ``KeyError`` for a name the file does not know."""
+        return self._open().stack(self.qelnums(name))
+
     def layout(self):
         """How the file's arrays line up as labelled variables (``Layout``),
         from its directory alone: per array name one variable, with

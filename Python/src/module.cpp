@@ -147,6 +147,7 @@ PYBIND11_MODULE(_k7m, m) {
 
     m.attr("version") = std::string(k7m::version());
     m.attr("RUNNER_VARIABLE") = k7m::kRunnerVariable;
+    m.attr("STEP_DIMENSION") = k7m::kStepDimension;
     m.def(
         "library_for_runner",
         [](const std::string& runner) { return k7m::library_for_runner(runner).string(); },
@@ -171,6 +172,29 @@ PYBIND11_MODULE(_k7m, m) {
         .def("qel_numbers", waiting(&k7m::File::qel_numbers), py::arg("name"))
         .def("info", &info_of, py::arg("number"))
         .def("variable_layout", &layout_of)
+        .def("directory",
+             [](k7m::File& f) {
+                 py::list entries;
+                 for (const auto& e : without_gil([&] { return f.directory(); }))
+                     entries.append(
+                         py::make_tuple(e.qel_number, k7m::type_code(e.info.type), e.info.count));
+                 return entries;
+             })
+        .def(
+            "arrays",
+            [](k7m::File& f, const std::vector<std::int32_t>& numbers) {
+                py::list views;
+                for (auto& a : without_gil([&] { return f.arrays(numbers); }))
+                    views.append(k7m::python::numpy_view(std::move(a)));
+                return views;
+            },
+            py::arg("numbers"))
+        .def(
+            "stack",
+            [](k7m::File& f, const std::vector<std::int32_t>& numbers) {
+                return k7m::python::stacked_view(without_gil([&] { return f.arrays(numbers); }));
+            },
+            py::arg("numbers"))
         .def(
             "array",
             [](k7m::File& f, std::int32_t number) {

@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 
 #include <k7m/file.hpp>
+#include <vector>
 
 namespace k7m::python {
 
@@ -14,5 +15,11 @@ pybind11::dtype dtype_of(k7m::ElementType type);
 // object owns the Array, so the mapping lives as long as the numpy array or
 // any slice of it.
 pybind11::array numpy_view(k7m::Array array);
+
+// A read-only (rows × count) numpy array of `rows`, which must share one
+// element type and count. Where they lie evenly spaced in one mapping (as a
+// pull of many places them) it reads them in place; otherwise they are
+// copied. Throws std::invalid_argument for rows that differ.
+pybind11::array stacked_view(std::vector<k7m::Array> rows);
 
 }  // namespace k7m::python

@@ -141,6 +141,10 @@ void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {
         pull_array_n(argument, loop);
     } else if (word == words::kGetArrinfo) {
         array_info(argument);
+    } else if (word == words::kGetArrdir) {
+        array_directory(argument, loop);
+    } else if (word == words::kPullArraysN) {
+        pull_arrays_n(argument, loop);
     }
     // Any other line, an empty one included, gets no reply.
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "direct_reader.hpp"
 #include "handshake.hpp"
 #include "k7m_runner.hpp"
 #include "protocol.hpp"
@@ -53,6 +54,10 @@ class K7M_Runner_veltra : public K7M_Runner {
     void pull_array(std::string_view argument, Loop& loop);
     void pull_array_n(std::string_view argument, Loop& loop);
     void array_info(std::string_view argument);
+    void array_directory(std::string_view argument, Loop& loop);
+    void pull_arrays_n(std::string_view argument, Loop& loop);
+    void place_arrays(const DirectReader& file, std::vector<Placement>& placements,
+                      std::uint64_t total, Loop& loop);
     void pull(const PullRequest& request, Loop& loop);
     void drop_segment(Loop& loop);
     void send_items(const std::vector<std::string>& items, Loop& loop);

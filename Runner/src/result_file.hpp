@@ -33,6 +33,7 @@ class ResultFile {
 
     // Whether the library's opening sequence ran for the file.
     bool is_open() const { return open_; }
+    const std::string& path() const { return path_; }
     // False when the library could not reserve its work array, so that
     // nothing of the file could be recalled.
     bool work_array_reserved() const { return work_array_reserved_; }

@@ -19,12 +19,12 @@ void K7M_Runner_veltra::initialize(std::string_view path) {
     result_file_.reset();
     result_file_ = std::make_unique<ResultFile>(result_file_path_, streams_.out);
     if (!result_file_->work_array_reserved()) throw WorkArrayNotReserved();
-    reply(streams_.out, protocol::kDone);
+    reply_part(streams_.out, protocol::kDone);
     reply(streams_.out, base_name_);
 }
 
 void K7M_Runner_veltra::call(std::string_view what) {
-    reply(streams_.out, protocol::kDone);
+    reply_part(streams_.out, protocol::kDone);
     if (what == protocol::kGetMaxarrs) {
         // After a file the library was not given, its state still describes
         // the file before: only an open file is asked.
@@ -36,6 +36,7 @@ void K7M_Runner_veltra::call(std::string_view what) {
     } else if (what == protocol::kGetTimestamp) {
         reply(streams_.out, result_file_ ? result_file_->time_stamp() : std::string());
     } else {
+        streams_.out.flush();
         streams_.err << "Unknown CALL argument: " << what << std::endl;
     }
 }
@@ -97,7 +98,7 @@ void K7M_Runner_veltra::array_info(std::string_view argument) {
         reply(streams_.out, protocol::kNothing);
         return;
     }
-    reply(streams_.out, protocol::kDone);
+    reply_part(streams_.out, protocol::kDone);
     reply(streams_.out, std::to_string(type) + " " + std::to_string(count));
 }
 
@@ -130,9 +131,9 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
         reply(streams_.out, protocol::kNothing);
         return;
     }
-    reply(streams_.out, protocol::kPulled);
-    reply(streams_.out, std::to_string(type) + " " + std::to_string(count));
-    reply(streams_.out, std::string(protocol::kSegmentPrefix) + segment_name_);
+    reply_part(streams_.out, protocol::kPulled);
+    reply_part(streams_.out, std::to_string(type) + " " + std::to_string(count));
+    reply_part(streams_.out, std::string(protocol::kSegmentPrefix) + segment_name_);
     reply(streams_.out,
           std::string(protocol::kHandlePrefix) + std::to_string(loop.segment->handle_of(block)));
     if (!streams_.out) {

@@ -11,6 +11,10 @@
 //   texts.qel: a TIRPAN-typed file whose header has a Latin-1 line
 //     ("Caf\xE9 model") and a line with a line feed inside ("first\nsecond"),
 //     and a geometry name in UTF-8 ("Web fr\xC3\xA4me").
+//   clash.qel: a TIRPAN-typed file whose names would give two labelled
+//     variables one name: X, whose load steps differ in count (variables X_0,
+//     X_1),
+//     and X_0 itself.
 //   big.qel: a TIRPAN-typed file with BIG, 4,000,000 doubles (32 MB), for
 //     writes long enough to be interrupted.
 //
@@ -155,6 +159,14 @@ void write_texts_file(const fs::path& dir) {
     tirpan_file(content).write((dir / "texts.qel").string());
 }
 
+void write_clash_file(const fs::path& dir) {
+    ResultFileBuilder builder = tirpan_file(sample_content(ProgramKind::Tirpan));
+    builder.add_array("X", "POST", "SP", 1, Floats({1.0F, 2.0F}))
+        .add_array("X", "POST", "SP", 2, Floats({3.0F, 4.0F, 5.0F}))
+        .add_array("X_0", "STRU", "DP", 0, Doubles({6.0}));
+    builder.write((dir / "clash.qel").string());
+}
+
 void write_big_file(const fs::path& dir) {
     std::vector<double> big(4'000'000);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = 0.5 * static_cast<double>(i);
@@ -176,6 +188,7 @@ int main(int argc, char** argv) {
         write_values_files(dir);
         write_names_file(dir);
         write_texts_file(dir);
+        write_clash_file(dir);
         write_big_file(dir);
     } catch (const std::exception& e) {
         std::cerr << "qel_inspector_fixtures: " << e.what() << '\n';

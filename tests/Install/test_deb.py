@@ -1,8 +1,10 @@
-"""The Debian package that `cpack -G DEB` makes from the build: its fields,
-its dependencies and its files; and, where this machine allows it, the
-package installed with apt, used, and removed again without a trace."""
+"""The Debian packages that `cpack -G DEB` makes from the build: their fields,
+their dependencies, which package holds which file, what lintian says of them;
+and, where this machine allows it, the packages installed with apt, used, and
+removed again without a trace."""
 import contextlib
 import fcntl
+import gzip
 import os
 import shutil
 import subprocess
@@ -10,17 +12,20 @@ import subprocess
 import pytest
 from conftest import SAMPLE_PROGRAMS, run, user_environment
 
-PACKAGE = "k7m"
+RUNTIME, DEV, TOOLS, PYTHON = "libqelutility-mod1", "libqelutility-mod-dev", "k7m-tools", "python3-k7m"
+MAINTAINER = "k7m maintainers <maintainers@k7m-project.org>"
 
 
 @pytest.fixture(scope="module")
-def deb(build, tmp_path_factory):
+def debs(build, tmp_path_factory):
+    """Package name → .deb file."""
     out = tmp_path_factory.mktemp("deb")
     run([build.cpack, "-G", "DEB", "--config", build.dir / "CPackConfig.cmake", "-B", out],
         cwd=build.dir)
-    made = sorted(out.glob("*.deb"))
-    assert len(made) == 1, made
-    return made[0]
+    made = {field(deb, "Package"): deb for deb in out.glob("*.deb")}
+    expected = {RUNTIME, DEV, TOOLS} | ({PYTHON} if build.pythondir else set())
+    assert set(made) == expected
+    return made
 
 
 def field(deb, name):
@@ -28,66 +33,124 @@ def field(deb, name):
 
 
 def depended_on(deb):
-    """Package names of the Depends field, alternatives and versions left out."""
-    names = set()
+    """Package name → the Depends entry, for each package of the Depends field."""
+    entries = {}
     for entry in field(deb, "Depends").split(","):
         for alternative in entry.split("|"):
-            names.add(alternative.split("(")[0].strip())
-    return names
+            entries.setdefault(alternative.split("(")[0].strip(), []).append(alternative.strip())
+    return entries
+
+
+def files_of(deb):
+    listing = run(["dpkg-deb", "--contents", deb]).stdout.splitlines()
+    assert {line.split()[1] for line in listing} == {"root/root"}
+    entries = {line.split()[5].removeprefix("./") for line in listing}
+    return {e for e in entries if not e.endswith("/")}
 
 
 def owner_of(library):
-    """The installed package that holds a shared library of this name."""
+    """The installed packages that hold a shared library of this name."""
     out = subprocess.run(["dpkg-query", "--search", f"*/{library}"], capture_output=True,
                          text=True).stdout
-    owners = {line.split(":")[0] for line in out.splitlines() if line.rstrip().endswith(f"/{library}")}
-    return owners
+    return {line.split(":")[0] for line in out.splitlines() if line.rstrip().endswith(f"/{library}")}
 
 
-def test_fields_name_the_package_version_and_machine(build, deb):
+def test_fields_name_each_package_its_version_machine_and_maintainer(build, debs):
     machine = run(["dpkg", "--print-architecture"]).stdout.strip()
-    assert [field(deb, f) for f in ("Package", "Version", "Architecture")] == \
-        [PACKAGE, build.version, machine]
+    sections = {RUNTIME: "libs", DEV: "libdevel", TOOLS: "science", PYTHON: "python"}
+    for name, deb in debs.items():
+        assert [field(deb, f) for f in ("Version", "Architecture", "Maintainer", "Section")] == \
+            [build.version, machine, MAINTAINER, sections[name]]
 
 
-def test_depends_on_every_library_its_binaries_load(build, deb, tmp_path):
-    """Each shared library a program or module of the package needs, apart
-    from its own, comes from a package it depends on; and the Python package
-    names its interpreter and numpy."""
-    run(["dpkg-deb", "--extract", deb, tmp_path])
-    needed = set()
-    for path in tmp_path.rglob("*"):
-        if path.is_file() and not path.is_symlink() and path.read_bytes()[:4] == b"\x7fELF":
-            dynamic = run(["readelf", "--dynamic", path]).stdout
-            needed |= {line.split("[")[1].split("]")[0] for line in dynamic.splitlines()
-                       if "(NEEDED)" in line}
-    needed.discard(build.library_link)
-    assert needed, "no program of the package loads a shared library"
-    depends = depended_on(deb)
-    missing = {lib: owner_of(lib) for lib in needed if not owner_of(lib) & depends}
-    assert missing == {}
+def test_dependencies(build, debs, tmp_path):
+    """Each shared library a program or module needs comes from a package it
+    depends on (the result library from the runtime package, at the same
+    version); the Python package names its interpreter, numpy and the runner."""
+    same_version = f"(= {build.version})"
+    for name, deb in debs.items():
+        folder = tmp_path / name
+        run(["dpkg-deb", "--extract", deb, folder])
+        needed = set()
+        for path in folder.rglob("*"):
+            if path.is_file() and not path.is_symlink() and path.read_bytes()[:4] == b"\x7fELF":
+                dynamic = run(["readelf", "--dynamic", path]).stdout
+                needed |= {line.split("[")[1].split("]")[0] for line in dynamic.splitlines()
+                           if "(NEEDED)" in line}
+        depends = depended_on(deb) if field(deb, "Depends") else {}
+        if build.library_link in needed:
+            assert depends[RUNTIME] == [f"{RUNTIME} {same_version}"]
+            needed.discard(build.library_link)
+        missing = {lib: owner_of(lib) for lib in needed if not owner_of(lib) & set(depends)}
+        assert missing == {}, name
+    assert depended_on(debs[DEV])[RUNTIME] == [f"{RUNTIME} {same_version}"]
+    assert {"libc6", "libstdc++6"} <= set(depended_on(debs[RUNTIME]))
     if build.pythondir:
-        assert {"python3", "python3-numpy"} <= depends
+        python = depended_on(debs[PYTHON])
+        assert {"python3", "python3-numpy"} <= set(python)
+        assert python[TOOLS] == [f"{TOOLS} {same_version}"]
 
 
-def test_files_are_the_install_layout_under_usr(build, deb, prefix):
-    listing = run(["dpkg-deb", "--contents", deb]).stdout.splitlines()
-    owners = {line.split()[1] for line in listing}
-    assert owners == {"root/root"}
-    entries = {line.split()[5].removeprefix("./") for line in listing}
-    files = {e for e in entries if not e.endswith("/")}
+def test_files_are_the_install_layout_split_by_package(build, debs, prefix):
+    files = {name: files_of(deb) for name, deb in debs.items()}
+    everything = [f for held in files.values() for f in held]
+    assert len(everything) == len(set(everything)), "a file in two packages"
     installed = {f"usr/{p.relative_to(prefix)}" for p in prefix.rglob("*") if not p.is_dir()}
-    assert files == installed
+    assert set(everything) == installed
     multiarch = run(["gcc", "-print-multiarch"]).stdout.strip()
-    assert f"usr/lib/{multiarch}/{build.library_link}" in files
-    assert "usr/share/doc/k7m/copyright" in files
+    lib = f"usr/lib/{multiarch}"
+    assert {f"{lib}/{build.library_link}", f"{lib}/libqelutility_mod.so.{build.version}"} \
+        == {f for f in files[RUNTIME] if not f.startswith("usr/share/")}
+    assert f"{lib}/libqelutility_mod.so" in files[DEV]
+    assert {"usr/include/qelutility_mod.h", "usr/include/k7m/file.hpp", f"{lib}/libk7m_client.a",
+            f"{lib}/pkgconfig/qelutility_mod.pc", f"{lib}/cmake/k7m/k7mConfig.cmake"} <= files[DEV]
+    assert {"usr/bin/qel", "usr/bin/k7m_runner", "usr/share/man/man1/qel.1.gz",
+            "usr/share/man/man1/k7m_runner.1.gz",
+            "usr/share/bash-completion/completions/qel"} <= files[TOOLS]
     if build.pythondir:
-        assert "usr/lib/python3/dist-packages/k7m/__init__.py" in files
+        assert "usr/lib/python3/dist-packages/k7m/__init__.py" in files[PYTHON]
+    for name, held in files.items():
+        assert {f"usr/share/doc/{name}/copyright", f"usr/share/doc/{name}/changelog.gz"} <= held
+
+
+def test_library_package_runs_ldconfig_through_a_trigger(build, debs, tmp_path):
+    run(["dpkg-deb", "--control", debs[RUNTIME], tmp_path])
+    assert (tmp_path / "triggers").read_text().split() == ["activate-noawait", "ldconfig"]
+    assert (tmp_path / "shlibs").read_text().split() == \
+        ["libqelutility_mod", build.version.split(".")[0], RUNTIME, "(>=", f"{build.version})"]
+    assert not (tmp_path / "postinst").exists() and not (tmp_path / "postrm").exists()
+
+
+def test_changelog_is_debians_format(debs, tmp_path):
+    run(["dpkg-deb", "--extract", debs[TOOLS], tmp_path])
+    changelog = tmp_path / f"usr/share/doc/{TOOLS}/changelog.gz"
+    text = gzip.decompress(changelog.read_bytes()).decode()
+    parsed = run(["dpkg-parsechangelog", "-l", "-", "--show-field", "Maintainer"], input=text)
+    assert parsed.stdout.strip() == MAINTAINER
+
+
+def test_lintian_finds_nothing_unexplained(debs, tmp_path):
+    """No error or warning but those each package's overrides file explains,
+    each override under a comment that gives its reason."""
+    if shutil.which("lintian") is None:
+        pytest.fail("lintian is not installed (scripts/install-deps.sh installs it)")
+    for name, deb in debs.items():
+        folder = tmp_path / name
+        run(["dpkg-deb", "--extract", deb, folder])
+        overrides = folder / f"usr/share/lintian/overrides/{name}"
+        if overrides.exists():
+            lines = overrides.read_text().splitlines()
+            for i, line in enumerate(lines):
+                if line and not line.startswith("#"):
+                    assert i > 0 and lines[i - 1].startswith("# "), f"{name}: no reason for {line}"
+    done = run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit",
+                *debs.values()], check=False)
+    assert done.returncode == 0, done.stdout + done.stderr
 
 
 @contextlib.contextmanager
 def machine_lock():
-    """One install test at a time on this machine: they share the package name."""
+    """One install test at a time on this machine: they share the package names."""
     with open("/run/lock/k7m-deb-test.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         yield
@@ -103,14 +166,15 @@ def apt(*args):
     return run(["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", *args], env=env, timeout=600)
 
 
-def test_apt_installs_a_working_package_and_removes_it(build, deb, samples, tmp_path):
+def test_apt_installs_working_packages_and_removes_them(build, debs, samples, tmp_path):
     if os.geteuid() != 0 or shutil.which("apt-get") is None:
         pytest.skip("installing the .deb needs root and apt-get; skipped")
+    users = [PYTHON, TOOLS, RUNTIME] if build.pythondir else [TOOLS, RUNTIME]
     with machine_lock():
         before = installed_packages()
-        if any(p.split(":")[0] == PACKAGE for p in before):
-            pytest.skip(f"package {PACKAGE} is installed on this machine already; left alone")
-        apt("install", deb)
+        if any(p.split(":")[0] in debs for p in before):
+            pytest.skip("a package of this project is installed on this machine already; left alone")
+        apt("install", *[debs[name] for name in users])
         try:
             env = user_environment()  # /usr/bin on PATH, nothing else
             assert run(["qel", "--version"], env=env, cwd=tmp_path).stdout.strip() == \
@@ -118,6 +182,7 @@ def test_apt_installs_a_working_package_and_removes_it(build, deb, samples, tmp_
             sample = samples / "dorven.qel"
             name = SAMPLE_PROGRAMS["dorven.qel"][1]
             assert name in run(["qel", "info", sample], env=env, cwd=tmp_path).stdout
+            assert run(["man", "--warnings", "-P", "cat", "qel"], env=env).stderr == ""
             if build.pythondir:
                 # Run as root without -B, Python leaves byte code beside the
                 # modules, which the package's removal must take along.
@@ -128,7 +193,8 @@ def test_apt_installs_a_working_package_and_removes_it(build, deb, samples, tmp_
         finally:
             apt("purge", *sorted(installed_packages() - before))
         assert installed_packages() == before
-        paths = ["bin/qel", "bin/k7m_runner", "share/doc/k7m", f"{build.libdir}/{build.library_link}",
+        paths = ["bin/qel", "bin/k7m_runner", *[f"share/doc/{n}" for n in users],
+                 f"{build.libdir}/{build.library_link}", "share/man/man1/qel.1.gz",
                  *([f"{build.pythondir}/k7m"] if build.pythondir else [])]
         leftovers = [p for p in paths if os.path.lexists(f"/usr/{p}")]
         assert leftovers == []

@@ -198,3 +198,17 @@ def test_installed_python_package_opens_a_sample(build, prefix, samples, elsewhe
     assert out == [str(site / "k7m" / "__init__.py"), build.version, str(prefix / "bin" / "k7m_runner"),
                    str(prefix / build.libdir / build.library_link), SAMPLE_PROGRAMS["lantor.qel"][1],
                    str(highest)]
+
+
+def test_installed_package_registers_the_xarray_backend(build, prefix, samples, elsewhere):
+    if not build.pythondir:
+        pytest.skip("this build makes no Python package")
+    pytest.importorskip("xarray")
+    site = prefix / build.pythondir
+    script = ("import sys, xarray\n"
+              "with xarray.open_dataset(sys.argv[1]) as ds:\n"  # no engine: found by the suffix
+              "    print(ds.attrs['program'])\n")
+    env = user_environment(prefix, PYTHONPATH=site, PYTHONDONTWRITEBYTECODE=1)
+    sample = samples / "lantor.qel"
+    out = run(["/usr/bin/python3", "-c", script, sample], env=env, cwd=elsewhere).stdout
+    assert out.strip() == SAMPLE_PROGRAMS["lantor.qel"][1]

@@ -70,6 +70,9 @@ class RecordingFile(_file._k7m.File):
     def step(self, name, index):
         return self._note(super().step(name, index))
 
+    def arrays(self, numbers):
+        return [self._note(a) for a in super().arrays(numbers)]
+
 
 def process_alive(pid):
     try:

@@ -2,9 +2,11 @@
 // lands in a segment of its size plus 1024 bytes, at the handle reported.
 #include <gtest/gtest.h>
 
+#include <boost/interprocess/managed_shared_memory.hpp>
 #include <cstring>
 #include <numeric>
 
+#include "protocol.hpp"
 #include "qel_writer.hpp"
 #include "runner_test_support.hpp"
 #include "session.hpp"
@@ -47,6 +49,96 @@ TEST(WrittenFile, DoublePrecisionPullFillsASegmentOfItsSizePlus1024) {
     ASSERT_EQ(small->bytes.size(), 12u);
     EXPECT_EQ(std::memcmp(small->bytes.data(), ints.data(), 12), 0);
     EXPECT_FALSE(session.pull_n(3));  // character arrays are not pulled
+    EXPECT_EQ(session.exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A file with holes among its numbers, an odd-sized real array (so the next
+// one needs padding), an empty array and a character array.
+struct BatchFile {
+    ScratchDir dir;
+    std::string path = (dir.path() / "batch.qel").string();
+    std::vector<float> reals{1.5f, 2.5f, 3.5f};
+    std::vector<double> doubles{0.25, 0.5};
+    std::vector<std::int32_t> ints{7, 8, 9, 10, 11};
+
+    BatchFile() {
+        qel::testing::QelFileBuilder(20)
+            .add_reals(2, reals)
+            .add_doubles(3, doubles)
+            .add_chars(5, "TEXT")
+            .add_ints(6, std::span<const std::int32_t>())
+            .add_ints(9, ints)
+            .write(path);
+    }
+};
+
+namespace bip = boost::interprocess;
+
+TEST(BatchCommands, ListTheDirectoryAndPlaceManyArraysInOneSegment) {
+    BatchFile file;
+    SegmentCleanup cleanup;
+    Session session(K7M_RUNNER, K7M_LIBRARY);
+    session.initialize(file.path);
+
+    const auto listed = session.directory(1, 100);
+    std::vector<std::string> seen;
+    for (const auto& item : listed)
+        seen.push_back(std::to_string(item.number) + " " + std::to_string(item.type) + " " +
+                       std::to_string(item.count));
+    EXPECT_EQ(seen, (std::vector<std::string>{"2 2 3", "3 3 2", "5 5 4", "6 1 0", "9 1 5"}));
+    EXPECT_EQ(session.directory(3, 5).size(), 2u);
+    EXPECT_TRUE(session.directory(50, 60).empty());
+
+    const auto reply = session.pull_many({9, 2, 3, 4, 5, 6, 2});
+    ASSERT_TRUE(reply);
+    cleanup.add(reply->segment);
+    ASSERT_EQ(reply->items.size(), 7u);
+    for (const auto& item : reply->items)
+        if (item.offset != k7m::protocol::kNotPlaced) EXPECT_EQ(item.offset % 8, 0);
+    const auto& missing = reply->items[3];
+    EXPECT_EQ(missing.number, 4);
+    EXPECT_EQ(missing.type, 0);
+    EXPECT_EQ(missing.offset, k7m::protocol::kNotPlaced);
+    EXPECT_EQ(reply->items[4].offset, k7m::protocol::kNotPlaced);  // characters
+    EXPECT_EQ(reply->items[5].offset, k7m::protocol::kNotPlaced);  // empty
+
+    bip::managed_shared_memory segment(bip::open_read_only, reply->segment.c_str());
+    const auto at = [&](std::size_t k) {
+        return static_cast<const std::byte*>(
+            segment.get_address_from_handle(reply->items[k].offset));
+    };
+    EXPECT_EQ(std::memcmp(at(0), file.ints.data(), 20), 0);
+    EXPECT_EQ(std::memcmp(at(1), file.reals.data(), 12), 0);
+    EXPECT_EQ(std::memcmp(at(2), file.doubles.data(), 16), 0);
+    EXPECT_EQ(std::memcmp(at(6), file.reals.data(), 12), 0);
+    EXPECT_EQ(session.exit(), 0);
+}
+
+TEST(BatchCommands, RefuseWhatOneReplyMayNotCarry) {
+    BatchFile file;
+    Session session(K7M_RUNNER, K7M_LIBRARY);
+    session.initialize(file.path);
+    EXPECT_THROW(session.directory(1, k7m::protocol::kLongestDirectoryRange + 1),
+                 k7m::client::ProtocolError);
+    const std::vector<std::int32_t> too_many(k7m::protocol::kMostArraysPerPull + 1, 9);
+    EXPECT_THROW(session.pull_many(too_many), k7m::client::ProtocolError);
+    // Still in step after each refusal.
+    EXPECT_EQ(session.directory(9, 9).size(), 1u);
+    // 33 copies of a 32 MiB array are more bytes than one pull carries.
+    const std::vector<double> big(std::size_t{1} << 22, 1.0);
+    const std::string big_path = (file.dir.path() / "big.qel").string();
+    qel::testing::QelFileBuilder(4).add_doubles(1, big).write(big_path);
+    session.initialize(big_path);
+    EXPECT_THROW(session.pull_many(std::vector<std::int32_t>(33, 1)), k7m::client::ProtocolError);
+    session.initialize(file.path);
+    EXPECT_EQ(session.directory(9, 9).size(), 1u);
+    const auto none = session.pull_many({4, 5});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->segment.empty());
     EXPECT_EQ(session.exit(), 0);
 }
 

@@ -69,6 +69,12 @@ struct ArrayInfo {
     std::uint64_t bytes() const { return static_cast<std::uint64_t>(count) * element_size(type); }
 };
 
+// One array of the file's directory.
+struct DirectoryEntry {
+    std::int32_t qel_number = 0;
+    ArrayInfo info;
+};
+
 // Whether `name` can name an array of a result file: 1 to 8 characters, each
 // from '!' to '~'.
 bool is_array_name(std::string_view name) noexcept;
@@ -159,6 +165,16 @@ class File {
     Array array(std::int32_t number);
     // The array of load step `step` (from 0) of `name`.
     Array array(std::string_view name, std::size_t step);
+
+    // Every array the file holds, by rising QEL number, from its directory
+    // alone (read once and kept; info() answers from it afterwards).
+    std::vector<DirectoryEntry> directory();
+    // The arrays with QEL numbers `numbers`, in that order, read with few
+    // requests: many arrays share one segment and its mapping. Throws
+    // NoSuchArrayError or UnreadableArrayError, as array(number) would, for
+    // the first number the directory does not show as readable, before
+    // anything is read.
+    std::vector<Array> arrays(std::span<const std::int32_t> numbers);
 
     // Lines the result library printed among the runner's replies (its
     // messages about the file), oldest first, as UTF-8.

@@ -30,6 +30,22 @@ inline constexpr int kHeaderChars = 1024;
 // Element type codes of QEL arrays.
 enum ElementType : int { kInteger = 1, kReal = 2, kDouble = 3, kComplex = 4, kCharacter = 5 };
 
+// Bytes of one element of `type` as the file stores it; 0 for an unknown code.
+constexpr int element_bytes(int type) {
+    switch (type) {
+        case kInteger:
+        case kReal:
+        case kComplex:
+            return 4;
+        case kDouble:
+            return 8;
+        case kCharacter:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 // A field of the 1024-character header (the CHKEY): its first character
 // (1-based) and width. Numbers are decimal, right-aligned, blank-padded.
 struct HeaderField {

@@ -36,6 +36,14 @@ void GET_IARRAY(int unit, std::int32_t number, std::span<std::int32_t> buffer, i
 void GET_RARRAY(int unit, std::int32_t number, std::span<float> buffer, int& status);
 void GET_DARRAY(int unit, std::int32_t number, std::span<double> buffer, int& status);
 
+// Length in bytes of the file open on `unit` as it is now (0 when none).
+std::int64_t open_file_bytes(int unit);
+
+// Whether all of QEL array `number`'s stored data lies within the file open on
+// `unit` as it is now, so that a caller told its type and count will really
+// get its elements (a truncated or rewritten file may cut it off).
+bool array_on_file(int unit, std::int32_t number);
+
 // Lists the array directory 1 ... MFPCUR on `out_unit`. status = -48 when an
 // inquiry fails (the listing ends with NPMERR's report).
 void LSTMFP(int unit, int out_unit, int& status);

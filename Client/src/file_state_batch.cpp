@@ -1,0 +1,114 @@
+// The reads of many arrays at once: the directory in ranges, and pulls that
+// place many arrays in one segment, mapped once and shared by their Arrays.
+#include <algorithm>
+
+#include "file_state.hpp"
+#include "k7m/text.hpp"
+#include "protocol.hpp"
+#include "segment_mapping.hpp"
+#include "session.hpp"
+
+namespace k7m::detail {
+
+namespace {
+
+std::uint64_t aligned(std::uint64_t bytes) {
+    const std::uint64_t a = protocol::kArrayAlignment;
+    return (bytes + a - 1) / a * a;
+}
+
+// A group of arrays that one pull may carry.
+struct Group {
+    std::vector<std::int32_t> numbers;
+    std::vector<std::size_t> places;  // where each goes in the result
+    std::uint64_t bytes = 0;
+
+    bool takes(std::uint64_t more) const {
+        return numbers.size() < protocol::kMostArraysPerPull &&
+               bytes + more <= protocol::kMostBytesPerPull;
+    }
+};
+
+}  // namespace
+
+const std::vector<DirectoryEntry>& FileState::directory_of(client::Session& session) {
+    if (directory_) return *directory_;
+    std::vector<DirectoryEntry> entries;
+    const std::int64_t highest = std::max<std::int64_t>(highest_, 0);
+    for (std::int64_t first = 1; first <= highest; first += protocol::kLongestDirectoryRange) {
+        const std::int64_t last = std::min(highest, first + protocol::kLongestDirectoryRange - 1);
+        for (const auto& item :
+             session.directory(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last))) {
+            const auto type = element_type(item.type);
+            if (!type || (!entries.empty() && item.number <= entries.back().qel_number))
+                throw client::ProtocolError("a directory listing out of order or type");
+            entries.push_back({item.number, {*type, static_cast<std::size_t>(item.count)}});
+        }
+    }
+    return directory_.emplace(std::move(entries));
+}
+
+// The directory's description of `number`, which must be one the runner
+// delivers.
+const ArrayInfo& FileState::readable_info(client::Session& session, std::int32_t number) {
+    const auto& entries = directory_of(session);
+    const auto at =
+        std::lower_bound(entries.begin(), entries.end(), number,
+                         [](const DirectoryEntry& e, std::int32_t n) { return e.qel_number < n; });
+    if (at == entries.end() || at->qel_number != number)
+        throw NoSuchArrayError("no array with QEL number " + std::to_string(number) + " on " +
+                               path_.string());
+    if (!is_delivered(at->info.type))
+        throw UnreadableArrayError(
+            "array " + std::to_string(number) + " of " + path_.string() + " holds " +
+                std::string(type_name(at->info.type)) + " elements, which are not delivered",
+            number, type_code(at->info.type), static_cast<std::int32_t>(at->info.count));
+    return at->info;
+}
+
+std::vector<Array> FileState::arrays_of(client::Session& s, std::span<const std::int32_t> numbers) {
+    std::vector<Array> found(numbers.size());
+    std::vector<Group> groups(1);
+    std::vector<std::size_t> alone;  // too big to share a pull
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const ArrayInfo& info = readable_info(s, numbers[i]);
+        const std::uint64_t bytes = aligned(info.count * element_size(info.type));
+        if (info.count == 0) {
+            found[i] = Array({}, {}, info.type, 0, numbers[i]);
+        } else if (bytes > protocol::kMostBytesPerPull) {
+            alone.push_back(i);
+        } else {
+            if (!groups.back().takes(bytes)) groups.emplace_back();
+            groups.back().numbers.push_back(numbers[i]);
+            groups.back().places.push_back(i);
+            groups.back().bytes += bytes;
+        }
+    }
+    for (const Group& group : groups)
+        if (!group.numbers.empty()) pull_together(s, group.numbers, group.places, found);
+    for (const std::size_t i : alone) found[i] = pulled(s, numbers[i]);
+    return found;
+}
+
+void FileState::pull_together(client::Session& session, const std::vector<std::int32_t>& numbers,
+                              const std::vector<std::size_t>& places, std::vector<Array>& into) {
+    const auto reply = session.pull_many(numbers);
+    if (!reply) throw client::ProtocolError("the runner has no file to pull from");
+    std::shared_ptr<const Mapping> mapping;
+    if (!reply->segment.empty()) mapping = std::make_shared<const Mapping>(reply->segment);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const auto& item = reply->items[k];
+        const auto type = element_type(item.type);
+        if (item.number != numbers[k] || !type)
+            throw client::ProtocolError("a pull of many arrays answered out of order");
+        if (item.offset == protocol::kNotPlaced || !mapping)
+            throw UnreadableArrayError("array " + std::to_string(item.number) + " of " +
+                                           path_.string() + " holds data the runner could not read",
+                                       item.number, item.type, item.count);
+        const auto size = static_cast<std::size_t>(item.count);
+        into[places[k]] = Array(mapping, mapping->block(item.offset, size * element_size(*type)),
+                                *type, size, item.number);
+    }
+}
+
+}  // namespace k7m::detail

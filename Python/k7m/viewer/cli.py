@@ -1,0 +1,112 @@
+"""``python3 -m k7m view FILE [FILE...] [--port N] [--host H] [--no-browser]``."""
+
+import argparse
+import asyncio
+import ipaddress
+import logging
+import os
+import signal
+import sys
+import threading
+import webbrowser
+
+import tornado.httpserver
+import tornado.netutil
+
+import k7m
+
+from . import access, server
+
+log = logging.getLogger("k7m.viewer")
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m k7m view",
+        description="Serve result files to a browser viewer. Only the files named here can be read, "
+        "and only with the URL printed (it carries a random access token).",
+    )
+    parser.add_argument("files", nargs="+", metavar="FILE", help="QEL result files to show")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on (default: any free one)")
+    parser.add_argument(
+        "--host",
+        default="127.0.0.1",
+        help="address to listen on (default: 127.0.0.1; anything else lets other machines connect)",
+    )
+    parser.add_argument("--no-browser", action="store_true", help="print the URL instead of opening a browser")
+    return parser.parse_args(argv)
+
+
+def listen(viewer, host, port):
+    """An HTTP server for ``viewer`` bound to ``host``:``port``; returns it
+    and the port it got."""
+    sockets = tornado.netutil.bind_sockets(port, address=host)
+    http = tornado.httpserver.HTTPServer(server.application(viewer))
+    http.add_sockets(sockets)
+    return http, sockets[0].getsockname()[1]
+
+
+def ipaddress_is_loopback(host):
+    try:
+        return ipaddress.ip_address(host).is_loopback
+    except ValueError:
+        return host == "localhost"
+
+
+def open_browser(url):
+    """Opens ``url`` in the desktop's browser, on a thread of its own (a
+    browser may take its time to start). Without a display, a console browser
+    would take over the terminal, so the printed URL has to do."""
+    if sys.platform.startswith("linux") and not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
+        print("No display here: open the URL in a browser (through an SSH tunnel from another machine).", flush=True)
+        return
+    threading.Thread(target=webbrowser.open, args=(url,), daemon=True).start()
+
+
+def url_of(host, port, token):
+    shown = f"[{host}]" if ":" in host else host
+    return f"http://{shown}:{port}/{token}/"
+
+
+async def _serve(args, files):
+    viewer = server.Viewer(files, access.new_token())
+    http, port = listen(viewer, args.host, args.port)
+    if not ipaddress_is_loopback(args.host):
+        print(f"k7m view: listening on {args.host}, beyond this machine: anyone with the URL can read the files",
+              file=sys.stderr)
+    url = url_of(args.host, port, viewer.token)
+    stop = asyncio.Event()
+    loop = asyncio.get_running_loop()
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        loop.add_signal_handler(sig, stop.set)
+    print(f"Serving {len(files)} file(s) at\n    {url}\nPress Ctrl-C to stop.", flush=True)
+    if not args.no_browser:
+        open_browser(url)
+    try:
+        await stop.wait()
+    finally:
+        http.stop()
+        await http.close_all_connections()
+
+
+def main(argv=None):
+    args = parse_args(sys.argv[1:] if argv is None else argv)
+    logging.basicConfig(level=logging.INFO, format="%(asctime)s %(name)s: %(message)s")
+    if not server.front_end_built():
+        print("k7m view: the viewer's front end is not built (node was missing); serving the API only",
+              file=sys.stderr)
+    files = []
+    try:
+        for path in args.files:
+            files.append(k7m.open(path))
+        asyncio.run(_serve(args, files))
+    except (k7m.Error, OSError) as e:
+        print(f"k7m view: {e}", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt:
+        pass
+    finally:
+        for f in files:
+            f.close()
+        k7m.end_idle_runners()
+    return 0

@@ -1,0 +1,76 @@
+"""The part of a dataset that a request names, read row by row.
+
+A selection is h5grove's text: one item per dimension, outermost first,
+separated by commas, each an index ``i`` or a range ``start:stop[:step]``
+(parts may be left out); dimensions not named are taken whole. Indices and
+bounds must lie inside the dataset: a selection that reaches outside it is
+refused rather than clipped, so a client never mistakes a clipped answer for
+what it asked.
+"""
+
+import numpy
+
+
+# The most one answer may hold: the sizes come from the file's directory,
+# and a damaged one must not make the server allocate without bound.
+MAX_BYTES = 256 * 1024 * 1024
+
+
+class SelectionError(ValueError):
+    """A selection that cannot be read: malformed, outside the dataset or
+    too large for one answer."""
+
+
+def _integer(text, what):
+    text = text.strip()
+    if not text.isdigit() or len(text) > 18:
+        raise SelectionError(f"{what} {text!r} is not a non-negative integer")
+    return int(text)
+
+
+def _item(text, size, dimension):
+    """An index (int) or a slice of one dimension of ``size``."""
+    parts = text.split(":")
+    if len(parts) == 1:
+        index = _integer(parts[0], "index")
+        if index >= size:
+            raise SelectionError(f"index {index} is out of range for dimension {dimension} of size {size}")
+        return index
+    if len(parts) > 3:
+        raise SelectionError(f"{text!r} is not a range")
+    start = _integer(parts[0], "start") if parts[0].strip() else 0
+    stop = _integer(parts[1], "stop") if parts[1].strip() else size
+    step = _integer(parts[2], "step") if len(parts) == 3 and parts[2].strip() else 1
+    if step == 0:
+        raise SelectionError("a range's step must be positive")
+    if start > size or stop > size or start > stop:
+        raise SelectionError(f"range {text!r} is out of range for dimension {dimension} of size {size}")
+    return slice(start, stop, step)
+
+
+def parse(text, shape):
+    """The selection ``text`` as one int or slice per dimension of ``shape``."""
+    items = [] if text is None or not text.strip() else text.split(",")
+    if len(items) > len(shape):
+        raise SelectionError(f"{len(items)} items select in a dataset of {len(shape)} dimensions")
+    items = [_item(t, size, d) for d, (t, size) in enumerate(zip(items, shape))]
+    return items + [slice(0, size, 1) for size in shape[len(items) :]]
+
+
+def read(file, dataset, text, max_bytes=MAX_BYTES):
+    """The values of ``dataset`` of ``file`` that ``text`` selects, as a new
+    numpy array. Rows are pulled one at a time and only their selected
+    elements copied, so no more than one row's segment is held at once.
+    ``max_bytes`` bounds the answer."""
+    items = parse(text, dataset.shape)
+    numbers = dataset.variable.qel_numbers
+    rows, elements = (items[0], items[1]) if len(items) == 2 else (0, items[0])
+    row_list = range(len(numbers))[rows] if isinstance(rows, slice) else [rows]
+    width = len(range(dataset.shape[-1])[elements]) if isinstance(elements, slice) else None
+    size = len(row_list) * (1 if width is None else width) * dataset.dtype.itemsize
+    if size > max_bytes:
+        raise SelectionError(f"the selection holds {size} bytes, more than the {max_bytes} of one answer")
+    out = numpy.empty((len(row_list),) + (() if width is None else (width,)), dataset.dtype)
+    for i, row in enumerate(row_list):
+        out[i] = file.array(numbers[row])[elements]
+    return out[0] if not isinstance(rows, slice) else out

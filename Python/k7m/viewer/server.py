@@ -1,0 +1,226 @@
+"""The viewer's HTTP server (tornado): the page, its assets and the API of
+h5web's h5grove provider, all under ``/<token>/``.
+
+    /<token>/                 the page (index.html of the built front end)
+    /<token>/api/files        the keys of the files served, in order
+    /<token>/api/meta         ?file=KEY&path=P: the entity's metadata
+    /<token>/api/attr         ?file=KEY&path=P: its attribute values
+    /<token>/api/data         ?file=KEY&path=P[&selection=S][&format=json|bin|npy][&flatten=true]
+    /<token>/api/paths        ?file=KEY&path=P: the paths at and below P
+
+Errors are ``{"message": ...}`` with status 400 (a bad selection or format),
+403 (no token, a wrong token, a file not served) or 404 (no such entity).
+Handlers run on the loop's thread: calls on a file take turns anyway.
+"""
+
+import io
+import json
+import logging
+import math
+import os
+
+import numpy
+import tornado.web
+
+import k7m
+
+from . import access, selection, tree
+
+log = logging.getLogger("k7m.viewer")
+
+STATIC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
+
+
+class Viewer:
+    """The open files and their trees, with the token that guards them."""
+
+    def __init__(self, files, token):
+        self.token = token
+        self.served = access.ServedFiles([f.path for f in files])
+        self.trees = {key: tree.FileTree(f) for key, f in zip(self.served.keys(), files)}
+
+
+class _Base(tornado.web.RequestHandler):
+    def initialize(self, viewer):
+        self.viewer = viewer
+
+    def set_default_headers(self):
+        # The token is in every URL: keep it out of Referer headers and caches.
+        self.set_header("Referrer-Policy", "no-referrer")
+        self.set_header("Cache-Control", "no-store")
+        self.set_header("X-Content-Type-Options", "nosniff")
+
+    def prepare(self):
+        given = self.path_args[0] if self.path_args else None
+        if not access.token_matches(given, self.viewer.token):
+            log.warning("refused a request from %s without the right token", self.request.remote_ip)
+            raise tornado.web.HTTPError(403)
+
+    def write_error(self, status_code, **kwargs):
+        error = kwargs.get("exc_info", (None, None, None))[1]
+        message = self._reason
+        if isinstance(error, tornado.web.HTTPError) and error.log_message:
+            message = error.log_message % error.args
+        self.finish({"message": message})
+
+    def compute_etag(self):
+        return None
+
+    def log_exception(self, typ, value, tb):
+        # Refusals are logged where they are decided, without the URL (and its token).
+        if not isinstance(value, tornado.web.HTTPError):
+            super().log_exception(typ, value, tb)
+
+
+class _NoToken(tornado.web.RequestHandler):
+    """Every path outside ``/<token>/``."""
+
+    log_exception = _Base.log_exception
+
+    def initialize(self, viewer):
+        self.viewer = viewer
+
+    def prepare(self):
+        path = self.request.path.replace(self.viewer.token, "<token>")
+        log.warning("refused a request from %s for %r: no token", self.request.remote_ip, path)
+        raise tornado.web.HTTPError(403)
+
+
+class _Files(_Base):
+    def get(self, _token):
+        self.finish(json.dumps(self.viewer.served.keys()))
+
+
+class _Api(_Base):
+    def _arg(self, name, default=None):
+        """A query argument exactly as sent (tornado's own getters would
+        strip blanks and control characters, so that another spelling of a
+        file's key would reach it)."""
+        values = self.request.query_arguments.get(name)
+        if not values:
+            return default
+        try:
+            return values[-1].decode("utf-8")
+        except UnicodeDecodeError:
+            raise tornado.web.HTTPError(400, "%s", f"{name} is not UTF-8") from None
+
+    def _tree(self):
+        key = self._arg("file")
+        if self.viewer.served.path_of(key, self.request.remote_ip) is None:
+            raise tornado.web.HTTPError(403, "%s", "file not served")
+        return self.viewer.trees[key]
+
+    def _path(self):
+        return self._arg("path", "/") or "/"
+
+    def _json(self, value):
+        self.set_header("Content-Type", "application/json")
+        self.finish(json.dumps(value, allow_nan=False))
+
+    def get(self, _token, endpoint):
+        file_tree = self._tree()
+        try:
+            if endpoint == "meta":
+                return self._json(file_tree.meta(self._path()))
+            if endpoint == "attr":
+                return self._json(file_tree.attribute_values(self._path()))
+            if endpoint == "paths":
+                return self._json(file_tree.paths(self._path()))
+            return self._data(file_tree)
+        except tree.NoSuchEntity as e:
+            raise tornado.web.HTTPError(404, "%s", e.args[0]) from None
+        except selection.SelectionError as e:
+            raise tornado.web.HTTPError(400, "%s", str(e)) from None
+        except k7m.Error as e:  # the runner failed: say so rather than a bare 500
+            raise tornado.web.HTTPError(500, "%s", str(e)) from None
+
+    def _data(self, file_tree):
+        dataset = file_tree.dataset(self._path())
+        fmt = self._arg("format", "json")
+        if fmt not in ("json", "bin", "npy"):
+            raise selection.SelectionError(f"format {fmt!r} is not json, bin or npy")
+        # JSON costs far more per value than the binary forms
+        limit = selection.MAX_BYTES if fmt != "json" else selection.MAX_BYTES // 64
+        values = numpy.asarray(selection.read(file_tree.file, dataset, self._arg("selection"), limit))
+        if fmt == "bin":
+            self.set_header("Content-Type", "application/octet-stream")
+            return self.finish(values.tobytes())
+        if fmt == "npy":
+            buffer = io.BytesIO()
+            numpy.save(buffer, values)
+            self.set_header("Content-Type", "application/octet-stream")
+            return self.finish(buffer.getvalue())
+        if self._arg("flatten", "false") == "true":
+            values = values.reshape(-1)
+        return self._json(_json_values(values))
+
+
+def _json_values(values):
+    """Nested lists of the values, with null for NaN and infinities (which
+    JSON cannot write)."""
+    if values.dtype.kind != "f":
+        return values.tolist()
+    items = values.tolist()
+
+    def finite(v):
+        return [finite(x) for x in v] if isinstance(v, list) else (v if math.isfinite(v) else None)
+
+    return finite(items)
+
+
+class _Page(_Base):
+    def get(self, _token, asset):
+        if not front_end_built():
+            raise tornado.web.HTTPError(404, "%s", "the viewer's front end was not built (node missing)")
+        if not asset:
+            return self._send("index.html", "text/html; charset=utf-8")
+        kinds = {".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".png": "image/png"}
+        if asset.startswith("assets/") and "/" not in asset[7:] and asset not in ("assets/", "assets/.", "assets/.."):
+            kind = kinds.get(os.path.splitext(asset)[1])
+            if kind and os.path.isfile(os.path.join(STATIC_DIR, asset)):
+                return self._send(asset, kind)
+        raise tornado.web.HTTPError(404)
+
+    def _send(self, name, kind):
+        with open(os.path.join(STATIC_DIR, name), "rb") as f:
+            self.set_header("Content-Type", kind)
+            self.finish(f.read())
+
+
+def application(viewer):
+    """The tornado application of ``viewer``."""
+    args = {"viewer": viewer}
+    return tornado.web.Application(
+        [
+            (r"/([^/]*)/api/files", _Files, args),
+            (r"/([^/]*)/api/(meta|attr|data|paths)", _Api, args),
+            (r"/([^/]*)/((?:assets/[^/]+)?)", _Page, args),
+            (r"/([^/]*)", _Redirect, args),
+            (r".*", _NoToken, args),
+        ],
+        xsrf_cookies=False,
+        log_function=lambda handler: _log_request(handler, viewer.token),
+    )
+
+
+def _log_request(handler, token):
+    """The access log's line, with the token masked."""
+    request = handler.request
+    uri = request.uri.replace(token, "<token>")
+    status = handler.get_status()
+    level = logging.INFO if status < 400 else logging.WARNING
+    logging.getLogger("tornado.access").log(
+        level, "%d %s %s (%s) %.1f ms", status, request.method, uri, request.remote_ip, 1000 * request.request_time()
+    )
+
+
+class _Redirect(_Base):
+    """``/<token>`` to ``/<token>/``, where the page's relative links work."""
+
+    def get(self, token):
+        self.redirect(f"/{token}/")
+
+
+def front_end_built():
+    """Whether the built front end is installed beside this module."""
+    return os.path.isfile(os.path.join(STATIC_DIR, "index.html"))

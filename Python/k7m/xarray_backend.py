@@ -1,0 +1,165 @@
+"""The xarray backend ``qel``: a result file as a lazily read ``xarray.Dataset``.
+
+    import xarray as xr
+    ds = xr.open_dataset("run.qel")          # or engine="qel"
+    last = ds.TNPRES.isel(step=-1).values    # pulls one array
+
+The variables follow ``File.layout()``: one per array name, with the shared
+dimension ``step`` for names with one array per load step. Opening reads the
+file's directory only; each array is pulled when its values are asked for.
+The file (and so its runner) is held by xarray's ``CachingFileManager``, which
+keeps up to ``xarray.set_options(file_cache_maxsize=...)`` files open (128 by
+default) and reopens a file when a dataset is unpickled elsewhere.
+"""
+
+import os
+
+import numpy
+from xarray.backends import BackendArray, BackendEntrypoint, CachingFileManager
+from xarray.core import indexing
+from xarray.core.dataset import Dataset
+from xarray.core.variable import Variable
+
+from ._errors import Error
+from ._file import _DTYPES
+from ._file import open as open_file
+from ._k7m import STEP_DIMENSION as STEP
+
+SUFFIX = ".qel"
+TYPE_CODES = {dtype: code for code, dtype in _DTYPES.items()}
+
+
+def pull_rows(f, numbers):
+    """The arrays with the QEL numbers ``numbers`` of the open file ``f``,
+    in order, with one request for all of them. The one place that reads
+    arrays for the backend."""
+    return f.arrays(numbers)
+
+
+def open_for_xarray(path, mode=None, **open_args):
+    """``k7m.open`` as CachingFileManager calls it: after unpickling it also
+    passes a ``mode``, which a result file (always read-only) has no use for."""
+    return open_file(path, **open_args)
+
+
+class QelArray(BackendArray):
+    """One layout variable's values, pulled from the file when indexed."""
+
+    def __init__(self, manager, variable):
+        self._manager = manager
+        self._numbers = variable.qel_numbers
+        self._rows = len(variable.dims) == 2
+        self.shape = (len(self._numbers), variable.count) if self._rows else (variable.count,)
+        self.dtype = variable.dtype
+
+    def __getitem__(self, key):
+        return indexing.explicit_indexing_adapter(
+            key, self.shape, indexing.IndexingSupport.OUTER, self._read
+        )
+
+    def _read(self, key):
+        f = self._manager.acquire()
+        if not self._rows:
+            return numpy.array(pull_rows(f, self._numbers)[0][key])
+        rows, columns = key
+        picked = numpy.arange(len(self._numbers))[rows]
+        if picked.ndim == 0:
+            return numpy.array(pull_rows(f, [self._numbers[picked]])[0][columns])
+        width = numpy.arange(self.shape[1])[columns].shape
+        out = numpy.empty((len(picked),) + width, dtype=self.dtype)
+        for i, row in enumerate(pull_rows(f, [self._numbers[p] for p in picked])):
+            out[i] = row[columns]
+        return out
+
+
+def dataset_attributes(f, layout):
+    """What the dataset says of its file; ``qel export --layout netcdf``
+    writes the same on its root."""
+    return {
+        "source_file": f.path,
+        "program": f.program,
+        "time_stamp": f.timestamp,
+        "highest_qel_number": f.maxarrs,
+        "header": list(f.header),
+        "geometry_names": list(f.geometries),
+        "result_names": list(f.results),
+        "skipped_arrays": list(layout.skipped),
+    }
+
+
+def preferred_chunks(variable):
+    """One chunk per row (per load step), the unit the runner pulls."""
+    if variable.count == 0:
+        return {}
+    chunks = {variable.dims[-1]: variable.count}
+    if len(variable.dims) == 2:
+        chunks[variable.dims[0]] = 1
+    return chunks
+
+
+def lazy_variable(manager, variable):
+    data = indexing.LazilyIndexedArray(QelArray(manager, variable))
+    attrs = {
+        "qel_numbers": numpy.array(variable.qel_numbers, dtype=numpy.int32),
+        "type_code": TYPE_CODES[variable.dtype],
+        "array_name": variable.array_name,
+    }
+    encoding = {"preferred_chunks": preferred_chunks(variable)}
+    return Variable(variable.dims, data, attrs, encoding)
+
+
+def uses_step(path, layout):
+    """Whether the layout needs the ``step`` coordinate; raises ``Error`` when
+    two variables would share a name (arrays named X_0 and X whose arrays
+    differ, or one named step), which a Dataset would silently make one."""
+    needed = any(STEP in v.dims for v in layout.variables)
+    taken = {STEP} if needed else set()
+    for v in layout.variables:
+        if v.name in taken:
+            raise Error(f"{path}: two variables would be called {v.name}")
+        taken.add(v.name)
+    return needed
+
+
+def open_qel_dataset(path, drop_variables=(), **open_args):
+    manager = CachingFileManager(open_for_xarray, path, kwargs=open_args)
+    try:
+        f = manager.acquire()
+        layout = f.layout()
+        with_step = uses_step(path, layout)
+        variables = {
+            v.name: lazy_variable(manager, v)
+            for v in layout.variables
+            if v.name not in drop_variables
+        }
+        if with_step and any(STEP in v.dims for v in variables.values()):
+            variables[STEP] = Variable(STEP, numpy.arange(layout.steps))
+        ds = Dataset(variables, attrs=dataset_attributes(f, layout))
+    except BaseException:
+        manager.close()
+        raise
+    ds.set_close(manager.close)
+    return ds
+
+
+class QelBackendEntrypoint(BackendEntrypoint):
+    """QEL result files (``*.qel``) through k7m's runner."""
+
+    description = "QEL result files through the k7m runner"
+    open_dataset_parameters = ("filename_or_obj", "drop_variables", "runner", "library", "timeout")
+
+    def open_dataset(
+        self, filename_or_obj, *, drop_variables=None, runner=None, library=None, timeout=30.0
+    ):
+        path = os.path.abspath(os.fspath(filename_or_obj))
+        if isinstance(drop_variables, str):
+            drop_variables = [drop_variables]
+        return open_qel_dataset(
+            path, set(drop_variables or ()), runner=runner, library=library, timeout=timeout
+        )
+
+    def guess_can_open(self, filename_or_obj):
+        try:
+            return os.fspath(filename_or_obj).lower().endswith(SUFFIX)
+        except TypeError:
+            return False

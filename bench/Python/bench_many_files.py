@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""Many small result files from Python, side by side in one run: k7m (open,
+one array's maximum, close; with and without runner reuse) against h5py on
+`qel export`'s copies of the same files; and k7m.open + close against
+h5py.File open + close.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/Python/bench_many_files.py \\
+        --samples build/tools/sample_files/qel_sample_files --qel build/bin/qel [--files 40]
+
+The files are copies of the sample tirpan.qel in a scratch folder; each round
+runs every side once over all of them, in alternating order.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+import h5py
+
+import k7m
+
+ROUNDS = 5
+
+
+def k7m_max(path, reuse):
+    with k7m.open(path, reuse=reuse) as f:
+        return f["TNPRES"][0].max()
+
+
+def h5_max(path):
+    with h5py.File(path, "r") as f:
+        return f["TNPRES/0"][()].max()
+
+
+def k7m_open_close(path):
+    k7m.open(path).close()
+
+
+def h5_open_close(path):
+    h5py.File(path, "r").close()
+
+
+def rate(work, paths):
+    start = time.perf_counter()
+    for p in paths:
+        work(p)
+    return len(paths) / (time.perf_counter() - start)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--samples", required=True, help="the sample-file writer")
+    parser.add_argument("--qel", required=True, help="the qel program")
+    parser.add_argument("--files", type=int, default=40)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="k7m_many_") as scratch:
+        subprocess.run([args.samples, scratch], check=True, stdout=subprocess.DEVNULL)
+        qels, h5s = [], []
+        for i in range(args.files):
+            qels.append(shutil.copy(os.path.join(scratch, "tirpan.qel"),
+                                    os.path.join(scratch, f"run{i}.qel")))
+            h5s.append(os.path.join(scratch, f"run{i}.h5"))
+            subprocess.run([args.qel, "export", qels[-1], h5s[-1], "--quiet"], check=True)
+        sides = {
+            "k7m reused": lambda: rate(lambda p: k7m_max(p, True), qels),
+            "k7m fresh": lambda: rate(lambda p: k7m_max(p, False), qels),
+            "h5py": lambda: rate(h5_max, h5s),
+            "k7m open+close": lambda: rate(k7m_open_close, qels),
+            "h5py open+close": lambda: rate(h5_open_close, h5s),
+        }
+        rates = {name: [] for name in sides}
+        print(f"load average at start: {os.getloadavg()[0]:.2f}")
+        for r in range(ROUNDS):
+            for name in (list(sides) if r % 2 == 0 else reversed(list(sides))):
+                rates[name].append(sides[name]())
+        k7m.end_idle_runners()
+        print(f"load average at end: {os.getloadavg()[0]:.2f}")
+        med = {name: statistics.median(v) for name, v in rates.items()}
+        print(f"\n{args.files} files, medians of {ROUNDS} rounds, files per second")
+        for name, value in med.items():
+            print(f"| {name} | {value:.0f} |")
+        print(f"\nk7m reused / h5py rate: {med['k7m reused'] / med['h5py']:.3f}")
+        print(f"k7m fresh / h5py rate: {med['k7m fresh'] / med['h5py']:.3f}")
+        print(f"k7m open+close time / h5py open+close time: "
+              f"{med['h5py open+close'] / med['k7m open+close']:.1f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,181 @@
+"""The viewer's HTTP API (what h5web's h5grove provider asks) gives the same
+values and attributes as k7m, and refuses what it must."""
+
+import io
+import json
+import os
+import shutil
+import signal
+
+import numpy
+import pytest
+from viewer_server import serving
+
+import k7m
+
+CORPUS = os.environ.get("K7M_CORPUS_DIR", "")
+CORPUS_CASES = ["tirpan_basic", "lantor_basic", "dorven_basic", "plain_qel"]
+
+
+def corpus_file(case, tmp_path):
+    if not os.path.isdir(CORPUS):
+        pytest.skip(f"reference corpus not found: {CORPUS or '../shared/corpus'}")
+    folder = os.path.join(CORPUS, case)
+    with open(os.path.join(folder, "expected.json")) as f:
+        expected = json.load(f)
+    path = os.path.join(folder, expected["file"])
+    if expected.get("modifies_file"):
+        path = shutil.copy(path, tmp_path / expected["file"])
+    return path
+
+
+def expected_values(f, variable):
+    """The variable's values as k7m gives them: its rows stacked."""
+    rows = [f.array(n) for n in variable.qel_numbers]
+    return numpy.stack(rows) if len(variable.dims) > 1 else rows[0]
+
+
+def from_json(values, like):
+    """JSON values (null for what is not finite) as an array like ``like``."""
+    a = numpy.array(values, dtype=object)
+    if like.dtype.kind == "f":
+        a[numpy.equal(a, None)] = numpy.nan
+        return a.astype(like.dtype)
+    return a.astype(like.dtype)
+
+
+def assert_same(got, want):
+    assert got.dtype == want.dtype and got.shape == want.shape
+    numpy.testing.assert_array_equal(got, want)
+
+
+def check_file(path):
+    """Every dataset of the file, whole, in both formats, with the layout's
+    attributes; the root's attributes are the file's own."""
+    with k7m.open(path) as f, serving([path]) as viewer:
+        key = viewer.keys[0]
+        layout = f.layout()
+        root = viewer.json("meta", file=key, path="/")
+        assert [c["name"] for c in root["children"]] == [
+            v.name.replace("%", "%25").replace("/", "%2F") for v in layout.variables
+        ]
+        attrs = viewer.json("attr", file=key, path="/")
+        assert attrs["program"] == f.program and attrs["time_stamp"] == f.timestamp
+        assert attrs["header"] == f.header and attrs["geometry_names"] == f.geometries
+        assert attrs["result_names"] == f.results and attrs["skipped_arrays"] == layout.skipped
+        assert attrs["highest_qel_number"] == f.maxarrs
+        assert {a["name"] for a in root["attributes"]} == set(attrs)
+        for variable, child in zip(layout.variables, root["children"]):
+            dataset = "/" + child["name"]
+            want = expected_values(f, variable)
+            meta = viewer.json("meta", file=key, path=dataset)
+            assert meta["kind"] == "dataset" and meta["shape"] == list(want.shape)
+            assert viewer.json("attr", file=key, path=dataset) == {
+                "array_name": variable.array_name,
+                "dimensions": list(variable.dims),
+                "qel_numbers": list(variable.qel_numbers),
+            }
+            status, body = viewer.api("data", file=key, path=dataset, format="bin", dtype="safe")
+            assert status == 200
+            assert_same(numpy.frombuffer(body, want.dtype).reshape(want.shape), want)
+            assert_same(from_json(viewer.json("data", file=key, path=dataset), want), want)
+
+
+@pytest.mark.parametrize("case", CORPUS_CASES)
+def test_corpus_case_reads_as_k7m_reads_it(case, tmp_path):
+    check_file(corpus_file(case, tmp_path))
+
+
+@pytest.mark.parametrize("name", ["tirpan.qel", "lantor.qel", "dorven.qel", "tirpan_be.qel"])
+def test_sample_reads_as_k7m_reads_it(samples, name):
+    if not (samples / name).exists():
+        pytest.skip(f"no sample {name}")
+    check_file(samples / name)
+
+
+@pytest.mark.parametrize("name", ["names.qel", "texts.qel"])
+def test_fixture_reads_as_k7m_reads_it(fixtures, name):
+    # names.qel holds names with '/' and '%', texts.qel texts in Latin-1 and UTF-8
+    check_file(fixtures / name)
+
+
+# (selection, the same as numpy indices on a 2-D dataset of R rows, C columns)
+SELECTIONS = [
+    ("0", lambda a: a[0]),
+    ("0,:", lambda a: a[0]),
+    ("{R1},:", lambda a: a[-1]),
+    (":,1:3", lambda a: a[:, 1:3]),
+    ("1:{R},0:{C}:2", lambda a: a[1:, ::2]),
+    ("0,{C1}", lambda a: a[0, -1]),
+    ("::2", lambda a: a[::2]),
+    (" 1 , 2 ", lambda a: a[1, 2]),
+]
+REFUSED = ["{R},:", "0,{C}", "0:{R2}", ":,0:{C2}", "0,0,0", "a", "-1", "0:1:0", "2:1", "1.5", "0,:,"]
+
+
+def test_selections_of_rows_and_ranges(tirpan):
+    variable = next(v for v in tirpan.layout().variables if v.name == "TNPRES")
+    want = expected_values(tirpan, variable)
+    R, C = want.shape
+    assert R >= 2 and C >= 3
+    sizes = dict(R=R, C=C, R1=R - 1, C1=C - 1, R2=R + 1, C2=C + 1)
+    with serving([tirpan.path]) as viewer:
+        key = viewer.keys[0]
+        for text, index in SELECTIONS:
+            selection = text.format(**sizes)
+            expected = numpy.asarray(index(want))
+            status, body = viewer.api("data", file=key, path="/TNPRES", selection=selection, format="bin")
+            assert status == 200, (selection, body)
+            assert_same(numpy.frombuffer(body, want.dtype).reshape(expected.shape), expected)
+            got = viewer.json("data", file=key, path="/TNPRES", selection=selection)
+            assert_same(from_json(got, expected), expected)
+            flat = viewer.json("data", file=key, path="/TNPRES", selection=selection, flatten="true")
+            assert flat == numpy.asarray(got, dtype=object).reshape(-1).tolist()
+            status, body = viewer.api("data", file=key, path="/TNPRES", selection=selection, format="npy")
+            assert status == 200
+            assert_same(numpy.load(io.BytesIO(body)), expected)
+        for text in REFUSED:
+            selection = text.format(**sizes)
+            status, body = viewer.api("data", file=key, path="/TNPRES", selection=selection, format="bin")
+            assert status == 400, (selection, body)
+            assert "message" in json.loads(body)
+        assert viewer.api("data", file=key, path="/TNPRES", format="tiff")[0] == 400
+        status, body = viewer.api("meta", file=key, path="/NOSUCH")
+        assert status == 404 and "not a valid path" in json.loads(body)["message"]
+        assert viewer.api("data", file=key, path="/TNPRES/0")[0] == 404
+
+
+
+def test_a_selection_larger_than_one_answer_is_refused(tirpan, monkeypatch):
+    from k7m.viewer import selection
+
+    variable = next(v for v in tirpan.layout().variables if v.name == "TNPRES")
+    row = variable.count * variable.dtype.itemsize
+    monkeypatch.setattr(selection, "MAX_BYTES", 2 * row)
+    with serving([tirpan.path]) as viewer:
+        key = viewer.keys[0]
+        status, body = viewer.api("data", file=key, path="/TNPRES", format="bin")
+        assert status == 400 and "more than" in json.loads(body)["message"]
+        assert viewer.api("data", file=key, path="/TNPRES", selection="0:2", format="bin")[0] == 200
+        # JSON, dearer per value, gets less
+        assert viewer.api("data", file=key, path="/TNPRES", selection="0:2", format="json")[0] == 400
+
+
+def test_files_with_the_same_base_name_each_read_their_own(samples, tmp_path):
+    other = tmp_path / "tirpan.qel"
+    other.write_bytes((samples / "lantor.qel").read_bytes())
+    with serving([samples / "tirpan.qel", other]) as viewer:
+        status, body = viewer.get(f"/{viewer.token}/api/files")
+        assert status == 200 and json.loads(body) == ["tirpan.qel", "tirpan.qel~2"]
+        programs = [viewer.json("attr", file=key, path="/")["program"] for key in viewer.keys]
+        sources = [viewer.json("attr", file=key, path="/")["source_file"] for key in viewer.keys]
+    with k7m.open(samples / "lantor.qel") as lantor, k7m.open(samples / "tirpan.qel") as tirpan:
+        assert programs == [tirpan.program, lantor.program] and programs[0] != programs[1]
+    assert sources == [str(samples / "tirpan.qel"), str(other)]
+
+
+def test_a_runner_that_died_is_an_error_with_its_reason(samples):
+    with serving([samples / "tirpan.qel"]) as viewer:
+        os.kill(viewer.files[0].runner_pid, signal.SIGKILL)
+        status, body = viewer.api("data", file=viewer.keys[0], path="/TNPRES", format="bin")
+        assert status == 500 and "runner" in json.loads(body)["message"].lower()

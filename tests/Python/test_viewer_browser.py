@@ -1,0 +1,144 @@
+"""The viewer in a real browser: headless Chromium, driven with selenium,
+opens the URL that ``python3 -m k7m view`` prints, shows the file's array
+names, plots TNPRES and lists its first value. Skipped, with the reason,
+where the front end was not built (no node) or Chromium is missing.
+
+Waits are generous and each one says what it waited for: a loaded CI
+machine may take long to draw with a software renderer."""
+
+import io
+import os
+import shutil
+import signal
+import subprocess
+import sys
+
+import pytest
+
+import k7m
+from k7m.viewer import server
+
+WAIT = 180  # seconds, for each step
+
+
+def requirements_missing():
+    if not server.front_end_built():
+        return "the viewer's front end was not built (node or npm missing)"
+    if not (shutil.which("chromium") and shutil.which("chromedriver")):
+        return "chromium or chromedriver not found (Debian packages chromium, chromium-driver)"
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return "selenium not found (Debian package python3-selenium)"
+    return None
+
+
+@pytest.fixture
+def requirements():
+    missing = requirements_missing()
+    if missing:
+        pytest.skip(missing)
+
+
+@pytest.fixture
+def browser(requirements):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium")
+    for arg in ["--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1200,700",
+                # WebGL without a GPU: the software renderer
+                "--use-angle=swiftshader", "--enable-unsafe-swiftshader"]:
+        options.add_argument(arg)
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    try:
+        yield driver
+    finally:
+        driver.quit()
+
+
+@pytest.fixture
+def viewer_url(requirements, samples):
+    process = subprocess.Popen(
+        [sys.executable, "-m", "k7m", "view", str(samples / "tirpan.qel"), "--no-browser"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+    )
+    try:
+        lines = [process.stdout.readline() for _ in range(2)]
+        assert lines[1].strip().startswith("http://127.0.0.1:"), f"the viewer printed {lines}"
+        yield lines[1].strip()
+    finally:
+        process.send_signal(signal.SIGINT)
+        try:
+            process.wait(60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def output_folder(tmp_path):
+    folder = os.environ.get("K7M_TEST_OUTPUT_DIR") or str(tmp_path)
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+def wait_for(driver, what, find):
+    from selenium.common.exceptions import StaleElementReferenceException
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    # React replaces elements as it draws: a stale one means "look again"
+    return WebDriverWait(driver, WAIT, poll_frequency=0.5, ignored_exceptions=[StaleElementReferenceException]).until(
+        lambda d: find(d), message=f"waited {WAIT} s for {what}"
+    )
+
+
+def by_text(text):
+    from selenium.webdriver.common.by import By
+
+    return lambda d: [e for e in d.find_elements(By.XPATH, f"//*[text()='{text}']") if e.is_displayed()]
+
+
+def coloured_share(driver, canvas):
+    """The share of the canvas's pixels in colour rather than grey, from a
+    screenshot (a WebGL canvas cannot be read back directly): the axes and
+    grid are grey, a heatmap of data is not."""
+    from PIL import Image
+
+    image = Image.open(io.BytesIO(driver.get_screenshot_as_png())).convert("RGB")
+    scale = image.width / driver.execute_script("return window.innerWidth")
+    r = canvas.rect
+    box = [int(v * scale) for v in (r["x"], r["y"], r["x"] + r["width"], r["y"] + r["height"])]
+    pixels = list(image.crop(box).getdata())
+    return sum(max(p) - min(p) > 40 for p in pixels) / max(1, len(pixels))
+
+
+def test_viewer_shows_names_plot_and_values(samples, browser, viewer_url, tmp_path):
+    from selenium.webdriver.common.by import By
+
+    with k7m.open(samples / "tirpan.qel") as f:
+        names = list(dict.fromkeys(v.name for v in f.layout().variables))
+        first = float(f["TNPRES"][0][0])
+    browser.get(viewer_url)
+    for name in names:
+        wait_for(browser, f"the tree to show {name}", by_text(name))
+    wait_for(browser, "TNPRES in the tree", by_text("TNPRES"))[0].click()
+    canvas = wait_for(
+        browser, "a plot's canvas",
+        lambda d: [c for c in d.find_elements(By.TAG_NAME, "canvas") if c.rect["width"] > 100],
+    )[0]
+    wait_for(browser, "the heatmap to be drawn (a tenth of the canvas in colour)",
+             lambda d: coloured_share(d, canvas) > 0.1)
+    browser.save_screenshot(os.path.join(output_folder(tmp_path), "viewer_tnpres.png"))
+    wait_for(browser, "the Matrix tab", by_text("Matrix"))[0].click()
+    leaf_texts = "return [...document.querySelectorAll('*')].filter(e => !e.children.length).map(e => e.textContent)"
+    wait_for(browser, f"the values panel to show the first value {first}",
+             lambda d: [t for t in d.execute_script(leaf_texts) if _reads_as(t, first)])
+    browser.save_screenshot(os.path.join(output_folder(tmp_path), "viewer_tnpres_matrix.png"))
+
+
+def _reads_as(text, value):
+    try:
+        return abs(float(text.replace("\u2212", "-")) - value) <= 1e-6 * max(1.0, abs(value))
+    except ValueError:
+        return False
