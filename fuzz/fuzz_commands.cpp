@@ -119,32 +119,56 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// A pull's reply ("3", "type count", the segment, the handle) must name a
-// segment that is there and holds the array from the handle on. Segments stay
-// for the client in the real protocol; here nobody maps them, so they go.
+// Where a pulled array lies: from `offset`, `count` elements of `type`.
+struct Placed {
+    std::int32_t type = 0;
+    std::int64_t count = 0;
+    std::int64_t offset = -1;
+};
+
+// The arrays a pull reply with its segment line at `i` announces: one pull
+// ("3", "type count", segment, "ARHANDLE: offset") or a pull of many
+// ("3", segment, then "number type count offset" lines; offset -1: not placed).
+std::vector<Placed> announced(const std::vector<std::string>& lines, std::size_t i) {
+    std::vector<Placed> arrays;
+    if (i + 1 < lines.size() && lines[i + 1].rfind(k7m::protocol::kHandlePrefix, 0) == 0) {
+        Placed p;
+        std::istringstream(lines[i - 1]) >> p.type >> p.count;
+        std::istringstream(lines[i + 1].substr(k7m::protocol::kHandlePrefix.size())) >> p.offset;
+        arrays.push_back(p);
+        return arrays;
+    }
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+        std::istringstream item(lines[j]);
+        std::int64_t number = 0;
+        Placed p;
+        std::string rest;
+        if (!(item >> number >> p.type >> p.count >> p.offset) || (item >> rest)) break;
+        if (p.offset != k7m::protocol::kNotPlaced) arrays.push_back(p);
+    }
+    return arrays;
+}
+
+// Every array a pull reply announces must lie inside the segment it names.
+// Segments stay for the client in the real protocol; here nobody maps them,
+// so they go.
 void check_and_remove_segments(const std::string& replies) {
     namespace bip = boost::interprocess;
     const std::vector<std::string> lines = lines_of(replies);
-    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
-        if (lines[i].rfind(kSegmentPrefix, 0) != 0 || lines[i - 2] != k7m::protocol::kPulled)
-            continue;
-        if (lines[i + 1].rfind(k7m::protocol::kHandlePrefix, 0) != 0)
-            broken("a segment's name without its handle", lines[i]);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].rfind(kSegmentPrefix, 0) != 0) continue;
         const std::string name = lines[i].substr(kSegmentPrefix.size());
-        std::int32_t type = 0;
-        std::int64_t count = 0;
-        std::istringstream(lines[i - 1]) >> type >> count;
-        const std::int64_t element = qel_pulled_element_bytes(type);
-        std::int64_t handle = -1;
-        std::istringstream(lines[i + 1].substr(k7m::protocol::kHandlePrefix.size())) >> handle;
+        bip::offset_t size = 0;
         try {
             const bip::shared_memory_object segment(bip::open_only, name.c_str(), bip::read_only);
-            bip::offset_t size = 0;
-            if (!segment.get_size(size) || element <= 0 || handle < 0 ||
-                size < handle + count * element)
-                broken("a pulled array does not fit its segment", lines[i]);
+            if (!segment.get_size(size)) broken("a segment without a size", lines[i]);
         } catch (const bip::interprocess_exception&) {
             broken("a pull names a segment that is not there", lines[i]);
+        }
+        for (const Placed& p : announced(lines, i)) {
+            const std::int64_t element = qel_pulled_element_bytes(p.type);
+            if (element <= 0 || p.count < 0 || p.offset < 0 || size < p.offset + p.count * element)
+                broken("a pulled array does not fit its segment", lines[i]);
         }
     }
     std::size_t at = 0;

@@ -135,7 +135,14 @@ std::vector<std::string> command_scripts() {
                                   line(kExit) + line(kGetHeader);
     const std::string crlf = line(kCall, kGetTimestamp, "\r\n") + line(kGetResnames, {}, "\r\n") +
                              line(kExit, {}, "\r\n");
-    return {queries, lists, by_name, by_number, info, files, malformed, crlf};
+    const std::string directory = line(kGetArrdir, "1 200") + line(kGetArrdir, "0 0") +
+                                  line(kGetArrdir, "-5 3") + line(kGetArrdir, "1 2000000") +
+                                  line(kGetArrdir, "7") + line(kGetArrdir, "x y") +
+                                  line(kGetArrdir);
+    const std::string many = line(kPullArraysN, "1 2 3") + line(kPullArraysN, "101 -1 0 101") +
+                             line(kPullArraysN, "2147483647") + line(kPullArraysN, "1 x") +
+                             line(kPullArraysN);
+    return {queries, lists, by_name, by_number, info, files, malformed, crlf, directory, many};
 }
 
 // First byte: the file opened first; then protocol lines.
@@ -175,10 +182,11 @@ void write_dictionary(const fs::path& file) {
         words.push_back(std::to_string(code));
     for (const std::string_view w :
          {kInitialize, kCall, kGetProgram, kGetTimestamp, kGetMaxarrs, kGetHeader, kGetGeomnames,
-          kGetResnames, kGetArrnams, kGetQelnums, kPullArray, kPullArrayN, kExit, kGetArrinfo})
+          kGetResnames, kGetArrnams, kGetQelnums, kPullArray, kPullArrayN, kExit, kGetArrinfo,
+          kGetArrdir, kPullArraysN})
         words.push_back(std::string(w) + ' ');
     for (const std::string_view w :
-         {kDone, kNothing, kPulled, kFileNotFound, kSegmentPrefix, kHandlePrefix})
+         {kDone, kNothing, kPulled, kFileNotFound, kSegmentPrefix, kHandlePrefix, kRefusedPrefix})
         words.emplace_back(w);
     words.push_back("\r\n");
     if (file.has_parent_path()) fs::create_directories(file.parent_path());
