@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs fuzz targets for a given time each: bash scripts/fuzz.sh TARGET SECONDS
-#   TARGET: fuzz_qellib | fuzz_library | fuzz_commands | fuzz_writers | fuzz_replies | all
+#   TARGET: fuzz_qellib | fuzz_library | fuzz_commands | fuzz_writers | fuzz_replies |
+#           fuzz_diff | all
 # (all: every target in turn, SECONDS each). Builds the targets with clang
 # (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in BUILD_DIR if
 # needed, writes the seeds and the dictionary, and runs each target under
@@ -18,10 +19,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: fuzz.sh TARGET SECONDS [libFuzzer options...]}
 seconds=${2:?usage: fuzz.sh TARGET SECONDS [libFuzzer options...]}
 shift 2
-all=(fuzz_qellib fuzz_library fuzz_commands fuzz_writers fuzz_replies)
+all=(fuzz_qellib fuzz_library fuzz_commands fuzz_writers fuzz_replies fuzz_diff)
 case "$target" in
     all) targets=("${all[@]}") ;;
-    fuzz_qellib | fuzz_library | fuzz_commands | fuzz_writers | fuzz_replies) targets=("$target") ;;
+    fuzz_qellib | fuzz_library | fuzz_commands | fuzz_writers | fuzz_replies | fuzz_diff)
+        targets=("$target") ;;
     *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 build=${BUILD_DIR:-$root/build-fuzz}
@@ -49,7 +51,8 @@ for t in "${targets[@]}"; do
     committed=$root/fuzz/corpus/$t
     seed_args=("$seeds/files")
     [ "$t" = fuzz_commands ] && seed_args=("$seeds/commands")
-    [ "$t" = fuzz_writers ] || [ "$t" = fuzz_replies ] && seed_args=()
+    # These start from the committed corpus alone: any bytes are an input.
+    case "$t" in fuzz_writers | fuzz_replies | fuzz_diff) seed_args=() ;; esac
     mkdir -p "$out/corpus" "$out/findings" "$committed"
     log=$out/run-$(date +%Y%m%d-%H%M%S).log
     # Standard output is closed (-close_fd_mask=1): the library prints its
