@@ -2,7 +2,8 @@
 // real library. The first input byte picks the result file opened before the
 // lines run; INITIALIZE may name any of the prepared files by its short name
 // ("0", "1", ...) or anything else in their directory. One runner serves every
-// input, so state carried from one input to the next is exercised too.
+// input, so state carried from one input to the next is exercised too. Every
+// pull's reply must name a segment that holds the array it announces.
 //
 // The result files come from the directory named by QEL_FUZZ_FILES (the seed
 // generator's output); they are copied into a directory of this process.
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "k7m_runner_veltra.hpp"
+#include "protocol.hpp"
+#include "qelutility_mod.h"
 #include "stop_serving.hpp"
 
 namespace {
@@ -29,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxFiles = 40;
-constexpr std::string_view kSegmentTag = "SHM_UUID: ";
+using k7m::protocol::kSegmentPrefix;
 
 struct Harness {
     fs::path directory;
@@ -104,13 +107,75 @@ std::string confine_paths(std::string_view text, const fs::path& directory) {
     return lines;
 }
 
-// Segments stay for the client in the real protocol; here nobody maps them.
-void remove_segments(const std::string& replies) {
+[[noreturn]] void broken(const char* property, const std::string& detail) {
+    std::fprintf(stderr, "property broken: %s (%s)\n", property, detail.c_str());
+    std::abort();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Where a pulled array lies: from `offset`, `count` elements of `type`.
+struct Placed {
+    std::int32_t type = 0;
+    std::int64_t count = 0;
+    std::int64_t offset = -1;
+};
+
+// The arrays a pull reply with its segment line at `i` announces: one pull
+// ("3", "type count", segment, "ARHANDLE: offset") or a pull of many
+// ("3", segment, then "number type count offset" lines; offset -1: not placed).
+std::vector<Placed> announced(const std::vector<std::string>& lines, std::size_t i) {
+    std::vector<Placed> arrays;
+    if (i + 1 < lines.size() && lines[i + 1].rfind(k7m::protocol::kHandlePrefix, 0) == 0) {
+        Placed p;
+        std::istringstream(lines[i - 1]) >> p.type >> p.count;
+        std::istringstream(lines[i + 1].substr(k7m::protocol::kHandlePrefix.size())) >> p.offset;
+        arrays.push_back(p);
+        return arrays;
+    }
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+        std::istringstream item(lines[j]);
+        std::int64_t number = 0;
+        Placed p;
+        std::string rest;
+        if (!(item >> number >> p.type >> p.count >> p.offset) || (item >> rest)) break;
+        if (p.offset != k7m::protocol::kNotPlaced) arrays.push_back(p);
+    }
+    return arrays;
+}
+
+// Every array a pull reply announces must lie inside the segment it names.
+// Segments stay for the client in the real protocol; here nobody maps them,
+// so they go.
+void check_and_remove_segments(const std::string& replies) {
+    namespace bip = boost::interprocess;
+    const std::vector<std::string> lines = lines_of(replies);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].rfind(kSegmentPrefix, 0) != 0) continue;
+        const std::string name = lines[i].substr(kSegmentPrefix.size());
+        bip::offset_t size = 0;
+        try {
+            const bip::shared_memory_object segment(bip::open_only, name.c_str(), bip::read_only);
+            if (!segment.get_size(size)) broken("a segment without a size", lines[i]);
+        } catch (const bip::interprocess_exception&) {
+            broken("a pull names a segment that is not there", lines[i]);
+        }
+        for (const Placed& p : announced(lines, i)) {
+            const std::int64_t element = qel_pulled_element_bytes(p.type);
+            if (element <= 0 || p.count < 0 || p.offset < 0 || size < p.offset + p.count * element)
+                broken("a pulled array does not fit its segment", lines[i]);
+        }
+    }
     std::size_t at = 0;
-    while ((at = replies.find(kSegmentTag, at)) != std::string::npos) {
-        at += kSegmentTag.size();
+    while ((at = replies.find(kSegmentPrefix, at)) != std::string::npos) {
+        at += kSegmentPrefix.size();
         const std::string name = replies.substr(at, replies.find('\n', at) - at);
-        boost::interprocess::shared_memory_object::remove(name.c_str());
+        bip::shared_memory_object::remove(name.c_str());
     }
 }
 
@@ -133,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // harness goes on. Any other exception is a finding.
     } catch (const k7m::SilentStop&) {
     }
-    remove_segments(h.out.str());
+    check_and_remove_segments(h.out.str());
     static const bool registered = std::atexit(tear_down) == 0;
     (void)registered;
     return 0;

@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
+
+#include "memory_file.hpp"
 
 namespace qel::fuzz {
 
@@ -16,9 +20,7 @@ std::string scratch_path() {
     return (dir / ("qel_fuzz_input_" + std::to_string(::getpid()) + ".qel")).string();
 }
 
-}  // namespace
-
-const std::string& write_input_file(const std::uint8_t* data, std::size_t size) {
+const std::string& write_to_disk(const std::uint8_t* data, std::size_t size) {
     static const std::string path = [] {
         std::string p = scratch_path();
         // The file goes when the process ends normally (a crash leaves it in /tmp).
@@ -33,6 +35,26 @@ const std::string& write_input_file(const std::uint8_t* data, std::size_t size) 
         std::abort();
     }
     return path;
+}
+
+}  // namespace
+
+bool input_on_disk() {
+    static const bool on_disk = [] {
+        const char* how = std::getenv("QEL_FUZZ_INPUT");
+        return how != nullptr && std::strcmp(how, "disk") == 0;
+    }();
+    return on_disk;
+}
+
+const std::string& write_input_file(const std::uint8_t* data, std::size_t size) {
+    if (input_on_disk()) return write_to_disk(data, size);
+    // A name no directory holds, so that nothing on disk can stand in for it.
+    static const std::string name = "/nonexistent-qel-fuzz/input.qel";
+    // Room for what the library writes back, well within libFuzzer's memory limit.
+    constexpr std::size_t kMaxGrowth = std::size_t{64} << 20;
+    platform::put_memory_file(name, std::as_bytes(std::span(data, size)), size + kMaxGrowth);
+    return name;
 }
 
 }  // namespace qel::fuzz

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr std::int32_t kMaxPulledNumber = 600;    // array numbers pulled at mos
 constexpr std::int64_t kMaxPullBytes = 16 << 20;  // bytes per pulled array
 constexpr std::int32_t kMaxLoadSteps = 6;         // load steps asked per name
 constexpr std::size_t kMaxLookedUpNames = 48;     // names of the file looked up
+constexpr std::int32_t kUntouched = -777;         // in type and count before a description
 
 // A buffer of exactly `count` slots of `width` bytes, so that a write past the
 // last slot is caught; no call when the count is out of bounds.
@@ -72,18 +74,31 @@ std::int64_t element_bytes(std::int32_t type) {
     return type == 1 || type == 2 ? 4 : type == 3 ? 8 : 0;
 }
 
+[[noreturn]] void broken(const char* property, std::int32_t number) {
+    std::fprintf(stderr, "property broken for QEL number %d: %s\n", number, property);
+    std::abort();
+}
+
+// Every array read twice, each time into a buffer of exactly the reported size
+// (so that a longer read is caught): both reads must give the same bytes. A
+// number above the file's highest must be refused, leaving type and count.
 void pull_every_array() {
-    const std::int32_t highest = std::min(get_maxarrs(), kMaxPulledNumber);
+    const std::int32_t maxarrs = get_maxarrs();
+    const std::int32_t highest = std::min(maxarrs, kMaxPulledNumber);
     for (std::int32_t number = -1; number <= highest + 1; ++number) {
-        std::int32_t type = 0;
-        std::int32_t count = 0;
+        std::int32_t type = kUntouched;
+        std::int32_t count = kUntouched;
         std::array<char, 17> type_name{};
         qellist_arrinfo(&type, &count, &number, type_name.data());
+        if (number > maxarrs && (type != kUntouched || count != kUntouched))
+            broken("described above the file's highest number", number);
         const std::int64_t bytes = static_cast<std::int64_t>(count) * element_bytes(type);
         if (bytes <= 0 || bytes > kMaxPullBytes) continue;
-        // Exactly the reported size, so that a longer read is caught.
-        const auto buffer = std::make_unique<unsigned char[]>(static_cast<std::size_t>(bytes));
-        qellist_array(buffer.get(), &number);
+        std::vector<unsigned char> first(static_cast<std::size_t>(bytes));
+        std::vector<unsigned char> second(static_cast<std::size_t>(bytes));
+        qellist_array(first.data(), &number);
+        qellist_array(second.data(), &number);
+        if (first != second) broken("two reads gave different bytes", number);
     }
 }
 

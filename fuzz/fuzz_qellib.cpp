@@ -3,7 +3,6 @@
 // closes the file. Messages go to a scratch unit so that their code runs too.
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,18 +27,24 @@ std::size_t buffer_elements(int allocated, int stored) {
     return static_cast<std::size_t>(std::min(wanted, kMaxElements));
 }
 
+// The last `elements` of a block of kMaxElements made once: a write past the
+// span's end is a write past the block's, which the address sanitizer catches,
+// without a fresh allocation (and its page faults) for every entry. Left
+// uninitialised: filling them would cost more than the reads.
+template <typename T>
+std::span<T> tail_of_block(std::size_t elements) {
+    static T* const block = new T[kMaxElements];
+    return {block + (kMaxElements - elements), elements};
+}
+
 // The reader of the entry's type with the counts the entry gives (a count
 // above the capped buffer must be refused), then one reader of another type,
 // which must be refused as well.
 void read_entry(int number, int type, int allocated, int stored) {
     const std::size_t elements = buffer_elements(allocated, stored);
-    // Left uninitialised: filling them would cost more than the reads.
-    const auto ints_block = std::make_unique_for_overwrite<std::int32_t[]>(elements);
-    const auto reals_block = std::make_unique_for_overwrite<float[]>(elements);
-    const auto doubles_block = std::make_unique_for_overwrite<double[]>(elements);
-    const std::span<std::int32_t> ints(ints_block.get(), elements);
-    const std::span<float> reals(reals_block.get(), elements);
-    const std::span<double> doubles(doubles_block.get(), elements);
+    const std::span<std::int32_t> ints = tail_of_block<std::int32_t>(elements);
+    const std::span<float> reals = tail_of_block<float>(elements);
+    const std::span<double> doubles = tail_of_block<double>(elements);
     int ierr = 0;
     for (const int n : {allocated, stored}) {
         switch (type) {

@@ -5,15 +5,20 @@
 //                                           version 0 and broken variants, plus
 //                                           CORPUS_DIR/*/result.qel copied
 //   qel_fuzz_seeds commands DIR             command scripts for fuzz_commands
+//   qel_fuzz_seeds dictionary FILE          the libFuzzer dictionary
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "file_table.hpp"
 #include "program_files.hpp"
+#include "protocol.hpp"
 #include "qel_writer.hpp"
 #include "result_file_builder.hpp"
 
@@ -99,18 +104,50 @@ void copy_corpus(const fs::path& corpus, const fs::path& dir) {
     }
 }
 
+// Lines of the protocol: a command word with its argument (none when empty).
+std::string line(std::string_view word, std::string_view argument = {},
+                 std::string_view end = "\n") {
+    std::string text(word);
+    if (!argument.empty()) text += ' ' + std::string(argument);
+    return text + std::string(end);
+}
+
+// Every command of the protocol, the extensions too, with arguments in range,
+// out of range and malformed.
+std::vector<std::string> command_scripts() {
+    using namespace k7m::protocol;
+    const std::string queries = line(kCall, kGetProgram) + line(kCall, kGetMaxarrs) +
+                                line(kCall, kGetTimestamp) + line(kCall, "NOTHING");
+    const std::string lists =
+        line(kGetHeader) + line(kGetGeomnames) + line(kGetResnames) + line(kGetArrnams);
+    const std::string by_name = line(kGetQelnums, "MSTRU") + line(kGetQelnums, "TNPRES") +
+                                line(kPullArray, "1 MSTRU") + line(kPullArray, "2 TNPRES");
+    const std::string by_number = line(kPullArrayN, "1") + line(kPullArrayN, "101") +
+                                  line(kPullArrayN, "-1") + line(kPullArrayN, "2147483647");
+    const std::string info = line(kGetArrinfo, "1") + line(kGetArrinfo, "0") +
+                             line(kGetArrinfo, "-7") + line(kGetArrinfo, "99999999999") +
+                             line(kGetArrinfo, "x") + line(kGetArrinfo);
+    const std::string files = line(kInitialize, "1") + line(kCall, kGetProgram) +
+                              line(kInitialize, "2") + line(kGetArrnams) +
+                              line(kInitialize, "nosuch") + line(kGetHeader);
+    const std::string malformed = line(kGetQelnums, " ") + line(kPullArray, "x") +
+                                  line(kPullArray, "0 MSTRU") + line(kPullArrayN) + "\n" +
+                                  line(kExit) + line(kGetHeader);
+    const std::string crlf = line(kCall, kGetTimestamp, "\r\n") + line(kGetResnames, {}, "\r\n") +
+                             line(kExit, {}, "\r\n");
+    const std::string directory = line(kGetArrdir, "1 200") + line(kGetArrdir, "0 0") +
+                                  line(kGetArrdir, "-5 3") + line(kGetArrdir, "1 2000000") +
+                                  line(kGetArrdir, "7") + line(kGetArrdir, "x y") +
+                                  line(kGetArrdir);
+    const std::string many = line(kPullArraysN, "1 2 3") + line(kPullArraysN, "101 -1 0 101") +
+                             line(kPullArraysN, "2147483647") + line(kPullArraysN, "1 x") +
+                             line(kPullArraysN);
+    return {queries, lists, by_name, by_number, info, files, malformed, crlf, directory, many};
+}
+
 // First byte: the file opened first; then protocol lines.
 void write_command_seeds(const fs::path& dir) {
-    const std::vector<std::string> scripts = {
-        "CALL GET_PROGRAM\nCALL GET_MAXARRS\nCALL GET_TIMESTAMP\nCALL NOTHING\n",
-        "GET_HEADER\nGET_GEOMNAMES\nGET_RESNAMES\nGET_ARRNAMS\n",
-        "GET_QELNUMS MSTRU\nGET_QELNUMS TNPRES\nPULL_ARRAY 1 MSTRU\nPULL_ARRAY 2 TNPRES\n",
-        "PULL_ARRAY_N 1\nPULL_ARRAY_N 101\nPULL_ARRAY_N -1\nPULL_ARRAY_N 2147483647\n",
-        "INITIALIZE 1\nCALL GET_PROGRAM\nINITIALIZE 2\nGET_ARRNAMS\nINITIALIZE "
-        "nosuch\nGET_HEADER\n",
-        "GET_QELNUMS \nPULL_ARRAY x\nPULL_ARRAY 0 MSTRU\nPULL_ARRAY_N\n\nEXIT\nGET_HEADER\n",
-        "CALL GET_TIMESTAMP\r\nGET_RESNAMES\r\nEXIT\r\n",
-    };
+    const std::vector<std::string> scripts = command_scripts();
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         for (unsigned char file = 0; file < 4; ++file) {
             std::ofstream out(dir / ("commands_" + std::to_string(i) + "_" + std::to_string(file)),
@@ -120,14 +157,58 @@ void write_command_seeds(const fs::path& dir) {
     }
 }
 
+// A libFuzzer dictionary entry: the bytes quoted, with \xNN for the others.
+std::string dictionary_entry(std::string_view bytes) {
+    std::string entry = "\"";
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7f && c != '"' && c != '\\') {
+            entry += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            entry += hex;
+        }
+    }
+    return entry + "\"\n";
+}
+
+// The format's magic values and the protocol's words, taken from the code
+// that defines them, for the mutators of every target.
+void write_dictionary(const fs::path& file) {
+    using namespace k7m::protocol;
+    std::vector<std::string> words = {std::string(qel::qellib::kFileId)};
+    for (const int code : {8, 12, qel::qellib::kRunningSystem})
+        words.push_back(std::to_string(code));
+    for (const std::string_view w :
+         {kInitialize, kCall, kGetProgram, kGetTimestamp, kGetMaxarrs, kGetHeader, kGetGeomnames,
+          kGetResnames, kGetArrnams, kGetQelnums, kPullArray, kPullArrayN, kExit, kGetArrinfo,
+          kGetArrdir, kPullArraysN})
+        words.push_back(std::string(w) + ' ');
+    for (const std::string_view w :
+         {kDone, kNothing, kPulled, kFileNotFound, kSegmentPrefix, kHandlePrefix, kRefusedPrefix})
+        words.emplace_back(w);
+    words.push_back("\r\n");
+    if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    for (const std::string& w : words) out << dictionary_entry(w);
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (std::string(argv[1]) != "files" && std::string(argv[1]) != "commands")) {
-        std::fprintf(stderr, "usage: %s files DIR [CORPUS_DIR] | commands DIR\n", argv[0]);
+    const std::string mode = argc >= 3 ? argv[1] : "";
+    if (mode != "files" && mode != "commands" && mode != "dictionary") {
+        std::fprintf(stderr, "usage: %s files DIR [CORPUS_DIR] | commands DIR | dictionary FILE\n",
+                     argv[0]);
         return 2;
     }
     try {
+        if (mode == "dictionary") {
+            write_dictionary(argv[2]);
+            return 0;
+        }
         const fs::path dir = argv[2];
         fs::create_directories(dir);
         if (std::string(argv[1]) == "commands") {

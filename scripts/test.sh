@@ -5,7 +5,8 @@
 # each pass took.
 # BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options;
 # SANITIZE_BUILD_DIR names the sanitizer build, and SANITIZE=0 leaves it out.
-# Last comes the Windows build under Wine (scripts/windows.sh); WINDOWS=0
+# Then the fuzz targets' smoke run (FUZZ=0 leaves it out, FUZZ_BUILD_DIR names
+# its build). Last comes the Windows build under Wine (scripts/windows.sh); WINDOWS=0
 # leaves it out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,6 +47,16 @@ if [[ ${SANITIZE:-1} != 0 ]]; then
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
         build_and_test "$sanitize_build" ${CMAKE_ARGS:-} -DQEL_SANITIZE=ON -DQEL_BUILD_BENCH=OFF
     passed "sanitizers"
+fi
+# The fuzz targets' smoke run (a few seconds each on the committed corpus) in a
+# clang build of their own; FUZZ=0 leaves it out.
+if [[ ${FUZZ:-1} != 0 ]]; then
+    fuzz_build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQEL_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF
+    cmake --build "$fuzz_build" -j "$jobs"
+    ctest --test-dir "$fuzz_build" --output-on-failure -L fuzz
+    passed "fuzz smoke run"
 fi
 # The Windows cross build under Wine; WINDOWS=0 leaves it out.
 if [[ ${WINDOWS:-1} != 0 ]]; then

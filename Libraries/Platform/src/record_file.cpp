@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "memory_file.hpp"
 #include "record_file_detail.hpp"
 
 namespace qel::platform {
@@ -63,27 +64,72 @@ RecordFile::~RecordFile() {
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : file_(std::exchange(other.file_, kClosed)),
+      memory_(std::move(other.memory_)),
       writable_(std::exchange(other.writable_, false)) {}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
         close();
         file_ = std::exchange(other.file_, kClosed);
+        memory_ = std::move(other.memory_);
         writable_ = std::exchange(other.writable_, false);
     }
     return *this;
 }
 
+int RecordFile::open(const std::string& path, OpenStatus status) {
+    close();
+    if (auto memory = find_memory_file(path)) {
+        if (status == OpenStatus::New) return EEXIST;
+        memory_ = std::move(memory);
+        writable_ = true;
+        return 0;
+    }
+    bool writable = false;
+    const int rc = detail::open_system_file(path, status, file_, writable);
+    writable_ = rc == 0 && writable;
+    return rc;
+}
+
+int RecordFile::close() {
+    writable_ = false;
+    if (memory_) {
+        memory_.reset();
+        return 0;
+    }
+    if (file_ == kClosed) return 0;
+    return detail::close_system_file(std::exchange(file_, kClosed));
+}
+
+std::int64_t RecordFile::size_bytes() const {
+    if (memory_) return static_cast<std::int64_t>(memory_->bytes.size());
+    return file_ == kClosed ? -1 : detail::system_file_size(file_);
+}
+
+int RecordFile::read_at(std::uint64_t offset, std::span<std::byte> bytes, std::size_t& got) {
+    if (!memory_) return detail::read_at(file_, offset, bytes, got);
+    got = memory_->read_at(offset, bytes);
+    return 0;
+}
+
+int RecordFile::write_at(std::uint64_t offset, std::span<const std::byte> bytes,
+                         std::span<const std::byte> padding, std::size_t& put) {
+    if (!memory_) return detail::write_at(file_, offset, bytes, padding, put);
+    const int rc = memory_->write_at(offset, bytes, padding);
+    put = rc == 0 ? bytes.size() + padding.size() : 0;
+    return rc;
+}
+
 int RecordFile::read(std::int64_t record, std::span<std::byte> bytes, std::int64_t& records_done) {
     records_done = 0;
-    if (file_ == kClosed) return EBADF;
+    if (!is_open()) return EBADF;
     if (record < 1) return EINVAL;
     const std::int64_t wanted = detail::records_in(bytes.size());
     const std::int64_t allowed = detail::records_before_fault(wanted);
     const std::size_t limit =
         allowed == wanted ? bytes.size() : static_cast<std::size_t>(allowed) * kRecordBytes;
     std::size_t got = 0;
-    const int error = detail::read_at(file_, offset_of(record), bytes.first(limit), got);
+    const int error = read_at(offset_of(record), bytes.first(limit), got);
     records_done = static_cast<std::int64_t>(got / kRecordBytes);
     if (error != 0) return error;
     if (got == bytes.size()) {
@@ -96,14 +142,14 @@ int RecordFile::read(std::int64_t record, std::span<std::byte> bytes, std::int64
 int RecordFile::write(std::int64_t record, std::span<const std::byte> bytes,
                       std::int64_t& records_done) {
     records_done = 0;
-    if (file_ == kClosed) return EBADF;
+    if (!is_open()) return EBADF;
     if (record < 1) return EINVAL;
     if (!writable_) return EBADF;
     static const std::array<std::byte, kRecordBytes> zeros{};
     const std::size_t tail = (kRecordBytes - bytes.size() % kRecordBytes) % kRecordBytes;
     std::size_t put = 0;
-    const int error = detail::write_at(file_, offset_of(record), bytes,
-                                       std::span<const std::byte>(zeros).first(tail), put);
+    const int error =
+        write_at(offset_of(record), bytes, std::span<const std::byte>(zeros).first(tail), put);
     records_done = error != 0 ? static_cast<std::int64_t>(put / kRecordBytes)
                               : detail::records_in(bytes.size());
     return error;

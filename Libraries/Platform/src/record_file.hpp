@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace qel::platform {
+
+struct MemoryFile;
 
 inline constexpr std::size_t kRecordBytes = 512;
 
@@ -19,7 +22,8 @@ inline constexpr int kRecordMissing = 61;  // ENODATA
 
 // One open file, read and written by record number (1-based). Closed by the
 // destructor. Opened for reading and writing, or for reading only when the file
-// cannot be written.
+// cannot be written. A name served from memory (memory_file.hpp) opens that
+// memory instead of the system's file.
 class RecordFile {
   public:
     RecordFile() = default;
@@ -31,7 +35,7 @@ class RecordFile {
 
     // Opens `path` with `status`; returns 0 or a positive error code.
     int open(const std::string& path, OpenStatus status);
-    bool is_open() const { return file_ != kClosed; }
+    bool is_open() const { return file_ != kClosed || memory_ != nullptr; }
     bool writable() const { return writable_; }
 
     // Transfers `bytes` from/to the file starting at the first byte of `record`,
@@ -48,9 +52,15 @@ class RecordFile {
     std::int64_t size_bytes() const;
 
   private:
+    // The transfers of the backend in use: the system's file or memory.
+    int read_at(std::uint64_t offset, std::span<std::byte> bytes, std::size_t& got);
+    int write_at(std::uint64_t offset, std::span<const std::byte> bytes,
+                 std::span<const std::byte> padding, std::size_t& put);
+
     // The system's file: a descriptor, or a Windows handle, held as an integer.
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t file_ = kClosed;
+    std::shared_ptr<MemoryFile> memory_;  // set instead of file_ for a memory file
     bool writable_ = false;
 };
 

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+
+#include "record_file.hpp"
 
 namespace qel::platform::detail {
 
@@ -18,6 +21,18 @@ std::int64_t records_before_fault(std::int64_t records);
 
 // The error code of the injected fault.
 int injected_read_error();
+
+// Per system. Opens the system's file at `path` with `status` for reading and
+// writing, or for reading only when it cannot be written (`writable` tells
+// which). Returns 0 or a positive error code.
+int open_system_file(const std::string& path, OpenStatus status, std::intptr_t& file,
+                     bool& writable);
+
+// Per system. Returns 0 or a positive error code.
+int close_system_file(std::intptr_t file);
+
+// Per system. The file's length in bytes, or -1 when it cannot be told.
+std::int64_t system_file_size(std::intptr_t file);
 
 // Per system. Reads up to `bytes.size()` bytes of the system's file `file` at
 // `offset`, stopping early only at the end of the file; `got` counts the bytes

@@ -31,22 +31,21 @@ int open_flags(OpenStatus status) {
 
 }  // namespace
 
-int RecordFile::open(const std::string& path, OpenStatus status) {
-    close();
+namespace detail {
+
+int open_system_file(const std::string& path, OpenStatus status, std::intptr_t& file,
+                     bool& writable) {
     const int extra = open_flags(status) | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | extra, 0644);
-    bool writable = fd >= 0;
+    writable = fd >= 0;
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
         status != OpenStatus::New) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) return last_error();
-    file_ = fd;
-    writable_ = writable;
+    file = fd;
     return 0;
 }
-
-namespace detail {
 
 int read_at(std::intptr_t file, std::uint64_t offset, std::span<std::byte> bytes,
             std::size_t& got) {
@@ -85,19 +84,16 @@ int write_at(std::intptr_t file, std::uint64_t offset, std::span<const std::byte
     return 0;
 }
 
-}  // namespace detail
-
-int RecordFile::close() {
-    if (file_ == kClosed) return 0;
-    const int rc = ::close(static_cast<int>(std::exchange(file_, kClosed)));
-    writable_ = false;
-    return rc == 0 ? 0 : last_error();
+int close_system_file(std::intptr_t file) {
+    return ::close(static_cast<int>(file)) == 0 ? 0 : last_error();
 }
 
-std::int64_t RecordFile::size_bytes() const {
+std::int64_t system_file_size(std::intptr_t file) {
     struct stat info {};
-    if (file_ == kClosed || ::fstat(static_cast<int>(file_), &info) != 0) return -1;
+    if (::fstat(static_cast<int>(file), &info) != 0) return -1;
     return static_cast<std::int64_t>(info.st_size);
 }
+
+}  // namespace detail
 
 }  // namespace qel::platform

@@ -132,24 +132,23 @@ HANDLE handle_of(std::intptr_t file) {
 
 }  // namespace
 
-int RecordFile::open(const std::string& path, OpenStatus status) {
-    close();
-    HANDLE file = open_file(path, GENERIC_READ | GENERIC_WRITE, status);
-    bool writable = file != INVALID_HANDLE_VALUE;
+namespace detail {
+
+int open_system_file(const std::string& path, OpenStatus status, std::intptr_t& file,
+                     bool& writable) {
+    HANDLE handle = open_file(path, GENERIC_READ | GENERIC_WRITE, status);
+    writable = handle != INVALID_HANDLE_VALUE;
     if (!writable && status != OpenStatus::New) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
-            file = open_file(path, GENERIC_READ, status);
+            handle = open_file(path, GENERIC_READ, status);
         else
             ::SetLastError(error);
     }
-    if (file == INVALID_HANDLE_VALUE) return error_code(::GetLastError());
-    file_ = reinterpret_cast<std::intptr_t>(file);
-    writable_ = writable;
+    if (handle == INVALID_HANDLE_VALUE) return error_code(::GetLastError());
+    file = reinterpret_cast<std::intptr_t>(handle);
     return 0;
 }
-
-namespace detail {
 
 int read_at(std::intptr_t file, std::uint64_t offset, std::span<std::byte> bytes,
             std::size_t& got) {
@@ -168,19 +167,16 @@ int write_at(std::intptr_t file, std::uint64_t offset, std::span<const std::byte
     return error != 0 ? error_code(error) : 0;
 }
 
-}  // namespace detail
-
-int RecordFile::close() {
-    if (file_ == kClosed) return 0;
-    const BOOL closed = ::CloseHandle(handle_of(std::exchange(file_, kClosed)));
-    writable_ = false;
-    return closed ? 0 : error_code(::GetLastError());
+int close_system_file(std::intptr_t file) {
+    return ::CloseHandle(handle_of(file)) ? 0 : error_code(::GetLastError());
 }
 
-std::int64_t RecordFile::size_bytes() const {
+std::int64_t system_file_size(std::intptr_t file) {
     LARGE_INTEGER size{};
-    if (file_ == kClosed || !::GetFileSizeEx(handle_of(file_), &size)) return -1;
+    if (!::GetFileSizeEx(handle_of(file), &size)) return -1;
     return static_cast<std::int64_t>(size.QuadPart);
 }
+
+}  // namespace detail
 
 }  // namespace qel::platform
