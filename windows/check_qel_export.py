@@ -21,8 +21,12 @@ WAIT = int(os.environ.get("QEL_WAIT", "300"))
 def exported(h5):
     """{qel_number: dataset} of every dataset in an open export."""
     found = {}
-    h5.visititems(lambda name, obj: found.setdefault(int(obj.attrs["qel_number"]), obj)
-                  if isinstance(obj, h5py.Dataset) else None)
+
+    def note(_, obj):  # visiting goes on while this returns None
+        if isinstance(obj, h5py.Dataset):
+            found[int(obj.attrs["qel_number"])] = obj
+
+    h5.visititems(note)
     return found
 
 

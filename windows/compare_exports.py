@@ -12,7 +12,11 @@ import numpy
 
 def objects(h5):
     found = {"/": h5}
-    h5.visititems(lambda name, obj: found.setdefault("/" + name, obj))
+
+    def note(name, obj):  # visiting goes on while this returns None
+        found["/" + name] = obj
+
+    h5.visititems(note)
     return found
 
 

@@ -48,6 +48,12 @@ wineboot --init >/dev/null 2>&1
 wineserver --wait
 
 echo "hdf5-mingw.sh: building hdf5 $version for MinGW-w64 (once; kept in $cache)"
+# HDF5 1.10 includes sys/wait.h with unistd.h, which MinGW-w64 has without
+# it; nothing of it is used on Windows, so an empty one stands in.
+mkdir -p "$work/compat/sys"
+echo "/* empty: MinGW-w64 has none, HDF5 uses none of it on Windows */" \
+    >"$work/compat/sys/wait.h"
+
 # A configuration check writes its answer into the current folder, where
 # the build folder's CMake code reads it.
 mkdir -p "$work/build"
@@ -55,7 +61,7 @@ cd "$work/build"
 cmake -S "$source_dir" -B "$work/build" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine-run.sh;$WINEPREFIX" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="-I$work/compat" \
     -DBUILD_SHARED_LIBS=OFF -DONLY_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
     -DHDF5_BUILD_HL_LIB=ON -DHDF5_BUILD_TOOLS=OFF -DHDF5_BUILD_EXAMPLES=OFF \
     -DHDF5_BUILD_CPP_LIB=OFF -DHDF5_BUILD_FORTRAN=OFF -DHDF5_BUILD_JAVA=OFF \
