@@ -2,8 +2,8 @@
 # The Windows x86-64 build: installs what is missing (MinGW-w64, Wine),
 # builds HDF5 for the target once (windows/hdf5-mingw.sh, cached outside the
 # build folder), cross-builds the runner, the library, the client, qel and
-# their tests into build-windows/, makes a Wine prefix there with the shared directory
-# C:/ProgramData/Veltra/temp, and runs the tests under Wine. When the Linux
+# their tests into build-windows/, makes a Wine prefix there with the shared
+# directory C:/ProgramData/Veltra/temp, and runs the tests under Wine. When the Linux
 # build exists (build/bin/qel), the Linux and the Windows qel also read the
 # same sample files and must answer the same.
 # WINDOWS_BUILD_DIR and LINUX_BUILD_DIR (BUILD_DIR) name other folders.
@@ -35,6 +35,13 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-min
     -DQEL_HDF5_MINGW_PREFIX="$hdf5_prefix"
 cmake --build "$build" -j "$jobs"
 built=$SECONDS
+# One Wine session for all tests and the comparison: a wineserver left to end
+# 3 s after its last program makes the next program boot the session's
+# services again, which under load stalls every Wine program for tens of
+# seconds in the middle of other tests' waits.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine cmd.exe /c exit
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # The same sample files through the Linux and the Windows qel and runner.
