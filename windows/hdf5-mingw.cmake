@@ -1,7 +1,8 @@
 # HDF5's C library and its high-level part for the target, static, from the
-# prefix windows/hdf5-mingw.sh installed: imported under the names the host's
-# FindHDF5 gives them (hdf5::hdf5, hdf5::hdf5_hl, HDF5::HDF5), and found by
-# find_package(HDF5 ...) through a redirect.
+# prefix windows/hdf5-mingw.sh installed. find_package(HDF5 ...) finds them
+# through a redirect that answers as the host's FindHDF5 does: HDF5::HDF5
+# (with the high-level library when HL is asked for) made in the caller's
+# directory, and the HDF5_* variables.
 set(qel_hdf5 ${QEL_HDF5_MINGW_PREFIX})
 foreach(file lib/libhdf5.a lib/libhdf5_hl.a include/hdf5.h include/H5pubconf.h)
     if(NOT EXISTS ${qel_hdf5}/${file})
@@ -12,31 +13,26 @@ endforeach()
 file(STRINGS ${qel_hdf5}/include/H5pubconf.h qel_hdf5_line REGEX "#define H5_VERSION ")
 string(REGEX REPLACE ".*\"([0-9.]+)\".*" "\\1" qel_hdf5_version "${qel_hdf5_line}")
 
-add_library(hdf5::hdf5 STATIC IMPORTED GLOBAL)
-# The Windows libraries HDF5 calls (sockets for its time and host names,
-# shell paths for its plugin folder).
-set_target_properties(hdf5::hdf5 PROPERTIES
-    IMPORTED_LOCATION ${qel_hdf5}/lib/libhdf5.a
-    INTERFACE_INCLUDE_DIRECTORIES ${qel_hdf5}/include
-    INTERFACE_LINK_LIBRARIES "ws2_32;wsock32;shlwapi")
-add_library(hdf5::hdf5_hl STATIC IMPORTED GLOBAL)
-set_target_properties(hdf5::hdf5_hl PROPERTIES
-    IMPORTED_LOCATION ${qel_hdf5}/lib/libhdf5_hl.a
-    INTERFACE_LINK_LIBRARIES hdf5::hdf5)
-add_library(HDF5::HDF5 INTERFACE IMPORTED GLOBAL)
-set_target_properties(HDF5::HDF5 PROPERTIES INTERFACE_LINK_LIBRARIES hdf5::hdf5)
-
-# As FindHDF5 answers: the high-level library joins HDF5::HDF5 when asked for.
+# The Windows libraries HDF5's own build links it with (sockets, for host
+# names and time).
+set(qel_hdf5_c "${qel_hdf5}/lib/libhdf5.a;ws2_32;wsock32")
+set(qel_hdf5_hl "${qel_hdf5}/lib/libhdf5_hl.a;${qel_hdf5_c}")
 file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/hdf5-config.cmake
      "set(HDF5_FOUND TRUE)\n"
      "set(HDF5_VERSION ${qel_hdf5_version})\n"
      "set(HDF5_C_FOUND TRUE)\nset(HDF5_HL_FOUND TRUE)\n"
      "set(HDF5_INCLUDE_DIRS ${qel_hdf5}/include)\n"
-     "set(HDF5_LIBRARIES hdf5::hdf5)\nset(HDF5_C_LIBRARIES hdf5::hdf5)\n"
-     "set(HDF5_HL_LIBRARIES hdf5::hdf5_hl)\nset(HDF5_C_HL_LIBRARIES hdf5::hdf5_hl)\n"
+     "set(HDF5_C_LIBRARIES \"${qel_hdf5_c}\")\n"
+     "set(HDF5_HL_LIBRARIES \"${qel_hdf5}/lib/libhdf5_hl.a\")\n"
+     "set(HDF5_LIBRARIES \"${qel_hdf5_c}\")\n"
      "if(\"HL\" IN_LIST HDF5_FIND_COMPONENTS)\n"
-     "  set_property(TARGET HDF5::HDF5 APPEND PROPERTY INTERFACE_LINK_LIBRARIES hdf5::hdf5_hl)\n"
-     "  list(APPEND HDF5_LIBRARIES hdf5::hdf5_hl)\n"
+     "  set(HDF5_LIBRARIES \"${qel_hdf5_hl}\")\n"
+     "endif()\n"
+     "if(NOT TARGET HDF5::HDF5)\n"
+     "  add_library(HDF5::HDF5 INTERFACE IMPORTED)\n"
+     "  set_target_properties(HDF5::HDF5 PROPERTIES\n"
+     "    INTERFACE_INCLUDE_DIRECTORIES \"${qel_hdf5}/include\"\n"
+     "    INTERFACE_LINK_LIBRARIES \"\${HDF5_LIBRARIES}\")\n"
      "endif()\n")
 file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/hdf5-config-version.cmake
      "set(PACKAGE_VERSION ${qel_hdf5_version})\n"
