@@ -16,6 +16,11 @@ version=$(dpkg-query -W -f='${Version}' libhdf5-dev 2>/dev/null) ||
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 cache=${K7M_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/k7m}/hdf5-$version-x86_64-w64-mingw32
 prefix=$cache/prefix
+# Builds in several checkouts of one machine share the cache: one builds, the
+# others wait for it.
+mkdir -p "$cache"
+exec 9>"$cache/lock"
+flock 9
 if [ -f "$prefix/done" ]; then
     echo "$prefix"
     exit 0
@@ -58,7 +63,7 @@ echo "/* empty: MinGW-w64 has none, HDF5 uses none of it on Windows */" \
 # the build folder's CMake code reads it.
 mkdir -p "$work/build"
 cd "$work/build"
-cmake -S "$source_dir" -B "$work/build" -G "Unix Makefiles" \
+nice -n 19 cmake -S "$source_dir" -B "$work/build" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine-run.sh;$WINEPREFIX" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="-I$work/compat" \
