@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows x86-64 build: installs what is missing (MinGW-w64, Wine),
-# cross-builds the runner, the library, the client and their tests into
-# build-windows/, makes a Wine prefix there with the shared directory
-# C:/ProgramData/Veltra/temp, and runs the tests under Wine. When the Linux
+# builds HDF5 for the target once (windows/hdf5-mingw.sh, cached outside the
+# build folder), cross-builds the runner, the library, the client, qel and
+# their tests into build-windows/, makes a Wine prefix there with the shared
+# directory C:/ProgramData/Veltra/temp, and runs the tests under Wine. When the Linux
 # build exists (build/bin/qel), the Linux and the Windows qel also read the
 # same sample files and must answer the same.
 # WINDOWS_BUILD_DIR and LINUX_BUILD_DIR (BUILD_DIR) name other folders.
@@ -15,6 +16,8 @@ started=$SECONDS
 
 bash "$root/scripts/install-deps.sh" --windows
 installed=$SECONDS
+hdf5_prefix=$(bash "$root/windows/hdf5-mingw.sh" | tail -n 1)
+hdf5_built=$SECONDS
 
 # Wine's state lives in the build folder only, quiet and without a display.
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all
@@ -28,9 +31,17 @@ fi
 mkdir -p "$WINEPREFIX/drive_c/ProgramData/Veltra/temp"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_BENCH=OFF -DQEL_FUZZ=OFF
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_BENCH=OFF -DQEL_FUZZ=OFF \
+    -DQEL_HDF5_MINGW_PREFIX="$hdf5_prefix"
 cmake --build "$build" -j "$jobs"
 built=$SECONDS
+# One Wine session for all tests and the comparison: a wineserver left to end
+# 3 s after its last program makes the next program boot the session's
+# services again, which under load stalls every Wine program for tens of
+# seconds in the middle of other tests' waits.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine cmd.exe /c exit
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # The same sample files through the Linux and the Windows qel and runner.
@@ -40,5 +51,6 @@ if [ -x "$linux_build/bin/qel" ] && [ -x "$linux_build/tools/sample_files/qel_sa
 else
     echo "no Linux build in $linux_build: the Linux/Windows comparison is left out"
 fi
-echo "windows.sh: packages $((installed - started)) s, build $((built - installed)) s," \
+echo "windows.sh: packages $((installed - started)) s, HDF5 $((hdf5_built - installed)) s," \
+     "build $((built - hdf5_built)) s," \
      "tests $((SECONDS - built)) s"

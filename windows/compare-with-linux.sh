@@ -3,16 +3,26 @@
 # files (every program type, both byte orders, version 0) read by the Linux
 # and the Windows qel, each through its own runner and library, must give the
 # same answers: `info --json` and `ls --long --json` as text (Windows line
-# ends and the folder taken out), and every array the runner hands out as the
-# same npy bytes. Runs Windows programs with `wine` in the current WINEPREFIX.
+# ends and the folder taken out), every array the runner hands out as the
+# same npy bytes, and the same HDF5 export (compared by h5py, dataset by
+# dataset and attribute by attribute). Runs Windows programs with `wine` in
+# the current WINEPREFIX, each for at most QEL_WAIT seconds (300).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 linux_bin=$1 windows_bin=$2 writer=$3 folder=$4
+wait_limit=${QEL_WAIT:-300}
 rm -rf "$folder"
 mkdir -p "$folder/linux" "$folder/windows" "$folder/answers"
 "$writer" "$folder/files" >/dev/null
 
-linux_qel() { "$linux_bin/qel" "$@"; }
-windows_qel() { wine "$windows_bin/qel.exe" "$@"; }
+bounded() {
+    local status=0
+    timeout "$wait_limit" "$@" || status=$?
+    [ $status -ne 124 ] || echo "gave up after $wait_limit s waiting for: $*" >&2
+    return $status
+}
+linux_qel() { bounded "$linux_bin/qel" "$@"; }
+windows_qel() { bounded wine "$windows_bin/qel.exe" "$@"; }
 
 # Both answers of one command into FOLDER/answers/NAME.{linux,windows}, then
 # compared; text answers lose the CR of CR LF and the path of the file.
@@ -50,5 +60,10 @@ for path in "$folder"/files/*.qel; do
     for n in $numbers; do
         compare "$sample.$n.npy" bytes dump FILE "$n" --format npy
     done
-    echo "same answers on Linux and Windows: $sample (info, ls and $(echo $numbers | wc -w) arrays)"
+    linux_qel export "$folder/linux/$sample" "$folder/answers/$sample.linux.h5" --quiet
+    windows_qel export "$folder/windows/$sample" "$folder/answers/$sample.windows.h5" --quiet
+    /usr/bin/python3 "$here/compare_exports.py" \
+        "$folder/answers/$sample.linux.h5" "$folder/answers/$sample.windows.h5" >/dev/null
+    echo "same answers on Linux and Windows: $sample (info, ls, $(echo $numbers | wc -w) arrays" \
+         "and the HDF5 export)"
 done

@@ -41,9 +41,15 @@ add_library(qel_cli11_headers INTERFACE)
 target_include_directories(qel_cli11_headers SYSTEM INTERFACE ${qel_cli11_root})
 add_library(CLI11::CLI11 ALIAS qel_cli11_headers)
 
-# Debian ships no HDF5 built for MinGW, and the host's must not be taken for
-# it: qel is built without its export command.
-set(CMAKE_DISABLE_FIND_PACKAGE_HDF5 TRUE)
+# HDF5 built for the target from Debian's sources by windows/hdf5-mingw.sh
+# (scripts/windows.sh passes its prefix). Without it qel is built without its
+# export command: the host's HDF5 must never be taken for the target's.
+set(QEL_HDF5_MINGW_PREFIX "" CACHE PATH "HDF5 built for MinGW-w64 (windows/hdf5-mingw.sh)")
+if(QEL_HDF5_MINGW_PREFIX)
+    include(${CMAKE_CURRENT_LIST_DIR}/hdf5-mingw.cmake)
+else()
+    set(CMAKE_DISABLE_FIND_PACKAGE_HDF5 TRUE)
+endif()
 # The Python package is built for the host's interpreter only.
 set(QEL_BUILD_PYTHON OFF)
 

@@ -1,4 +1,6 @@
-// SIGTERM, SIGHUP and SIGINT ask the runner to stop. The handler only notes
+// SIGTERM, SIGHUP and SIGINT ask the runner to stop (on Windows: Ctrl+C,
+// Ctrl+Break, a raised SIGTERM and the console's closing events, with the
+// command loop's blocked read cancelled instead). The handler only notes
 // the signal and points standard input at an empty source, so that a command
 // loop waiting for its next line (or about to) finds its input ended; an
 // acknowledgement wait ends within its two seconds and then looks at

@@ -61,7 +61,11 @@ Finished run_with_files(const ScratchDir& dir, const std::string& input) {
         ADD_FAILURE() << "cannot start " << kRunner << ": error " << ::GetLastError();
         return done;
     }
-    ::WaitForSingleObject(process.hProcess, 30000);
+    if (::WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the runner did not end within 30 s of its input's end";
+        ::TerminateProcess(process.hProcess, 1);
+        ::WaitForSingleObject(process.hProcess, 10000);
+    }
     ::GetExitCodeProcess(process.hProcess, &done.status);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);

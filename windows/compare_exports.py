@@ -1,0 +1,79 @@
+"""compare_exports.py LINUX.h5 WINDOWS.h5: the HDF5 files that the Linux and
+the Windows qel exported from the same QEL file hold the same groups and
+datasets (element type, shape and values, bit for bit) and the same
+attributes on each; `source_file` names the same file, each in its system's
+spelling. Exits with one line per difference."""
+import sys
+from pathlib import PureWindowsPath
+
+import h5py
+import numpy
+
+
+def objects(h5):
+    found = {"/": h5}
+
+    def note(name, obj):  # visiting goes on while this returns None
+        found["/" + name] = obj
+
+    h5.visititems(note)
+    return found
+
+
+def same_value(a, b):
+    a, b = numpy.asarray(a), numpy.asarray(b)
+    if a.dtype != b.dtype or a.shape != b.shape:
+        return False
+    if a.dtype.kind == "O":  # texts of variable length
+        return a.tolist() == b.tolist()
+    return a.tobytes() == b.tobytes()
+
+
+def attribute_differences(path, linux, windows):
+    out = []
+    if set(linux.attrs) != set(windows.attrs):
+        out.append(f"{path}: attributes {sorted(linux.attrs)} and {sorted(windows.attrs)}")
+    for key in sorted(set(linux.attrs) & set(windows.attrs)):
+        a, b = linux.attrs[key], windows.attrs[key]
+        if path == "/" and key == "source_file":
+            # The same file under /x/y and under Z:\x\y.
+            a, b = PureWindowsPath(str(a)).name, PureWindowsPath(str(b)).name
+        if linux.attrs.get_id(key).get_type() != windows.attrs.get_id(key).get_type():
+            out.append(f"{path}: attribute {key} has other HDF5 types")
+        if not same_value(a, b):
+            out.append(f"{path}: attribute {key} is {a!r} and {b!r}")
+    return out
+
+
+def differences(linux_path, windows_path):
+    out = []
+    with h5py.File(linux_path, "r") as linux, h5py.File(windows_path, "r") as windows:
+        linux_objects, windows_objects = objects(linux), objects(windows)
+        for path in sorted(set(linux_objects) ^ set(windows_objects)):
+            side = "Linux" if path in linux_objects else "Windows"
+            out.append(f"{path}: only in the {side} export")
+        for path in sorted(set(linux_objects) & set(windows_objects)):
+            a, b = linux_objects[path], windows_objects[path]
+            if type(a) is not type(b):
+                out.append(f"{path}: a {type(a).__name__} and a {type(b).__name__}")
+                continue
+            if isinstance(a, h5py.Dataset) and (a.id.get_type() != b.id.get_type() or
+                                                not same_value(a[()], b[()])):
+                out.append(f"{path}: {a.dtype} {a.shape} and {b.dtype} {b.shape}, "
+                           "other HDF5 types or other values")
+            out += attribute_differences(path, a, b)
+        checked = sum(isinstance(o, h5py.Dataset) for o in linux_objects.values())
+    return out, checked
+
+
+def main(linux_path, windows_path):
+    out, checked = differences(linux_path, windows_path)
+    if out:
+        sys.exit("\n".join([f"{linux_path} and {windows_path} differ:"] + out))
+    print(f"same export on Linux and Windows: {checked} datasets")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(sys.argv[1], sys.argv[2])
