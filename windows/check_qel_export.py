@@ -5,17 +5,14 @@ elements, with its QEL number, element type and length as `qel ls --long
 --json` gives them; the others listed as skipped. Every run of qel is given
 at most QEL_WAIT seconds (300)."""
 import json
-import os
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 import h5py
 import numpy
+from wine_qel import DTYPES, qel_runner
 
-DTYPES = {1: "<i4", 2: "<f4", 3: "<f8"}  # Windows x86-64 is little-endian
-WAIT = int(os.environ.get("QEL_WAIT", "300"))
 
 
 def exported(h5):
@@ -46,16 +43,7 @@ def check(path, entries, h5, label):
 
 
 def main(wine_run, prefix, qel, files):
-    def run(*args):
-        try:
-            done = subprocess.run([wine_run, prefix, qel, *map(str, args)], capture_output=True,
-                                  timeout=WAIT)
-        except subprocess.TimeoutExpired:
-            sys.exit(f"gave up after {WAIT} s waiting for qel {' '.join(map(str, args))}")
-        if done.returncode != 0:
-            sys.exit(f"qel {' '.join(map(str, args))} failed ({done.returncode}): "
-                     f"{done.stderr.decode(errors='replace')}")
-        return done.stdout
+    run = qel_runner(wine_run, prefix, qel)
 
     checked = 0
     with tempfile.TemporaryDirectory() as scratch:

@@ -1,26 +1,20 @@
 """check_qel_npy.py WINE_RUN PREFIX QEL FILE...: the Windows qel's npy output,
 written to standard output and to a file, read back with numpy on the build
 machine: for one array of each element type on each FILE, the same bytes both
-ways, and the values, dtype and length that `qel dump --format json` gives."""
+ways, and the values, dtype and length that `qel dump --format json` gives.
+Every run of qel is given at most QEL_WAIT seconds (300)."""
 import json
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 import numpy
+from wine_qel import DTYPES, qel_runner
 
-DTYPES = {1: "<i4", 2: "<f4", 3: "<f8"}  # Windows x86-64 is little-endian
 
 
 def main(wine_run, prefix, qel, files):
-    def run(*args):
-        done = subprocess.run([wine_run, prefix, qel, *map(str, args)], capture_output=True,
-                              timeout=120)
-        if done.returncode != 0:
-            sys.exit(f"qel {' '.join(map(str, args))} failed ({done.returncode}): "
-                     f"{done.stderr.decode(errors='replace')}")
-        return done.stdout
+    run = qel_runner(wine_run, prefix, qel)
 
     checked = 0
     with tempfile.TemporaryDirectory() as scratch:

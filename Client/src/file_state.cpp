@@ -212,12 +212,9 @@ std::vector<std::int32_t> FileState::qel_numbers(std::string_view name) {
 std::optional<ArrayInfo> FileState::info(std::int32_t number) {
     return guarded([&](client::Session& s) -> std::optional<ArrayInfo> {
         if (directory_) {
-            const auto& entries = *directory_;
-            const auto at = std::lower_bound(
-                entries.begin(), entries.end(), number,
-                [](const DirectoryEntry& e, std::int32_t n) { return e.qel_number < n; });
-            if (at == entries.end() || at->qel_number != number) return std::nullopt;
-            return at->info;
+            const ArrayInfo* found = directory_entry(*directory_, number);
+            if (found == nullptr) return std::nullopt;
+            return *found;
         }
         const auto found = s.array_info(number);
         if (!found) return std::nullopt;

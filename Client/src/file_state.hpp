@@ -32,6 +32,9 @@ class Session;
 
 namespace k7m::detail {
 
+// The entry of `number` in a directory sorted by QEL number; null when absent.
+const ArrayInfo* directory_entry(const std::vector<DirectoryEntry>& entries, std::int32_t number);
+
 class FileState {
   public:
     FileState(const std::filesystem::path& path, Options options);

@@ -12,11 +12,6 @@ namespace k7m::detail {
 
 namespace {
 
-std::uint64_t aligned(std::uint64_t bytes) {
-    const std::uint64_t a = protocol::kArrayAlignment;
-    return (bytes + a - 1) / a * a;
-}
-
 // A group of arrays that one pull may carry.
 struct Group {
     std::vector<std::int32_t> numbers;
@@ -30,6 +25,13 @@ struct Group {
 };
 
 }  // namespace
+
+const ArrayInfo* directory_entry(const std::vector<DirectoryEntry>& entries, std::int32_t number) {
+    const auto at =
+        std::lower_bound(entries.begin(), entries.end(), number,
+                         [](const DirectoryEntry& e, std::int32_t n) { return e.qel_number < n; });
+    return at == entries.end() || at->qel_number != number ? nullptr : &at->info;
+}
 
 const std::vector<DirectoryEntry>& FileState::directory_of(client::Session& session) {
     if (directory_) return *directory_;
@@ -51,19 +53,16 @@ const std::vector<DirectoryEntry>& FileState::directory_of(client::Session& sess
 // The directory's description of `number`, which must be one the runner
 // delivers.
 const ArrayInfo& FileState::readable_info(client::Session& session, std::int32_t number) {
-    const auto& entries = directory_of(session);
-    const auto at =
-        std::lower_bound(entries.begin(), entries.end(), number,
-                         [](const DirectoryEntry& e, std::int32_t n) { return e.qel_number < n; });
-    if (at == entries.end() || at->qel_number != number)
+    const ArrayInfo* at = directory_entry(directory_of(session), number);
+    if (at == nullptr)
         throw NoSuchArrayError("no array with QEL number " + std::to_string(number) + " on " +
                                path_.string());
-    if (!is_delivered(at->info.type))
+    if (!is_delivered(at->type))
         throw UnreadableArrayError(
             "array " + std::to_string(number) + " of " + path_.string() + " holds " +
-                std::string(type_name(at->info.type)) + " elements, which are not delivered",
-            number, type_code(at->info.type), static_cast<std::int32_t>(at->info.count));
-    return at->info;
+                std::string(type_name(at->type)) + " elements, which are not delivered",
+            number, type_code(at->type), static_cast<std::int32_t>(at->count));
+    return *at;
 }
 
 std::vector<Array> FileState::arrays_of(client::Session& s, std::span<const std::int32_t> numbers) {
@@ -72,7 +71,7 @@ std::vector<Array> FileState::arrays_of(client::Session& s, std::span<const std:
     std::vector<std::size_t> alone;  // too big to share a pull
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const ArrayInfo& info = readable_info(s, numbers[i]);
-        const std::uint64_t bytes = aligned(info.count * element_size(info.type));
+        const std::uint64_t bytes = protocol::aligned_size(info.count * element_size(info.type));
         if (info.count == 0) {
             found[i] = Array({}, {}, info.type, 0, numbers[i]);
         } else if (bytes > protocol::kMostBytesPerPull) {

@@ -58,6 +58,10 @@ inline constexpr std::uint64_t kMostBytesPerPull = std::uint64_t{1} << 30;
 // In a segment of many arrays each one starts at a multiple of this, so that
 // every element type can be read in place.
 inline constexpr std::uint64_t kArrayAlignment = 8;
+// The room an array of `bytes` takes in such a segment.
+constexpr std::uint64_t aligned_size(std::uint64_t bytes) {
+    return (bytes + kArrayAlignment - 1) / kArrayAlignment * kArrayAlignment;
+}
 // The offset of an array that a pull of many arrays did not place.
 inline constexpr std::int64_t kNotPlaced = -1;
 

@@ -47,11 +47,6 @@ std::string entry_text(const DirectoryEntry& entry) {
            std::to_string(entry.count);
 }
 
-std::uint64_t aligned(std::uint64_t bytes) {
-    return (bytes + protocol::kArrayAlignment - 1) / protocol::kArrayAlignment *
-           protocol::kArrayAlignment;
-}
-
 }  // namespace
 
 void K7M_Runner_veltra::array_directory(std::string_view argument, Loop& loop) {
@@ -104,7 +99,7 @@ void K7M_Runner_veltra::pull_arrays_n(std::string_view argument, Loop& loop) {
             const std::int64_t length = array_length(entry->type, entry->count);
             if (length > 0) {
                 placement.offset = static_cast<std::int64_t>(total);
-                total += aligned(static_cast<std::uint64_t>(length));
+                total += protocol::aligned_size(static_cast<std::uint64_t>(length));
             }
         }
         if (total > protocol::kMostBytesPerPull) {

@@ -1,5 +1,6 @@
 #include "direct_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -41,6 +42,12 @@ DirectReader::DirectReader(const std::string& path) {
     int status = 0;
     qellist::GET_ARRAYBOUND(kUnit, highest_, status);
     if (status != 0) highest_ = 0;
+    // The header's count is only a claim: no more arrays than the file has
+    // room for directory entries, so a damaged header cannot make a listing
+    // walk billions of numbers.
+    const std::int64_t room = qellist::open_file_bytes(kUnit) /
+                              (std::int64_t{qellib::mfp::kEntryWords} * qellib::kWordBytes);
+    highest_ = static_cast<std::int32_t>(std::min<std::int64_t>(highest_, room));
 }
 
 DirectReader::~DirectReader() {

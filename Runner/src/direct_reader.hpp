@@ -37,7 +37,8 @@ class DirectReader {
     DirectReader& operator=(const DirectReader&) = delete;
 
     bool opened() const { return opened_; }
-    // The highest array number the file's header names (0 when unknown).
+    // The highest array number the file's header names (0 when unknown), at
+    // most as many as the file has room for directory entries.
     std::int32_t highest() const { return highest_; }
     // The array `number` as the directory describes it; none when the file
     // holds no such array or its data does not lie within the file.

@@ -7,12 +7,11 @@ import random
 import re
 import signal
 
-import numpy
 import pytest
 
 import k7m
+from corpus_cases import CORPUS
 
-CORPUS = os.environ.get("K7M_CORPUS_DIR", "")
 SAMPLES = ["lantor.qel", "tirpan.qel", "dorven.qel", "tirpan_be.qel", "lantor_be8.qel",
            "dorven_v0.qel"]
 

@@ -2,36 +2,21 @@
 says of itself, its names and QEL numbers, and the bytes of every pull."""
 
 import hashlib
-import json
-import os
-import shutil
 
 import numpy
 import pytest
 
 import k7m
+from corpus_cases import CASES, load_case, require_corpus
 
-CASES = ["tirpan_basic", "lantor_basic", "dorven_basic", "plain_qel"]
 DTYPES = {1: numpy.int32, 2: numpy.float32, 3: numpy.float64}
-CORPUS = os.environ.get("K7M_CORPUS_DIR", "")
 
 
 @pytest.fixture(autouse=True)
 def corpus_present():
     """Every test is skipped, naming the folder, when the corpus is absent; a
     skip of the whole module would leave pytest nothing collected (status 5)."""
-    if not os.path.isdir(CORPUS):
-        pytest.skip(f"reference corpus not found: {CORPUS or '../shared/corpus'}")
-
-
-def load_case(case, tmp_path):
-    folder = os.path.join(CORPUS, case)
-    with open(os.path.join(folder, "expected.json")) as f:
-        expected = json.load(f)
-    path = os.path.join(folder, expected["file"])
-    if expected.get("modifies_file"):
-        path = shutil.copy(path, tmp_path / expected["file"])
-    return path, expected
+    require_corpus()
 
 
 def assert_delivers(array, pulled):

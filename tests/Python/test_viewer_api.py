@@ -4,7 +4,6 @@ values and attributes as k7m, and refuses what it must."""
 import io
 import json
 import os
-import shutil
 import signal
 
 import numpy
@@ -12,21 +11,9 @@ import pytest
 from viewer_server import serving
 
 import k7m
+from corpus_cases import CASES as CORPUS_CASES
+from corpus_cases import case_file as corpus_file
 
-CORPUS = os.environ.get("K7M_CORPUS_DIR", "")
-CORPUS_CASES = ["tirpan_basic", "lantor_basic", "dorven_basic", "plain_qel"]
-
-
-def corpus_file(case, tmp_path):
-    if not os.path.isdir(CORPUS):
-        pytest.skip(f"reference corpus not found: {CORPUS or '../shared/corpus'}")
-    folder = os.path.join(CORPUS, case)
-    with open(os.path.join(folder, "expected.json")) as f:
-        expected = json.load(f)
-    path = os.path.join(folder, expected["file"])
-    if expected.get("modifies_file"):
-        path = shutil.copy(path, tmp_path / expected["file"])
-    return path
 
 
 def expected_values(f, variable):

@@ -13,13 +13,13 @@ import pytest
 import xarray as xr
 
 import k7m
+from corpus_cases import CASES as CORPUS_CASES
+from corpus_cases import case_file
 
 pytestmark = pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 
 SAMPLES = ["lantor.qel", "tirpan.qel", "dorven.qel", "tirpan_be.qel", "lantor_be8.qel",
            "dorven_v0.qel"]
-CORPUS = os.environ.get("K7M_CORPUS_DIR", "")
-CORPUS_CASES = ["tirpan_basic", "lantor_basic", "dorven_basic", "plain_qel"]
 
 
 def pulls(seen):
@@ -66,11 +66,7 @@ def test_fixtures_equal_package_arrays(fixtures):
 
 @pytest.mark.parametrize("case", CORPUS_CASES)
 def test_corpus_equals_package_arrays(case, tmp_path):
-    if not os.path.isdir(CORPUS):
-        pytest.skip(f"reference corpus not found: {CORPUS or '../shared/corpus'}")
-    # A copy: some cases are files the library may write to.
-    path = shutil.copy(os.path.join(CORPUS, case, "result.qel"), tmp_path / "result.qel")
-    assert_same_as_package(path)
+    assert_same_as_package(case_file(case, tmp_path))
 
 
 def test_engine_is_found_by_suffix_and_by_name(tirpan, samples):
