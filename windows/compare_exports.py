@@ -1,8 +1,9 @@
 """compare_exports.py LINUX.h5 WINDOWS.h5: the HDF5 files that the Linux and
 the Windows qel exported from the same QEL file hold the same groups and
-datasets (element type, shape and values, bit for bit) and the same
-attributes on each; `source_file` names the same file, each in its system's
-spelling. Exits with one line per difference."""
+datasets (element type, shape and values, bit for bit; chunks and
+compression) and the same attributes on each; references (dimension scales)
+point to objects of the same names; `source_file` names the same file, each
+in its system's spelling. Exits with one line per difference."""
 import sys
 from pathlib import PureWindowsPath
 
@@ -20,16 +21,33 @@ def objects(h5):
     return found
 
 
-def same_value(a, b):
-    a, b = numpy.asarray(a), numpy.asarray(b)
-    if a.dtype != b.dtype or a.shape != b.shape:
-        return False
-    if a.dtype.kind == "O":  # texts of variable length
-        return a.tolist() == b.tolist()
-    return a.tobytes() == b.tobytes()
+def plain(value, h5):
+    """A value with its references replaced by the names they point to, so
+    that two files' values compare; numbers as their type and bytes."""
+    if isinstance(value, h5py.Reference):
+        return ("reference", h5[value].name if value else None)
+    if isinstance(value, numpy.ndarray):
+        if value.dtype.kind in "OV":  # texts of variable length, references, compounds
+            return (value.shape, [plain(v, h5) for v in value.flat])
+        return (value.dtype.str, value.shape, value.tobytes())
+    if isinstance(value, numpy.void):
+        if not value.dtype.names:
+            return value.tobytes()
+        return tuple(plain(value[field], h5) for field in value.dtype.names)
+    if isinstance(value, numpy.generic):
+        return (value.dtype.str, value.tobytes())
+    return value
 
 
-def attribute_differences(path, linux, windows):
+def same_value(a, b, linux, windows):
+    return plain(a, linux) == plain(b, windows)
+
+
+def storage(dataset):
+    return (dataset.chunks, dataset.compression, dataset.compression_opts, dataset.shuffle)
+
+
+def attribute_differences(path, linux, windows, linux_file, windows_file):
     out = []
     if set(linux.attrs) != set(windows.attrs):
         out.append(f"{path}: attributes {sorted(linux.attrs)} and {sorted(windows.attrs)}")
@@ -40,7 +58,7 @@ def attribute_differences(path, linux, windows):
             a, b = PureWindowsPath(str(a)).name, PureWindowsPath(str(b)).name
         if linux.attrs.get_id(key).get_type() != windows.attrs.get_id(key).get_type():
             out.append(f"{path}: attribute {key} has other HDF5 types")
-        if not same_value(a, b):
+        if not same_value(a, b, linux_file, windows_file):
             out.append(f"{path}: attribute {key} is {a!r} and {b!r}")
     return out
 
@@ -57,11 +75,14 @@ def differences(linux_path, windows_path):
             if type(a) is not type(b):
                 out.append(f"{path}: a {type(a).__name__} and a {type(b).__name__}")
                 continue
-            if isinstance(a, h5py.Dataset) and (a.id.get_type() != b.id.get_type() or
-                                                not same_value(a[()], b[()])):
-                out.append(f"{path}: {a.dtype} {a.shape} and {b.dtype} {b.shape}, "
-                           "other HDF5 types or other values")
-            out += attribute_differences(path, a, b)
+            if isinstance(a, h5py.Dataset):
+                if (a.id.get_type() != b.id.get_type() or
+                        not same_value(a[()], b[()], linux, windows)):
+                    out.append(f"{path}: {a.dtype} {a.shape} and {b.dtype} {b.shape}, "
+                               "other HDF5 types or other values")
+                if storage(a) != storage(b):
+                    out.append(f"{path}: stored as {storage(a)} and as {storage(b)}")
+            out += attribute_differences(path, a, b, linux, windows)
         checked = sum(isinstance(o, h5py.Dataset) for o in linux_objects.values())
     return out, checked
 

@@ -8,7 +8,8 @@
 # archive's signature and every file's hash. The result is kept in
 # $K7M_CACHE_DIR (default ~/.cache/k7m) under a folder named by the version,
 # so only the first run builds it. Build programs that HDF5 runs to learn the
-# target's types run under Wine. HDF5_JOBS sets the build's parallelism (1).
+# target's types run under Wine. HDF5_JOBS sets the build's parallelism (default: one
+# job per processor).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 version=$(dpkg-query -W -f='${Version}' libhdf5-dev 2>/dev/null) ||
@@ -74,7 +75,7 @@ nice -n 19 cmake -S "$source_dir" -B "$work/build" -G "Unix Makefiles" \
     -DHDF5_ENABLE_THREADSAFE=OFF -DHDF5_ENABLE_PARALLEL=OFF \
     -DHDF5_GENERATE_HEADERS=OFF >"$work/configure.log" 2>&1 ||
     { tail -40 "$work/configure.log" >&2; exit 1; }
-nice -n 19 cmake --build "$work/build" -j "${HDF5_JOBS:-1}" >"$work/build.log" 2>&1 ||
+nice -n 19 cmake --build "$work/build" -j "${HDF5_JOBS:-$(nproc)}" >"$work/build.log" 2>&1 ||
     { tail -40 "$work/build.log" >&2; exit 1; }
 cmake --install "$work/build" >"$work/install.log" 2>&1 ||
     { tail -40 "$work/install.log" >&2; exit 1; }

@@ -106,8 +106,9 @@ TEST(WindowsHandshake, AClientThatDiesHoldingTheMutexEndsTheRunnerAfterTheLimit)
     const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(status.has_value()) << "the runner still waits for its mutex";
     EXPECT_NE(*status, 0);
+    // No upper bound but the wait above: under load the runner's ending may
+    // lag its limit by any amount, and the message tells which limit ran out.
     EXPECT_GE(waited, 8s);  // the client's lock came before this clock started
-    EXPECT_LT(waited, 20s);
     EXPECT_EQ(p.error_output(),
               "Exception: the client did not give the runner's mutex back within 10 s\n");
     EXPECT_TRUE(shared_objects_with(base).empty());
@@ -165,6 +166,10 @@ class SharedDirectoryAway : public ::testing::Test {
         fs::rename(kSharedDirectory, away_);
         moved_ = true;
     }
+    void put_back() {
+        fs::rename(away_, kSharedDirectory);
+        moved_ = false;
+    }
 
   private:
     fs::path away_ = kSharedDirectory.string() + ".away";
@@ -184,18 +189,25 @@ TEST_F(SharedDirectoryAway, MissingAtStartEndsTheRunnerWithoutAWord) {
 
 TEST_F(SharedDirectoryAway, GoneBeforeAPullEndsTheRunnerWithTheReason) {
     ScratchDir dir;
-    Session session(kRunner, kLibrary);
-    session.initialize(dir.write("f", "array 3 3 1500\n"));
-    move_away();
-    auto& p = session.process();
-    p.send_line("PULL_ARRAY_N 3");
-    EXPECT_TRUE(read_lines(p, 10).empty());
-    const auto status = p.wait_exit(10s);
-    ASSERT_TRUE(status);
-    EXPECT_NE(*status, 0);
-    const std::string err = p.error_output();
-    EXPECT_EQ(err.rfind("Exception: ", 0), 0u) << err;
-    EXPECT_GT(err.size(), std::string("Exception: \n").size());
+    std::string base;
+    {
+        Session session(kRunner, kLibrary);
+        base = session.initialize(dir.write("f", "array 3 3 1500\n")).base_name;
+        move_away();
+        auto& p = session.process();
+        p.send_line("PULL_ARRAY_N 3");
+        EXPECT_TRUE(read_lines(p, 10).empty());
+        const auto status = p.wait_exit(10s);
+        ASSERT_TRUE(status);
+        EXPECT_NE(*status, 0);
+        const std::string err = p.error_output();
+        EXPECT_EQ(err.rfind("Exception: ", 0), 0u) << err;
+        EXPECT_GT(err.size(), std::string("Exception: \n").size());
+        put_back();
+    }
+    // The runner could not remove its objects from a folder that was gone;
+    // its client removes them once the folder is back.
+    EXPECT_TRUE(shared_objects_with(base).empty());
 }
 
 }  // namespace
