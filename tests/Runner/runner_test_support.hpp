@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "client_error.hpp"
 #include "runner_process.hpp"
 
 namespace k7m::test {
@@ -105,9 +106,14 @@ inline std::vector<std::string> read_lines(client::RunnerProcess& p, std::size_t
 inline void expect_linked_instance_answer(client::RunnerProcess& p, const std::string& file,
                                           const std::string& given, const std::string& linked,
                                           std::chrono::seconds limit) {
-    p.send_line("INITIALIZE " + file);
-    p.send_line("CALL GET_MAXARRS");
-    p.send_line("EXIT");
+    try {
+        p.send_line("INITIALIZE " + file);
+        p.send_line("CALL GET_MAXARRS");
+        p.send_line("EXIT");
+    } catch (const client::RunnerGone&) {
+        // A runner that refuses its library may end before its input is written.
+        if (linked.empty()) throw;
+    }
     const auto out = read_lines(p, 100);
     const auto status = p.wait_exit(limit);
     ASSERT_TRUE(status.has_value());
