@@ -1,4 +1,5 @@
-"""Many result files at once with Dask: one task per file, each with its own runner."""
+"""Many result files at once with Dask: one task per file, each worker process
+reading through its own runners."""
 
 import functools
 import os
@@ -14,9 +15,10 @@ def _apply(path, func, open_args):
 def map_files(paths, func, client=None, **open_args):
     """Returns ``[func(f) for each file f of paths]``, computed by Dask.
 
-    Every task opens its own file and so starts its own runner, which makes it
-    run the same on a local cluster or a real one (the paths must then be
-    valid on the workers). ``client`` is a ``distributed.Client`` to run on;
+    Every task opens its own file with a runner of its worker process (an
+    idle one that an earlier task of that process closed, or a new one), which
+    makes it run the same on a local cluster or a real one (the paths must then
+    be valid on the workers). ``client`` is a ``distributed.Client`` to run on;
     without one, Dask's current scheduler is used: a distributed client set
     as default, or else threads of this process (the reading is done by the
     runner processes, so threads keep every core busy). ``open_args``
