@@ -4,7 +4,6 @@
 #include <boost/interprocess/shared_memory_object.hpp>
 
 #include "owner_only_objects.hpp"
-#include "page_prefault.hpp"
 #include "segment_naming.hpp"
 
 namespace k7m {
@@ -37,12 +36,7 @@ ArraySegment::ArraySegment(std::string name, std::string pending_name, std::uint
 
 void* ArraySegment::allocate(std::uint64_t bytes) {
     try {
-        void* block = memory_.allocate(static_cast<std::size_t>(bytes));
-        // The block is written whole next, by a read that would otherwise
-        // stop at every page.
-        qel::platform::prefault_pages(block, static_cast<std::size_t>(bytes),
-                                      qel::platform::PageUse::write);
-        return block;
+        return memory_.allocate(static_cast<std::size_t>(bytes));
     } catch (...) {
         bip::shared_memory_object::remove(created_as_.c_str());
         throw;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "array_segment.hpp"
+#include "block_prefault.hpp"
 #include "command_line.hpp"
 #include "direct_reader.hpp"
 #include "k7m/element_type.hpp"
@@ -118,6 +119,7 @@ void K7M_Runner_veltra::place_arrays(const DirectReader& file, std::vector<Place
         new_segment(loop, total + kSegmentOverhead);
         auto* block = static_cast<std::byte*>(loop.segment->allocate(total));
         base = loop.segment->handle_of(block);
+        const BlockPrefault prefault(block, total);
         for (Placement& placement : placements) {
             if (placement.offset == protocol::kNotPlaced) continue;
             if (!file.read(placement.entry, block + placement.offset))

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "array_segment.hpp"
+#include "block_prefault.hpp"
 #include "command_line.hpp"
 #include "k7m_runner_veltra.hpp"
 #include "list_transfer.hpp"
@@ -115,7 +116,10 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     const auto bytes = static_cast<std::uint64_t>(length);
     new_segment(loop, bytes + kSegmentOverhead);
     void* block = loop.segment->allocate(bytes);
-    request({block, bytes}, type, count);
+    {
+        const BlockPrefault prefault(block, bytes);
+        request({block, bytes}, type, count);
+    }
     const std::int64_t filled = array_length(type, count);
     if (stop_signal() != 0) {
         // Its name was never sent: nobody else could ever remove it.
