@@ -15,6 +15,13 @@ namespace qel::platform {
 
 enum class PageUse { read, write };
 
+// Whether prefault_pages does anything on this system.
+#if defined(__linux__) && defined(MADV_POPULATE_READ) && defined(MADV_POPULATE_WRITE)
+inline constexpr bool kCanPrefault = true;
+#else
+inline constexpr bool kCanPrefault = false;
+#endif
+
 // Below this a block spans a handful of pages; the extra call would cost more
 // than their faults.
 inline constexpr std::size_t kPrefaultFrom = std::size_t{64} << 10;
@@ -24,7 +31,7 @@ inline constexpr std::size_t kPrefaultFrom = std::size_t{64} << 10;
 // segments are fully allocated on creation, so no page needs room here.
 inline void prefault_pages([[maybe_unused]] const void* start, std::size_t bytes,
                            [[maybe_unused]] PageUse use) {
-    if (bytes < kPrefaultFrom) return;
+    if (!kCanPrefault || bytes < kPrefaultFrom) return;
 #if defined(__linux__) && defined(MADV_POPULATE_READ) && defined(MADV_POPULATE_WRITE)
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto from = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
