@@ -7,7 +7,6 @@
 #include "client_error.hpp"
 #include "k7m/errors.hpp"
 #include "owner_only.hpp"
-#include "page_prefault.hpp"
 #include "protocol.hpp"
 
 namespace k7m::detail {
@@ -64,10 +63,6 @@ Mapping::Mapping(const std::string& segment) : segment_(segment) {
         throw client::ProtocolError("not a segment name of the runner: " + segment_);
     const NameRemoval removal{segment_};
     region_ = map_read_only(segment_);
-    // The runner filled every page, and a view of the array is most often
-    // read whole.
-    qel::platform::prefault_pages(region_.get_address(), region_.get_size(),
-                                  qel::platform::PageUse::read);
 }
 
 std::span<const std::byte> Mapping::block(std::int64_t offset, std::uint64_t length) const {

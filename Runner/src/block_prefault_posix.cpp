@@ -1,29 +1,48 @@
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <functional>
 #include <system_error>
 
 #include "block_prefault.hpp"
-#include "page_prefault.hpp"
 
 namespace k7m {
 
 namespace {
 
-namespace platform = qel::platform;
+#ifdef MADV_POPULATE_WRITE
+constexpr bool kCanMapAhead = true;
+#else
+constexpr bool kCanMapAhead = false;
+#endif
 
+// Below this the block spans a handful of pages: the call would cost more than
+// their faults.
+constexpr std::uint64_t kMapFrom = std::uint64_t{64} << 10;
 // Below this a thread costs more than it saves: the block is mapped at once.
 constexpr std::uint64_t kHelperFrom = std::uint64_t{8} << 20;
 // The helper looks whether the block is written after each piece.
 constexpr std::uint64_t kPiece = std::uint64_t{2} << 20;
 
+// Only advice: where the system refuses it the pages fault in as they are
+// written. A segment's pages were all allocated when it was created, so none
+// needs room here.
+void map_for_writing([[maybe_unused]] std::byte* start, [[maybe_unused]] std::uint64_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(start) + bytes;
+    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+}
+
 void map_backwards(std::byte* block, std::uint64_t bytes, const std::atomic<bool>& written) {
     for (std::uint64_t end = bytes; end > 0 && !written.load(std::memory_order_relaxed);) {
         const std::uint64_t start = end > kPiece ? end - kPiece : 0;
-        platform::prefault_pages(block + start, static_cast<std::size_t>(end - start),
-                                 platform::PageUse::write);
+        map_for_writing(block + start, end - start);
         end = start;
     }
 }
@@ -31,9 +50,9 @@ void map_backwards(std::byte* block, std::uint64_t bytes, const std::atomic<bool
 }  // namespace
 
 BlockPrefault::BlockPrefault(void* block, std::uint64_t bytes) {
-    if (!platform::kCanPrefault) return;
+    if (!kCanMapAhead || bytes < kMapFrom) return;
     if (bytes < kHelperFrom) {
-        platform::prefault_pages(block, static_cast<std::size_t>(bytes), platform::PageUse::write);
+        map_for_writing(static_cast<std::byte*>(block), bytes);
         return;
     }
     // The helper blocks every signal, so that a stop signal still reaches the
