@@ -119,11 +119,13 @@ void K7M_Runner_veltra::place_arrays(const DirectReader& file, std::vector<Place
         new_segment(loop, total + kSegmentOverhead);
         auto* block = static_cast<std::byte*>(loop.segment->allocate(total));
         base = loop.segment->handle_of(block);
-        const BlockPrefault prefault(block, total);
-        for (Placement& placement : placements) {
-            if (placement.offset == protocol::kNotPlaced) continue;
-            if (!file.read(placement.entry, block + placement.offset))
-                placement.offset = protocol::kNotPlaced;  // changed on the file meanwhile
+        {
+            const BlockPrefault prefault(block, total);
+            for (Placement& placement : placements) {
+                if (placement.offset == protocol::kNotPlaced) continue;
+                if (!file.read(placement.entry, block + placement.offset))
+                    placement.offset = protocol::kNotPlaced;  // changed on the file meanwhile
+            }
         }
         if (stop_signal() != 0) {
             drop_segment(loop);  // its name was never sent
