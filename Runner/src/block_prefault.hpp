@@ -1,7 +1,7 @@
-// The pages of a fresh segment cost more to zero and map than the array costs
-// to copy into them. While the block is written from its start, a helper maps
-// its pages from the end backwards, so that the two halves of that work run
-// side by side; they meet about halfway.
+// The pages of a fresh segment cost about as much to zero and map as the array
+// costs to copy into them. While the block is written from its start, a helper
+// maps its pages from the end backwards, so that the two halves of that work
+// run side by side; they meet about halfway.
 #pragma once
 
 #include <atomic>
