@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "array_segment.hpp"
+#include "block_prefault.hpp"
 #include "command_line.hpp"
 #include "direct_reader.hpp"
 #include "k7m/element_type.hpp"
 #include "k7m_runner_veltra.hpp"
 #include "pull_size.hpp"
 #include "reply.hpp"
-#include "runner_names.hpp"
 #include "stop_serving.hpp"
 #include "stop_signals.hpp"
 
@@ -116,17 +116,16 @@ void K7M_Runner_veltra::place_arrays(const DirectReader& file, std::vector<Place
                                      std::uint64_t total, Loop& loop) {
     std::int64_t base = 0;
     if (total > 0) {
-        loop.segment.reset();  // the previous segment stays for the client, unmapped
-        segment_uuid_ = draw_uuid();
-        segment_name_ = k7m_name(segment_uuid_);
-        loop.segment = std::make_unique<ArraySegment>(
-            segment_name_, protocol::pending_name(base_name_), total + kSegmentOverhead);
+        new_segment(loop, total + kSegmentOverhead);
         auto* block = static_cast<std::byte*>(loop.segment->allocate(total));
         base = loop.segment->handle_of(block);
-        for (Placement& placement : placements) {
-            if (placement.offset == protocol::kNotPlaced) continue;
-            if (!file.read(placement.entry, block + placement.offset))
-                placement.offset = protocol::kNotPlaced;  // changed on the file meanwhile
+        {
+            const BlockPrefault prefault(block, total);
+            for (Placement& placement : placements) {
+                if (placement.offset == protocol::kNotPlaced) continue;
+                if (!file.read(placement.entry, block + placement.offset))
+                    placement.offset = protocol::kNotPlaced;  // changed on the file meanwhile
+            }
         }
         if (stop_signal() != 0) {
             drop_segment(loop);  // its name was never sent

@@ -108,13 +108,14 @@ void K7M_Runner_veltra::create_named_objects() {
 
 void K7M_Runner_veltra::run() {
     NamedLock lock(*mutex_);
-    Loop loop{lock, nullptr};
+    Loop loop{lock, nullptr, nullptr};
     std::string line;
     while (stop_signal() == 0 && std::getline(streams_.in, line)) {
         const auto text = without_carriage_return(line);
         if (text == protocol::kExit) break;
         dispatch(text, loop);
         if (!streams_.out) throw ReplyNotWritten();
+        loop.retired.reset();
     }
     // A stop signal makes the input look ended; the caller tells them apart.
     if (stop_signal() != 0) throw StopRequested();

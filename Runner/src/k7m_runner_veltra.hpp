@@ -38,6 +38,10 @@ class K7M_Runner_veltra : public K7M_Runner {
     struct Loop {
         NamedLock& lock;
         std::unique_ptr<ArraySegment> segment;
+        // The segment before, unmapped only once the next reply is out: the
+        // freeing of its pages, when its client let go of it, then runs
+        // beside the client's work instead of before the reply.
+        std::unique_ptr<ArraySegment> retired;
     };
     using PullRequest =
         std::function<void(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count)>;
@@ -59,6 +63,7 @@ class K7M_Runner_veltra : public K7M_Runner {
     void place_arrays(const DirectReader& file, std::vector<Placement>& placements,
                       std::uint64_t total, Loop& loop);
     void pull(const PullRequest& request, Loop& loop);
+    void new_segment(Loop& loop, std::uint64_t size);
     void drop_segment(Loop& loop);
     void send_items(const std::vector<std::string>& items, Loop& loop);
 

@@ -1,7 +1,9 @@
 // The commands of the full protocol that answer from the current result file.
+#include <boost/interprocess/exceptions.hpp>
 #include <cstdint>
 
 #include "array_segment.hpp"
+#include "block_prefault.hpp"
 #include "command_line.hpp"
 #include "k7m_runner_veltra.hpp"
 #include "list_transfer.hpp"
@@ -111,14 +113,13 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
         reply(streams_.out, protocol::kNothing);
         return;
     }
-    loop.segment.reset();  // the previous segment stays for the client, unmapped
-    segment_uuid_ = draw_uuid();
-    segment_name_ = k7m_name(segment_uuid_);
     const auto bytes = static_cast<std::uint64_t>(length);
-    loop.segment = std::make_unique<ArraySegment>(segment_name_, protocol::pending_name(base_name_),
-                                                  bytes + kSegmentOverhead);
+    new_segment(loop, bytes + kSegmentOverhead);
     void* block = loop.segment->allocate(bytes);
-    request({block, bytes}, type, count);
+    {
+        const BlockPrefault prefault(block, bytes);
+        request({block, bytes}, type, count);
+    }
     const std::int64_t filled = array_length(type, count);
     if (stop_signal() != 0) {
         // Its name was never sent: nobody else could ever remove it.
@@ -142,6 +143,22 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
         // The client did not get the name, so it cannot remove the segment.
         drop_segment(loop);
         throw ReplyNotWritten();
+    }
+}
+
+// The previous segment stays for the client; the runner's mapping of it goes
+// after the reply (Loop::retired), unless this one needs the room it holds.
+void K7M_Runner_veltra::new_segment(Loop& loop, std::uint64_t size) {
+    loop.retired = std::move(loop.segment);
+    segment_uuid_ = draw_uuid();
+    segment_name_ = k7m_name(segment_uuid_);
+    const std::string pending = protocol::pending_name(base_name_);
+    try {
+        loop.segment = std::make_unique<ArraySegment>(segment_name_, pending, size);
+    } catch (const boost::interprocess::interprocess_exception&) {
+        if (!loop.retired) throw;
+        loop.retired.reset();
+        loop.segment = std::make_unique<ArraySegment>(segment_name_, pending, size);
     }
 }
 

@@ -59,6 +59,23 @@ TEST(File, AnswersWhatTheSampleHolds) {
     EXPECT_EQ(copied(kept.values<double>()), sample.big_values);  // arrays outlive their file
 }
 
+// Above 8 MiB the runner maps a segment's pages on a second thread while the
+// array is read into it, alone or among others.
+TEST(File, ALargeArrayArrivesWholeAloneAndInABatch) {
+    ScratchDir dir;
+    const auto sample = write_sample_result((dir.path() / "t.qel").string(), ProgramKind::Tirpan, 4,
+                                            2'000'000);  // 16 MB
+    k7m::File f(sample.path, options());
+    EXPECT_EQ(copied(f.array(sample.big_number).values<double>()), sample.big_values);
+    std::vector<std::int32_t> numbers = sample.step_numbers;
+    numbers.push_back(sample.big_number);
+    const std::vector<k7m::Array> batch = f.arrays(numbers);
+    ASSERT_EQ(batch.size(), numbers.size());
+    for (std::size_t step = 0; step < sample.step_numbers.size(); ++step)
+        EXPECT_EQ(copied(batch[step].values<double>()), sample.step_values[step]);
+    EXPECT_EQ(copied(batch.back().values<double>()), sample.big_values);
+}
+
 // What a call throws, by its most specific class of the library's family.
 std::string thrown_kind(const std::function<void()>& call) {
     try {

@@ -89,6 +89,22 @@ TEST_F(SharedDirectory, FullMakesThePullFailWithoutAHalfWrittenSegment) {
     EXPECT_EQ(entries_of(kSharedDirectory), std::vector<std::string>{small_segment_});
 }
 
+TEST_F(SharedDirectory, APullNeedingTheRoomOfThePullBeforeStillSucceeds) {
+    // Each array takes more than half of the directory: the next one fits only
+    // once the runner, too, has let go of the one its client has removed.
+    const SampleResult file =
+        write_sample_result((dir_.path() / "g.qel").string(), ProgramKind::Tirpan, 2, 18'000);
+    Session session(K7M_RUNNER, K7M_LIBRARY);
+    session.initialize(file.path);
+    std::vector<std::byte> expected(file.big_values.size() * sizeof(double));
+    std::memcpy(expected.data(), file.big_values.data(), expected.size());
+    for (int pull = 0; pull < 3; ++pull) {
+        const auto pulled = session.pull_n(file.big_number);
+        ASSERT_TRUE(pulled) << session.process().error_output();
+        EXPECT_EQ(pulled->bytes, expected);
+    }
+}
+
 TEST_F(SharedDirectory, MissingMakesThePullFail) {
     {
         Session session(K7M_RUNNER, K7M_LIBRARY);

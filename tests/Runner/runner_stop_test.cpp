@@ -30,10 +30,11 @@ using k7m::client::Session;
 const std::string kRunner = K7M_FAKE_RUNNER;
 const std::string kLibrary = K7M_FAKE_LIBRARY;
 
-// A stand-in file with a list of three batches and an array whose fill the
-// stand-in holds until `hold_dir`/release exists.
-std::string script(const ScratchDir& dir) {
-    return dir.write("f", "arrnames 250\narray 7 3 5000\nhold " + dir.path().string() + "\n");
+// A stand-in file with a list of three batches and an array of `count`
+// doubles whose fill the stand-in holds until `hold_dir`/release exists.
+std::string script(const ScratchDir& dir, int count = 5000) {
+    return dir.write("f", "arrnames 250\narray 7 3 " + std::to_string(count) + "\nhold " +
+                              dir.path().string() + "\n");
 }
 
 // Waits for `path` to appear; false after `timeout`.
@@ -67,7 +68,13 @@ class AtScopeEnd {
     Action action_;
 };
 
-enum class Moment { BetweenCommands, AwaitingAnAcknowledgement, FillingASegment };
+// A large segment is filled while a helper thread maps its pages.
+enum class Moment {
+    BetweenCommands,
+    AwaitingAnAcknowledgement,
+    FillingASegment,
+    FillingALargeSegment
+};
 
 struct Stop {
     int signal;
@@ -76,7 +83,7 @@ struct Stop {
 
 std::string stop_name(const ::testing::TestParamInfo<Stop>& info) {
     const char* const moments[] = {"BetweenCommands", "AwaitingAnAcknowledgement",
-                                   "FillingASegment"};
+                                   "FillingASegment", "FillingALargeSegment"};
     return std::string(sigabbrev_np(info.param.signal)) +
            moments[static_cast<int>(info.param.moment)];
 }
@@ -90,19 +97,22 @@ TEST_P(StopSignal, TearsDownAndEndsWith128PlusTheSignal) {
     // A held fill goes on at the latest when the test ends.
     const AtScopeEnd release([&dir] { dir.write("release", ""); });
     auto& p = session.process();
-    const std::string base = session.initialize(script(dir)).base_name;
+    const bool filling =
+        stop.moment == Moment::FillingASegment || stop.moment == Moment::FillingALargeSegment;
+    const int count = stop.moment == Moment::FillingALargeSegment ? 2'000'000 : 5000;
+    const std::string base = session.initialize(script(dir, count)).base_name;
     std::string segment;
     if (stop.moment == Moment::AwaitingAnAcknowledgement) {
         p.send_line("GET_ARRNAMS");
         ASSERT_EQ(read_lines(p, 101).size(), 101u);
-    } else if (stop.moment == Moment::FillingASegment) {
+    } else if (filling) {
         p.send_line("PULL_ARRAY_N 7");
         segment = segment_being_filled(dir);
         ASSERT_EQ(segment.rfind("K7M_", 0), 0u) << segment;
         ASSERT_TRUE(fs::exists(kSharedDirectory / segment));
     }
     ASSERT_EQ(::kill(p.pid(), stop.signal), 0);
-    if (stop.moment == Moment::FillingASegment) dir.write("release", "");
+    if (filling) dir.write("release", "");
     EXPECT_EQ(p.wait_exit(10s), 128 + stop.signal);
     if (stop.moment != Moment::AwaitingAnAcknowledgement) {
         EXPECT_EQ(read_lines(p, 1, 1s), std::vector<std::string>{}) << "no reply after the stop";
@@ -121,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            Stop{SIGTERM, Moment::AwaitingAnAcknowledgement},
                                            Stop{SIGINT, Moment::AwaitingAnAcknowledgement},
                                            Stop{SIGTERM, Moment::FillingASegment},
-                                           Stop{SIGHUP, Moment::FillingASegment}),
+                                           Stop{SIGHUP, Moment::FillingASegment},
+                                           Stop{SIGTERM, Moment::FillingALargeSegment}),
                          stop_name);
 
 TEST(DyingClient, HoldingTheMutexEndsTheRunnerAfterTheLimit) {
