@@ -41,7 +41,7 @@ built=$SECONDS
 # seconds in the middle of other tests' waits.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wine cmd.exe /c exit
+"$root/windows/wine-run.sh" "$WINEPREFIX" cmd.exe /c exit
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # The same sample files through the Linux and the Windows qel and runner.

@@ -31,7 +31,7 @@ if [[ ${LOAD:-1} != 0 ]]; then
     done
 fi
 wineserver -p
-wine cmd.exe /c exit
+"$root/windows/wine-run.sh" "$WINEPREFIX" cmd.exe /c exit
 
 failed=0
 for pass in $(seq "$passes"); do

@@ -5,7 +5,7 @@
 # same answers: `info --json` and `ls --long --json` as text (Windows line
 # ends and the folder taken out), every array the runner hands out as the
 # same npy bytes, and the same HDF5 export (compared by h5py, dataset by
-# dataset and attribute by attribute). Runs Windows programs with `wine` in
+# dataset and attribute by attribute). Runs Windows programs with wine-run.sh in
 # the current WINEPREFIX, each for at most QEL_WAIT seconds (300).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,7 +22,7 @@ bounded() {
     return $status
 }
 linux_qel() { bounded "$linux_bin/qel" "$@"; }
-windows_qel() { bounded wine "$windows_bin/qel.exe" "$@"; }
+windows_qel() { bounded "$here/wine-run.sh" "$WINEPREFIX" "$windows_bin/qel.exe" "$@"; }
 
 # Both answers of one command into FOLDER/answers/NAME.{linux,windows}, then
 # compared; text answers lose the CR of CR LF and the path of the file.
