@@ -4,8 +4,9 @@
 # and the Windows qel, each through its own runner and library, must give the
 # same answers: `info --json` and `ls --long --json` as text (Windows line
 # ends and the folder taken out), every array the runner hands out as the
-# same npy bytes, and the same HDF5 export (compared by h5py, dataset by
-# dataset and attribute by attribute). Runs Windows programs with wine-run.sh in
+# same npy bytes, and the same HDF5 export in every layout, netCDF's also
+# deflated (compared by h5py, dataset by dataset, attribute by attribute and
+# chunk by chunk). Runs Windows programs with wine-run.sh in
 # the current WINEPREFIX, each for at most QEL_WAIT seconds (300).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,10 +61,17 @@ for path in "$folder"/files/*.qel; do
     for n in $numbers; do
         compare "$sample.$n.npy" bytes dump FILE "$n" --format npy
     done
-    linux_qel export "$folder/linux/$sample" "$folder/answers/$sample.linux.h5" --quiet
-    windows_qel export "$folder/windows/$sample" "$folder/answers/$sample.windows.h5" --quiet
-    /usr/bin/python3 "$here/compare_exports.py" \
-        "$folder/answers/$sample.linux.h5" "$folder/answers/$sample.windows.h5" >/dev/null
+    # The export in each layout, and netCDF's compressed by deflate.
+    for layout in groups netcdf netcdf-deflate; do
+        args=(--layout "${layout%-deflate}")
+        [ "$layout" = "${layout%-deflate}" ] || args+=(--deflate 4)
+        for side in linux windows; do
+            "${side}_qel" export "$folder/$side/$sample" \
+                "$folder/answers/$sample.$layout.$side.h5" "${args[@]}" --quiet
+        done
+        /usr/bin/python3 "$here/compare_exports.py" "$folder/answers/$sample.$layout.linux.h5" \
+            "$folder/answers/$sample.$layout.windows.h5" >/dev/null
+    done
     echo "same answers on Linux and Windows: $sample (info, ls, $(echo $numbers | wc -w) arrays" \
-         "and the HDF5 export)"
+         "and the HDF5 export in every layout)"
 done

@@ -44,7 +44,13 @@ def same_value(a, b, linux, windows):
 
 
 def storage(dataset):
-    return (dataset.chunks, dataset.compression, dataset.compression_opts, dataset.shuffle)
+    """How a dataset is stored: its chunks and filters, and for each chunk
+    the filters that were left out of it (HDF5 skips an optional filter it
+    lacks, and says so only there)."""
+    chunks = dataset.id.get_num_chunks() if dataset.chunks else 0
+    skipped = [dataset.id.get_chunk_info(i).filter_mask for i in range(chunks)]
+    return (dataset.chunks, dataset.compression, dataset.compression_opts, dataset.shuffle,
+            skipped)
 
 
 def attribute_differences(path, linux, windows, linux_file, windows_file):

@@ -14,8 +14,14 @@ file(STRINGS ${qel_hdf5}/include/H5pubconf.h qel_hdf5_line REGEX "#define H5_VER
 string(REGEX REPLACE ".*\"([0-9.]+)\".*" "\\1" qel_hdf5_version "${qel_hdf5_line}")
 
 # The Windows libraries HDF5's own build links it with (sockets, for host
-# names and time).
-set(qel_hdf5_c "${qel_hdf5}/lib/libhdf5.a;ws2_32;wsock32")
+# names and time), and the static zlib of its deflate filter where it has one.
+set(qel_hdf5_c "${qel_hdf5}/lib/libhdf5.a")
+file(STRINGS ${qel_hdf5}/include/H5pubconf.h qel_hdf5_deflate REGEX "#define H5_HAVE_FILTER_DEFLATE ")
+if(qel_hdf5_deflate)
+    find_library(QEL_MINGW_ZLIB NAMES libz.a REQUIRED)
+    list(APPEND qel_hdf5_c ${QEL_MINGW_ZLIB})
+endif()
+list(APPEND qel_hdf5_c ws2_32 wsock32)
 set(qel_hdf5_hl "${qel_hdf5}/lib/libhdf5_hl.a;${qel_hdf5_c}")
 file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/hdf5-config.cmake
      "set(HDF5_FOUND TRUE)\n"

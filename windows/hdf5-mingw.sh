@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # hdf5-mingw.sh: HDF5's C library and its high-level part, built statically
 # for Windows x86-64 with MinGW-w64 from Debian's own source package of the
-# host's libhdf5-dev version. Prints the install prefix on its last line.
+# host's libhdf5-dev version, with Debian's zlib for MinGW-w64 (static) as its
+# deflate filter. Prints the install prefix on its last line.
 #
 # The sources come through apt-get with a private deb-src list, lists and
 # cache (the machine's apt configuration stays as it is); apt checks the
 # archive's signature and every file's hash. The result is kept in
-# $K7M_CACHE_DIR (default ~/.cache/k7m) under a folder named by the version,
+# $K7M_CACHE_DIR (default ~/.cache/k7m) under a folder named by the versions,
 # so only the first run builds it. Build programs that HDF5 runs to learn the
 # target's types run under Wine. HDF5_JOBS sets the build's parallelism (default: one
 # job per processor).
@@ -14,8 +15,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 version=$(dpkg-query -W -f='${Version}' libhdf5-dev 2>/dev/null) ||
     { echo "hdf5-mingw.sh: libhdf5-dev is not installed: its version picks the sources" >&2; exit 1; }
+zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev 2>/dev/null) ||
+    { echo "hdf5-mingw.sh: libz-mingw-w64-dev is not installed: HDF5's deflate filter needs it" >&2; exit 1; }
+mingw_root=/usr/x86_64-w64-mingw32
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-cache=${K7M_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/k7m}/hdf5-$version-x86_64-w64-mingw32
+cache=${K7M_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/k7m}/hdf5-$version-zlib-$zlib_version-x86_64-w64-mingw32
 prefix=$cache/prefix
 # Builds in several checkouts of one machine share the cache: one builds, the
 # others wait for it.
@@ -71,7 +75,8 @@ nice -n 19 cmake -S "$source_dir" -B "$work/build" -G "Unix Makefiles" \
     -DBUILD_SHARED_LIBS=OFF -DONLY_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
     -DHDF5_BUILD_HL_LIB=ON -DHDF5_BUILD_TOOLS=OFF -DHDF5_BUILD_EXAMPLES=OFF \
     -DHDF5_BUILD_CPP_LIB=OFF -DHDF5_BUILD_FORTRAN=OFF -DHDF5_BUILD_JAVA=OFF \
-    -DHDF5_ENABLE_Z_LIB_SUPPORT=OFF -DHDF5_ENABLE_SZIP_SUPPORT=OFF \
+    -DHDF5_ENABLE_Z_LIB_SUPPORT=ON -DZLIB_INCLUDE_DIR="$mingw_root/include" \
+    -DZLIB_LIBRARY="$mingw_root/lib/libz.a" -DHDF5_ENABLE_SZIP_SUPPORT=OFF \
     -DHDF5_ENABLE_THREADSAFE=OFF -DHDF5_ENABLE_PARALLEL=OFF \
     -DHDF5_GENERATE_HEADERS=OFF >"$work/configure.log" 2>&1 ||
     { tail -40 "$work/configure.log" >&2; exit 1; }

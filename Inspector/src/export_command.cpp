@@ -8,6 +8,7 @@
 #include "inspector_error.hpp"
 #include "interrupt.hpp"
 #include "netcdf_export.hpp"
+#include "netcdf_writer.hpp"
 #include "pending_file.hpp"
 #include "progress_bar.hpp"
 #include "pulled_array.hpp"
@@ -80,6 +81,7 @@ int run_export(const CommonOptions& common, const ExportOptions& options) {
     const bool netcdf = netcdf_layout(options);
     if (!netcdf && options.deflate != 0)
         throw InspectorError("--deflate applies to --layout netcdf only");
+    check_deflate_available(options.deflate);
     ResultFile result(common, options.file);
     auto& file = result.file();
     const FileFacts facts = read_facts(file, options.file);

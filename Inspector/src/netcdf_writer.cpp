@@ -12,6 +12,11 @@
 
 namespace k7m::inspector {
 
+void check_deflate_available(int deflate_level) {
+    if (deflate_level > 0 && H5Zfilter_avail(H5Z_FILTER_DEFLATE) <= 0)
+        throw InspectorError("--deflate: this build's HDF5 has no deflate filter");
+}
+
 namespace {
 
 using PropertiesHandle = Hdf5Handle<H5Pclose>;

@@ -20,6 +20,11 @@
 
 namespace k7m::inspector {
 
+// Throws InspectorError when a deflate level is asked of an HDF5 without the
+// deflate filter, which would otherwise store the chunks as they are and still
+// name the filter.
+void check_deflate_available(int deflate_level);
+
 class NetcdfWriter {
   public:
     // Creates `path` with the dimensions and variables of `layout`.
