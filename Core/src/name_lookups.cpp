@@ -44,8 +44,9 @@ std::int32_t qel_number(std::int32_t load_step, std::string_view name) {
 ArrayExtent extent_of(std::string_view name, std::int32_t pointer) {
     Qelutility& q = qelutility();
     const auto length = static_cast<std::int32_t>(text::trimmed_length(name));
-    const std::int32_t count = tev::DMSINF(q.view(), name, tev::kInfoCount, length);
-    const std::int32_t width = tev::DMSINF(q.view(), name, tev::kInfoWordsPerElement, length);
+    const tev::ArrayInfo info = tev::array_info(q.view(), name, length);
+    const std::int32_t count = info.count;
+    const std::int32_t width = info.words_per_element;
     if (pointer < 1 || count <= 0 || width <= 0) return {};
     // 64-bit arrays are addressed in their own view: element p starts at word 2p - 1.
     const std::int64_t first = width == 2 ? 2 * static_cast<std::int64_t>(pointer) - 1 : pointer;

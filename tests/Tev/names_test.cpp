@@ -298,6 +298,32 @@ TEST_F(Names, ReleaseByNameKeepsNameAndReportsUnknown) {
     EXPECT_EQ(wa.error_count(), -1);
 }
 
+// Tables no definition would make (read from a corrupt file or written over):
+// the first of equal names answers, and a table running past the end of the
+// work array is read up to that end only, the cut pair's missing word as 0.
+TEST_F(Names, SearchTakesFirstOfEqualNamesAndStopsAtArrayEnd) {
+    const auto put = [&](std::int64_t table, std::int64_t k, std::string_view name) {
+        const PackedName packed = *pack_name(name);
+        wa[table + 2 * k - 2] = packed.first;
+        if (table + 2 * k - 1 <= 500) wa[table + 2 * k - 1] = packed.second;
+    };
+    put(91, 14, "TWIN");
+    put(91, 12, "TWIN");
+    wa[93] = 20;
+    EXPECT_EQ(number("TWIN"), 12);
+    wa[65] = 470;  // pair 16 now starts in word 500, the last one
+    wa[472] = 30;
+    put(470, 15, "WHOLE");
+    put(470, 16, "CUT");
+    EXPECT_EQ(number("WHOLE"), 15);
+    EXPECT_EQ(number("CUT"), 16);
+    EXPECT_EQ(number("CUTS"), 0);
+    EXPECT_EQ(DMSINF(wa.iwa(), "CUT", 1, 3), wa[16]);
+    wa[472] = 15;  // the cut pair lies above the highest number searched
+    EXPECT_EQ(number("CUT"), 0);
+    EXPECT_TRUE(wa.guards_intact());
+}
+
 TEST(NamesWithoutTable, DefinitionIsRefusedInsteadOfOverwritingControlWords) {
     SmallWorkArray wa(200);
     std::int32_t status = 0;

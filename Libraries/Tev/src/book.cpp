@@ -230,9 +230,10 @@ void ARBOOK(WorkArray iwa, std::string_view name, std::int32_t& pointer, std::in
         return;
     }
     buffer.set("*** ERROR IN ARBOOK ***");
-    const std::int32_t n0 = DMSINF(iwa, name, kInfoCount, length);
-    const std::int32_t w0 = DMSINF(iwa, name, kInfoWordsPerElement, length);
-    const std::int32_t a0 = DMSINF(iwa, name, kInfoAddress, length);
+    const ArrayInfo info = array_info(iwa, name, length);
+    const std::int32_t n0 = info.count;
+    const std::int32_t w0 = info.words_per_element;
+    const std::int32_t a0 = info.address;
     pointer = a0;
     if (a0 <= 0 && n0 == 0 && w0 == kMarkerWords) {
         ok = book_new(iwa, book, name, pointer, count, group, type, w, 0, unit, buffer);
@@ -297,10 +298,9 @@ void ARFREE(WorkArray iwa, std::string_view name, std::string_view release, int 
         }
     }
     if (clean) {
-        const std::int64_t words =
-            static_cast<std::int64_t>(DMSINF(iwa, name, kInfoCount, length)) *
-            DMSINF(iwa, name, kInfoWordsPerElement, length);
-        const auto storage = iwa.ints(DMSINF(iwa, name, kInfoAddress, length), words);
+        const ArrayInfo info = array_info(iwa, name, length);
+        const std::int64_t words = static_cast<std::int64_t>(info.count) * info.words_per_element;
+        const auto storage = iwa.ints(info.address, words);
         WFILL(storage, storage.size(), 1, 0);
     }
     DMSREL(iwa, name, 0, length);

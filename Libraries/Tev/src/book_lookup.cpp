@@ -22,9 +22,10 @@ namespace {
 bool booked_pointer(WorkArray iwa, std::string_view routine, std::string_view name, int unit,
                     std::int32_t& pointer, std::int32_t& status) {
     const std::int32_t length = name_length(name);
-    const std::int32_t n = DMSINF(iwa, name, kInfoCount, length);
-    const std::int32_t w = DMSINF(iwa, name, kInfoWordsPerElement, length);
-    const std::int32_t a = DMSINF(iwa, name, kInfoAddress, length);
+    const ArrayInfo info = array_info(iwa, name, length);
+    const std::int32_t n = info.count;
+    const std::int32_t w = info.words_per_element;
+    const std::int32_t a = info.address;
     if ((n == 0 && w == kMarkerWords) || a == 0) {
         report_ar_heading(unit, routine);
         detail::report_empty(unit, 1);

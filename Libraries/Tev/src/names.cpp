@@ -66,15 +66,23 @@ bool unpack_group(std::int32_t value, NameField& out, bool& ended, std::int64_t&
 }
 
 // Numbers 11 .. (table word 3) are searched; (0, 0) is no name and never matches.
+// The pairs that lie wholly inside the work array are scanned directly; a pair
+// beyond its end reads as zeros, so only the one its end splits can still match.
 std::int32_t search(const ControlArea& area, PackedName packed) {
     const std::int64_t table = area.names_table();
     if (table <= 0 || packed == PackedName{}) return 0;
     const std::int64_t highest = std::min<std::int64_t>(area.iwa.word(table + 2), area.n);
-    for (std::int64_t k = control::kFirstDataArray; k <= highest; ++k) {
-        if (area.iwa.word(table + 2 * k - 2) == packed.first &&
-            area.iwa.word(table + 2 * k - 1) == packed.second) {
+    const std::int64_t whole = std::min(highest, (area.iwa.size - table + 1) / 2);
+    for (std::int64_t k = control::kFirstDataArray; k <= whole; ++k) {
+        const std::int32_t* pair = &area.iwa[table + 2 * k - 2];
+        if (pair[0] == packed.first && pair[1] == packed.second) {
             return static_cast<std::int32_t>(k);
         }
+    }
+    const std::int64_t split = std::max<std::int64_t>(whole + 1, control::kFirstDataArray);
+    if (split <= highest && area.iwa.word(table + 2 * split - 2) == packed.first &&
+        area.iwa.word(table + 2 * split - 1) == packed.second) {
+        return static_cast<std::int32_t>(split);
     }
     return 0;
 }
@@ -166,35 +174,39 @@ NameField DMSNAM(WorkArray iwa, std::int32_t k, std::int32_t label) {
     return out;
 }
 
-std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
-                    std::int32_t name_length) {
+ArrayInfo array_info(WorkArray iwa, std::string_view name, std::int32_t name_length) {
     const std::int32_t unit = iwa.word(control::kPrintUnit);
     const std::int32_t errors = iwa.word(control::kErrorCount);
     iwa.set_word(control::kPrintUnit, 0);
-    std::int32_t result = -1;
+    ArrayInfo info;
     const auto packed = NAMNUM(iwa, name, name_length, 0);
     if (packed && packed->first != 0) {
-        const std::int32_t k = search(ControlArea{iwa}, *packed);
-        if (k != 0) {
-            switch (code) {
-                case kInfoCount:
-                    result = iwa.word(k);
-                    break;
-                case kInfoWordsPerElement:
-                    result = INGET1(iwa, control::kWordsTable, k);
-                    break;
-                case kInfoAddress:
-                    result = INGET1(iwa, control::kAddressTable, k);
-                    break;
-                default:
-                    result = 0;
-                    break;
-            }
+        if (const std::int32_t k = search(ControlArea{iwa}, *packed); k != 0) {
+            info.known = true;
+            info.count = iwa.word(k);
+            info.words_per_element = INGET1(iwa, control::kWordsTable, k);
+            info.address = INGET1(iwa, control::kAddressTable, k);
         }
     }
     iwa.set_word(control::kPrintUnit, unit);
     iwa.set_word(control::kErrorCount, errors);
-    return result;
+    return info;
+}
+
+std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
+                    std::int32_t name_length) {
+    const ArrayInfo info = array_info(iwa, name, name_length);
+    if (!info.known) return -1;
+    switch (code) {
+        case kInfoCount:
+            return info.count;
+        case kInfoWordsPerElement:
+            return info.words_per_element;
+        case kInfoAddress:
+            return info.address;
+        default:
+            return 0;
+    }
 }
 
 std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,

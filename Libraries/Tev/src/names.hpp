@@ -63,6 +63,16 @@ enum InfoCode : std::int32_t { kInfoCount = 1, kInfoWordsPerElement = 2, kInfoAd
 std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
                     std::int32_t name_length);
 
+// The three answers of DMSINF from one look-up of the name, for callers that
+// need more than one of them.
+struct ArrayInfo {
+    bool known = false;  // the name is valid and has a number
+    std::int32_t count = -1;
+    std::int32_t words_per_element = -1;
+    std::int32_t address = -1;
+};
+ArrayInfo array_info(WorkArray iwa, std::string_view name, std::int32_t name_length);
+
 // Element pointer of the named array, giving it storage first when it has
 // none; 0 on failure.
 std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
