@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "tev_fixture.hpp"
@@ -322,6 +323,58 @@ TEST_F(Names, SearchTakesFirstOfEqualNamesAndStopsAtArrayEnd) {
     wa[472] = 15;  // the cut pair lies above the highest number searched
     EXPECT_EQ(number("CUT"), 0);
     EXPECT_TRUE(wa.guards_intact());
+}
+
+// Definitions in a row through NameDefinitions answer, print and store what
+// DMSDEF does one by one: taken names (also names the table held before),
+// names above the highest number searched, redefinitions, refusals.
+TEST(NameDefinitions, AnswerAsDmsdefDoes) {
+    const struct {
+        std::string_view name;
+        std::int32_t k;
+        std::int32_t count;
+    } steps[] = {
+        {"A", 11, 0}, {"B", 12, 0},        {"A", 13, 0},     {"PRE", 14, 0}, {"HIGH", 16, 0},
+        {"B", 12, 3}, {"C", 17, -1},       {"AB CD", 18, 0}, {"X", 0, 0},    {"X", 31, 0},
+        {"D", 19, 0}, {"ABCDEFGH", 20, 0}, {"D", 21, 0},     {"B", 22, 0},
+    };
+    const auto run = [&](bool in_a_row) {
+        SmallWorkArray wa(500);
+        std::int32_t status = 0;
+        DMSOPN(wa.iwa(), 500, -30, kUnit, status);
+        DMSANN(wa.iwa(), 0);
+        const auto put = [&](std::int64_t k, std::string_view name) {
+            const PackedName packed = *pack_name(name);
+            wa[91 + 2 * k - 2] = packed.first;
+            wa[91 + 2 * k - 1] = packed.second;
+        };
+        put(15, "PRE");
+        put(27, "HIGH");  // above the highest number searched
+        wa[93] = 15;
+        Capture out;
+        NameDefinitions definitions(wa.iwa());
+        for (const auto& s : steps) {
+            const auto length = static_cast<std::int32_t>(s.name.size());
+            if (in_a_row) {
+                definitions.define(s.name, s.k, s.count, 1, 0, length);
+            } else {
+                DMSDEF(wa.iwa(), s.name, s.k, s.count, 1, 0, length);
+            }
+        }
+        return std::make_pair(std::vector<std::int32_t>(&wa[1], &wa[500] + 1), out.lines());
+    };
+    const auto one_by_one = run(false);
+    const auto in_a_row = run(true);
+    EXPECT_EQ(in_a_row.first, one_by_one.first);
+    EXPECT_EQ(in_a_row.second, one_by_one.second);
+    // The steps meet the cases named: A and PRE are taken, HIGH is not.
+    const auto printed = [&](std::string_view text) {
+        return std::any_of(one_by_one.second.begin(), one_by_one.second.end(),
+                           [&](const std::string& line) { return line.ends_with(text); });
+    };
+    EXPECT_TRUE(printed("The array name already exists (for array no.   11)"));
+    EXPECT_TRUE(printed("The array name already exists (for array no.   15)"));
+    EXPECT_FALSE(printed("(for array no.   27)"));
 }
 
 TEST(NamesWithoutTable, DefinitionIsRefusedInsteadOfOverwritingControlWords) {

@@ -46,11 +46,12 @@ bool set_up_arrays(WorkArray iwa, std::string_view names, std::int32_t length, s
     const std::int64_t records = static_cast<std::int64_t>(n) + kBookArrays;
     // KEYQEL's count must be a 32-bit count.
     if (kKeyRecordLength * records > std::numeric_limits<std::int32_t>::max()) return false;
+    NameDefinitions definitions(iwa);
     for (std::int64_t k = control::kFirstDataArray; k <= n; ++k) {
         const std::string_view entry = list_entry(names, k, length);
         if (name_length(entry) > 0) {
-            DMSDEF(iwa, entry, static_cast<std::int32_t>(k), 0, kMarkerWords, 0,
-                   name_length(entry));
+            definitions.define(entry, static_cast<std::int32_t>(k), 0, kMarkerWords, 0,
+                               name_length(entry));
         }
     }
     const auto r32 = static_cast<std::int32_t>(records);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "work_array.hpp"
 
@@ -81,6 +82,34 @@ std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
 // Defines or redefines array k under the name.
 void DMSDEF(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t count,
             std::int32_t words_per_element, std::int32_t label, std::int32_t name_length);
+
+namespace detail {
+struct ControlArea;
+}
+
+// DMSDEF for many definitions in a row, as ARINIT makes for a file's list of
+// names. Answers and messages are DMSDEF's; but a filter of the pairs in the
+// names table (a bit per pair's hash) tells most new names to be nowhere in
+// the table without a search. Every pair a definition can change (its own)
+// is added to the filter, so nothing else may write the table between two
+// definitions; a table that could be written otherwise is always searched.
+class NameDefinitions {
+  public:
+    explicit NameDefinitions(WorkArray iwa);
+    void define(std::string_view name, std::int32_t k, std::int32_t count,
+                std::int32_t words_per_element, std::int32_t label, std::int32_t name_length);
+
+  private:
+    bool indexed() const;
+    std::size_t bit_of(std::uint64_t key) const;
+    void follow(std::int64_t k);
+    std::int32_t owner(const detail::ControlArea& area, PackedName packed) const;
+
+    WorkArray iwa_;
+    std::int64_t table_ = 0;  // 0 when not filtered
+    std::int64_t n_ = 0;
+    std::vector<std::uint64_t> filter_;
+};
 
 // Releases the named array's storage; the name stays with its number.
 void DMSREL(WorkArray iwa, std::string_view name, std::int32_t label, std::int32_t name_length);
