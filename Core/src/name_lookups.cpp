@@ -9,12 +9,16 @@ namespace qel::core {
 
 std::string unpacked_name(std::int32_t first, std::int32_t second) {
     if (first == 0) return std::string(kNameLength, ' ');
-    // NUMNAM reports through words 3 and 4 (error counter, print unit) of the
-    // block it is given; a block of its own keeps decoding errors of a query
-    // away from the data manager's cumulative error counter.
-    std::array<std::int32_t, 4> report{0, 0, 0, qelutility().context.error_unit};
-    const tev::WorkArray block{report.data(), static_cast<std::int64_t>(report.size())};
-    const tev::NameField field = tev::NUMNAM(block, first, second, 0);
+    tev::NameField field = tev::unpack_name({first, second});
+    if (!field.ok) {
+        // NUMNAM decodes alike and reports through words 3 and 4 (error
+        // counter, print unit) of the block it is given; a block of its own
+        // keeps decoding errors of a query away from the data manager's
+        // cumulative error counter.
+        std::array<std::int32_t, 4> report{0, 0, 0, qelutility().context.error_unit};
+        const tev::WorkArray block{report.data(), static_cast<std::int64_t>(report.size())};
+        field = tev::NUMNAM(block, first, second, 0);
+    }
     return text::padded(text::trim_right(field.text()), kNameLength);
 }
 
