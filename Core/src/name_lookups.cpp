@@ -7,8 +7,12 @@
 
 namespace qel::core {
 
-std::string unpacked_name(std::int32_t first, std::int32_t second) {
-    if (first == 0) return std::string(kNameLength, ' ');
+namespace {
+
+// The characters of a packed pair (none for a pair whose first integer is 0);
+// an illegal character number is reported as unpacked_name describes.
+tev::NameField decoded(std::int32_t first, std::int32_t second) {
+    if (first == 0) return {};
     tev::NameField field = tev::unpack_name({first, second});
     if (!field.ok) {
         // NUMNAM decodes alike and reports through words 3 and 4 (error
@@ -19,14 +23,31 @@ std::string unpacked_name(std::int32_t first, std::int32_t second) {
         const tev::WorkArray block{report.data(), static_cast<std::int64_t>(report.size())};
         field = tev::NUMNAM(block, first, second, 0);
     }
-    return text::padded(text::trim_right(field.text()), kNameLength);
+    return field;
+}
+
+// The decoded characters of directory entry i; none for an entry out of range.
+tev::NameField directory_field(std::int32_t i) {
+    const std::vector<std::int32_t>& names = qelutility().context.directory_names;
+    const auto at = static_cast<std::size_t>(i) * 2;
+    if (i < 0 || at + 1 >= names.size()) return {};
+    return decoded(names[at], names[at + 1]);
+}
+
+}  // namespace
+
+std::string unpacked_name(std::int32_t first, std::int32_t second) {
+    return text::padded(text::trim_right(decoded(first, second).text()), kNameLength);
 }
 
 std::string directory_name(std::int32_t i) {
-    const std::vector<std::int32_t>& names = qelutility().context.directory_names;
-    const auto at = static_cast<std::size_t>(i) * 2;
-    if (i < 0 || at + 1 >= names.size()) return std::string(kNameLength, ' ');
-    return unpacked_name(names[at], names[at + 1]);
+    return text::padded(text::trim_right(directory_field(i).text()), kNameLength);
+}
+
+bool directory_name_is(std::int32_t i, std::string_view padded_name) {
+    const std::string_view name = text::trim_right(directory_field(i).text());
+    return padded_name.size() == kNameLength && padded_name.starts_with(name) &&
+           text::trimmed_length(padded_name) <= name.size();
 }
 
 std::int32_t data_manager_number(std::string_view name) {
