@@ -239,6 +239,7 @@ ArrayInfo array_info(WorkArray iwa, std::string_view name, std::int32_t name_len
     if (packed && packed->first != 0) {
         if (const std::int32_t k = search(ControlArea{iwa}, *packed); k != 0) {
             info.known = true;
+            info.number = k;
             info.count = iwa.word(k);
             info.words_per_element = INGET1(iwa, control::kWordsTable, k);
             info.address = INGET1(iwa, control::kAddressTable, k);
@@ -272,8 +273,12 @@ std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
         message(iwa, kNameFailedFor, name, 0, label, name_length);
         return 0;
     }
+    return pointer_of_number(iwa, search(ControlArea{iwa}, *packed), name, label, name_length);
+}
+
+std::int32_t pointer_of_number(WorkArray iwa, std::int32_t k, std::string_view name,
+                               std::int32_t label, std::int32_t name_length) {
     const ControlArea area{iwa};
-    const std::int32_t k = search(area, *packed);
     const std::int64_t w = k == 0 ? 0 : area.wpe(k);
     if (w == 0) {
         message(iwa, kNamePointerUndefined, name, 0, label, name_length);

@@ -68,6 +68,7 @@ std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
 // need more than one of them.
 struct ArrayInfo {
     bool known = false;  // the name is valid and has a number
+    std::int32_t number = 0;
     std::int32_t count = -1;
     std::int32_t words_per_element = -1;
     std::int32_t address = -1;
@@ -78,6 +79,11 @@ ArrayInfo array_info(WorkArray iwa, std::string_view name, std::int32_t name_len
 // none; 0 on failure.
 std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
                     std::int32_t name_length);
+
+// DMSPTR for a valid name whose number k a look-up (array_info) has just
+// given, without looking it up again.
+std::int32_t pointer_of_number(WorkArray iwa, std::int32_t k, std::string_view name,
+                               std::int32_t label, std::int32_t name_length);
 
 // Defines or redefines array k under the name.
 void DMSDEF(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t count,
