@@ -45,7 +45,8 @@ std::string directory_name(std::int32_t i) {
 }
 
 bool directory_name_is(std::int32_t i, std::string_view padded_name) {
-    const std::string_view name = text::trim_right(directory_field(i).text());
+    const tev::NameField field = directory_field(i);
+    const std::string_view name = text::trim_right(field.text());
     return padded_name.size() == kNameLength && padded_name.starts_with(name) &&
            text::trimmed_length(padded_name) <= name.size();
 }
