@@ -312,9 +312,11 @@ NameDefinitions::NameDefinitions(WorkArray iwa) : iwa_(iwa) {
     if (!area.sound() || table <= 2 * area.n || table + 2 * area.n - 1 > iwa.size) return;
     table_ = table;
     n_ = area.n;
-    // About 32 bits per number: few names that are not in the table pass.
+    // About 32 bits per number, so that few names that are not in the table
+    // pass, up to 1 MiB: beyond that more of them are searched for.
+    constexpr std::size_t kMostBits = std::size_t{1} << 23;
     std::size_t bits = 1024;
-    while (bits < 32 * static_cast<std::size_t>(n_)) bits *= 2;
+    while (bits < kMostBits && bits < 32 * static_cast<std::size_t>(n_)) bits *= 2;
     filter_.assign(bits / 64, 0);
     for (std::int64_t k = control::kFirstDataArray; k <= n_; ++k) follow(k);
 }
