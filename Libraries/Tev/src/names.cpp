@@ -49,11 +49,14 @@ bool pack_group(std::string_view chars, std::int32_t& value) {
 // ended the name.
 bool unpack_group(std::int32_t value, NameField& out, bool& ended, std::int64_t& bad) {
     std::int64_t v = value;
-    for (std::int32_t weight : kGroupWeights) {
+    bool zero = false;
+    // One step per character, each with its weight a constant, so that the
+    // divisions become multiplications (names are decoded by the hundred).
+    const auto step = [&](std::int64_t weight) {
         const std::int64_t d = v / weight;
         if (d == 0) {
-            ended = true;
-            return true;
+            zero = true;
+            return false;
         }
         if (d < 3 || d > 96) {
             bad = d + 30;
@@ -62,8 +65,14 @@ bool unpack_group(std::int32_t value, NameField& out, bool& ended, std::int64_t&
         out.chars[static_cast<std::size_t>(out.length)] = static_cast<char>(d + 30);
         ++out.length;
         v -= d * weight;
+        return true;
+    };
+    if (step(kGroupWeights[0]) && step(kGroupWeights[1]) && step(kGroupWeights[2]) &&
+        step(kGroupWeights[3])) {
+        return true;
     }
-    return true;
+    if (zero) ended = true;
+    return zero;
 }
 
 // The two words of a name pair as one value, so that a pair is compared in
