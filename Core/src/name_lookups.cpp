@@ -7,22 +7,48 @@
 
 namespace qel::core {
 
+namespace {
+
+// The characters of a packed pair (none for a pair whose first integer is 0);
+// an illegal character number is reported as unpacked_name describes.
+tev::NameField decoded(std::int32_t first, std::int32_t second) {
+    if (first == 0) return {};
+    tev::NameField field = tev::unpack_name({first, second});
+    if (!field.ok) {
+        // NUMNAM decodes alike and reports through words 3 and 4 (error
+        // counter, print unit) of the block it is given; a block of its own
+        // keeps decoding errors of a query away from the data manager's
+        // cumulative error counter.
+        std::array<std::int32_t, 4> report{0, 0, 0, qelutility().context.error_unit};
+        const tev::WorkArray block{report.data(), static_cast<std::int64_t>(report.size())};
+        field = tev::NUMNAM(block, first, second, 0);
+    }
+    return field;
+}
+
+// The decoded characters of directory entry i; none for an entry out of range.
+tev::NameField directory_field(std::int32_t i) {
+    const std::vector<std::int32_t>& names = qelutility().context.directory_names;
+    const auto at = static_cast<std::size_t>(i) * 2;
+    if (i < 0 || at + 1 >= names.size()) return {};
+    return decoded(names[at], names[at + 1]);
+}
+
+}  // namespace
+
 std::string unpacked_name(std::int32_t first, std::int32_t second) {
-    if (first == 0) return std::string(kNameLength, ' ');
-    // NUMNAM reports through words 3 and 4 (error counter, print unit) of the
-    // block it is given; a block of its own keeps decoding errors of a query
-    // away from the data manager's cumulative error counter.
-    std::array<std::int32_t, 4> report{0, 0, 0, qelutility().context.error_unit};
-    const tev::WorkArray block{report.data(), static_cast<std::int64_t>(report.size())};
-    const tev::NameField field = tev::NUMNAM(block, first, second, 0);
-    return text::padded(text::trim_right(field.text()), kNameLength);
+    return text::padded(text::trim_right(decoded(first, second).text()), kNameLength);
 }
 
 std::string directory_name(std::int32_t i) {
-    const std::vector<std::int32_t>& names = qelutility().context.directory_names;
-    const auto at = static_cast<std::size_t>(i) * 2;
-    if (i < 0 || at + 1 >= names.size()) return std::string(kNameLength, ' ');
-    return unpacked_name(names[at], names[at + 1]);
+    return text::padded(text::trim_right(directory_field(i).text()), kNameLength);
+}
+
+bool directory_name_is(std::int32_t i, std::string_view padded_name) {
+    const tev::NameField field = directory_field(i);
+    const std::string_view name = text::trim_right(field.text());
+    return padded_name.size() == kNameLength && padded_name.starts_with(name) &&
+           text::trimmed_length(padded_name) <= name.size();
 }
 
 std::int32_t data_manager_number(std::string_view name) {
@@ -44,8 +70,9 @@ std::int32_t qel_number(std::int32_t load_step, std::string_view name) {
 ArrayExtent extent_of(std::string_view name, std::int32_t pointer) {
     Qelutility& q = qelutility();
     const auto length = static_cast<std::int32_t>(text::trimmed_length(name));
-    const std::int32_t count = tev::DMSINF(q.view(), name, tev::kInfoCount, length);
-    const std::int32_t width = tev::DMSINF(q.view(), name, tev::kInfoWordsPerElement, length);
+    const tev::ArrayInfo info = tev::array_info(q.view(), name, length);
+    const std::int32_t count = info.count;
+    const std::int32_t width = info.words_per_element;
     if (pointer < 1 || count <= 0 || width <= 0) return {};
     // 64-bit arrays are addressed in their own view: element p starts at word 2p - 1.
     const std::int64_t first = width == 2 ? 2 * static_cast<std::int64_t>(pointer) - 1 : pointer;

@@ -18,6 +18,9 @@ std::string unpacked_name(std::int32_t first, std::int32_t second);
 // Name of entry i (0-based) of the file directory copy.
 std::string directory_name(std::int32_t i);
 
+// directory_name(i) == padded_name, without making the name.
+bool directory_name_is(std::int32_t i, std::string_view padded_name);
+
 // Data-manager array number of a name; 0 when unknown or no data manager is open.
 std::int32_t data_manager_number(std::string_view name);
 

@@ -1,7 +1,8 @@
 #include "program_tables.hpp"
 
 #include <array>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "fixed_text.hpp"
 #include "qelutility_mod.h"
@@ -78,50 +79,77 @@ constexpr std::array<std::string_view, 387> kTirpanNames = {
     "MCONOD_0", "MEQN_0  ", "        ",
 };
 
-// Texts are equal when they agree after cutting trailing blanks; a blank entry
-// thus matches exactly a blank name. The names are cut once, into a set, so
-// that scoring costs one look-up per table entry.
-using CutNames = std::unordered_set<std::string_view>;
+constexpr std::array<std::span<const std::string_view>, 3> kTables = {kLantorNames, kDorvenNames,
+                                                                      kTirpanNames};
+using Found = std::array<int, kTables.size()>;
 
-CutNames cut_names(std::span<const std::string> names) {
-    CutNames cut;
-    cut.reserve(names.size());
-    for (const std::string& name : names) cut.insert(text::trim_right(name));
-    return cut;
+// Texts are equal when they agree after cutting trailing blanks; a blank entry
+// thus matches exactly a blank name. Every distinct cut entry of the tables,
+// with the number of entries it fills in each, is indexed once, so that
+// scoring a list costs one look-up per name of the list.
+struct CutEntry {
+    std::size_t id;  // distinct entries are numbered from 0
+    Found entries;
+};
+
+const std::unordered_map<std::string_view, CutEntry>& cut_entries() {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, CutEntry> built;
+        for (std::size_t t = 0; t < kTables.size(); ++t) {
+            for (const std::string_view entry : kTables[t]) {
+                auto [at, added] =
+                    built.try_emplace(text::trim_right(entry), CutEntry{built.size()});
+                ++at->second.entries[t];
+            }
+        }
+        return built;
+    }();
+    return index;
 }
 
-float score(const NameTable& table, const CutNames& names) {
-    int found = 0;
-    for (const std::string_view entry : table.entries)
-        found += names.contains(text::trim_right(entry));
-    return static_cast<float>(found) / static_cast<float>(table.entries.size());
+// Entries of each table whose text is among the names, each counted once.
+Found found_entries(std::span<const std::string> names) {
+    const auto& index = cut_entries();
+    std::vector<bool> seen(index.size(), false);
+    Found found{};
+    for (const std::string& name : names) {
+        const auto at = index.find(text::trim_right(name));
+        if (at == index.end() || seen[at->second.id]) continue;
+        seen[at->second.id] = true;
+        for (std::size_t t = 0; t < found.size(); ++t) found[t] += at->second.entries[t];
+    }
+    return found;
+}
+
+float score(std::size_t table, const Found& found) {
+    return static_cast<float>(found[table]) / static_cast<float>(kTables[table].size());
 }
 
 }  // namespace
 
 NameTable lantor_table() {
-    return {kLantorNames};
+    return {kTables[0], 0};
 }
 NameTable dorven_table() {
-    return {kDorvenNames};
+    return {kTables[1], 1};
 }
 NameTable tirpan_table() {
-    return {kTirpanNames};
+    return {kTables[2], 2};
 }
 
 float score_table(const NameTable& table, std::span<const std::string> names) {
-    return score(table, cut_names(names));
+    return score(table.index, found_entries(names));
 }
 
 std::int32_t detect_program(std::span<const std::string> names) {
     std::int32_t type = QEL_PROGRAM_UNKNOWN;
     float bar = 0.5F;
-    const CutNames cut = cut_names(names);
+    const Found found = found_entries(names);
     const auto consider = [&](const NameTable& table, std::int32_t candidate) {
-        const float found = score(table, cut);
-        if (found > bar) {
+        const float fraction = score(table.index, found);
+        if (fraction > bar) {
             type = candidate;
-            bar = found;
+            bar = fraction;
         }
     };
     consider(lantor_table(), QEL_PROGRAM_LANTOR);

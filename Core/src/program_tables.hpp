@@ -13,6 +13,7 @@ namespace qel::core {
 // in the denominator of the score.
 struct NameTable {
     std::span<const std::string_view> entries;  // fixed width, blank-padded
+    std::size_t index;                          // 0 LANTOR, 1 DORVEN, 2 TIRPAN
 };
 
 NameTable lantor_table();

@@ -157,7 +157,7 @@ std::int32_t find_arrnam(const char* name) {
     // entry (and a blank name finds the last unnamed one).
     std::int32_t found = -1;
     for (std::int32_t i = 0; i < count; ++i) {
-        if (text::padded(directory_name(i), kNameLength) == wanted) found = i + 1;
+        if (directory_name_is(i, wanted)) found = i + 1;
     }
     return found;
 }

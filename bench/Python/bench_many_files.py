@@ -8,7 +8,9 @@ h5py.File open + close.
         --samples build/tools/sample_files/qel_sample_files --qel build/bin/qel [--files 40]
 
 The files are copies of the sample tirpan.qel in a scratch folder; each round
-runs every side once over all of them, in alternating order.
+runs every side once over all of them, in alternating order. With
+--baseline-runner and --baseline-library, k7m.open + close through another
+build's runner and library (say, of an earlier commit) is timed as one more side.
 """
 
 import argparse
@@ -57,6 +59,9 @@ def main():
     parser.add_argument("--samples", required=True, help="the sample-file writer")
     parser.add_argument("--qel", required=True, help="the qel program")
     parser.add_argument("--files", type=int, default=40)
+    parser.add_argument("--baseline-runner",
+                        help="with --baseline-library: another build's runner, timed beside")
+    parser.add_argument("--baseline-library", help="that build's result library")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="k7m_many_") as scratch:
         subprocess.run([args.samples, scratch], check=True, stdout=subprocess.DEVNULL)
@@ -73,6 +78,11 @@ def main():
             "k7m open+close": lambda: rate(k7m_open_close, qels),
             "h5py open+close": lambda: rate(h5_open_close, h5s),
         }
+        if args.baseline_runner and args.baseline_library:
+            def baseline_open_close(path):
+                k7m.open(path, runner=args.baseline_runner,
+                         library=args.baseline_library).close()
+            sides["baseline open+close"] = lambda: rate(baseline_open_close, qels)
         rates = {name: [] for name in sides}
         print(f"load average at start: {os.getloadavg()[0]:.2f}")
         for r in range(ROUNDS):
@@ -88,6 +98,9 @@ def main():
         print(f"k7m fresh / h5py rate: {med['k7m fresh'] / med['h5py']:.3f}")
         print(f"k7m open+close time / h5py open+close time: "
               f"{med['h5py open+close'] / med['k7m open+close']:.1f}")
+        if "baseline open+close" in med:
+            print(f"baseline open+close time / h5py open+close time: "
+                  f"{med['h5py open+close'] / med['baseline open+close']:.1f}")
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ namespace {
 
 using qel::recall::GTSTRU;
 using qel::recall::IDXIST;
+using qel::recall::KEYCPY;
 using qel::testing::Ints;
 
 constexpr int kUnit = 12;
@@ -156,6 +157,21 @@ TEST_F(Identifiers, CorruptDirectoriesAreReadOnlyWithinTheArray) {
     Ints negative = s;
     negative[1] = -7;
     EXPECT_EQ(GTSTRU(negative, "MXSTEP", 0, status, 6), 0);
+}
+
+// Each named data-manager number takes the record of the first file entry of
+// its name; unnamed numbers, names the file lacks and records that would not
+// fit are left as they were.
+TEST(Keycpy, CopiesTheFirstFileRecordOfEachName) {
+    const std::vector<std::int32_t> file_names{5, 6, 0, 0, 1, 2, 1, 2, 3, 4};
+    const std::vector<std::int32_t> file_keys{50, 51, 0, 1, 10, 11, 20, 21, 30, 31};
+    const std::vector<std::int32_t> dm_names{1, 2, 0, 0, 3, 4, 7, 8, 5, 6, 1, 2};
+    std::vector<std::int32_t> dm_keys(11, -1);
+    KEYCPY(dm_keys, dm_names, 6, file_keys, file_names, 5, 2);
+    EXPECT_EQ(dm_keys, (std::vector<std::int32_t>{10, 11, -1, -1, 30, 31, -1, -1, 50, 51, -1}));
+    std::vector<std::int32_t> unnamed(4, -1);
+    KEYCPY(unnamed, std::vector<std::int32_t>{0, 0, 0, 0}, 2, file_keys, file_names, 5, 2);
+    EXPECT_EQ(unnamed, (std::vector<std::int32_t>(4, -1)));
 }
 
 }  // namespace

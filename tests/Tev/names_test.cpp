@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "tev_fixture.hpp"
@@ -296,6 +297,84 @@ TEST_F(Names, ReleaseByNameKeepsNameAndReportsUnknown) {
                                   "     Storage allocation/release attempted for a non-",
                                   "     existing array (NOPE)", kLabel0}));
     EXPECT_EQ(wa.error_count(), -1);
+}
+
+// Tables no definition would make (read from a corrupt file or written over):
+// the first of equal names answers, and a table running past the end of the
+// work array is read up to that end only, the cut pair's missing word as 0.
+TEST_F(Names, SearchTakesFirstOfEqualNamesAndStopsAtArrayEnd) {
+    const auto put = [&](std::int64_t table, std::int64_t k, std::string_view name) {
+        const PackedName packed = *pack_name(name);
+        wa[table + 2 * k - 2] = packed.first;
+        if (table + 2 * k - 1 <= 500) wa[table + 2 * k - 1] = packed.second;
+    };
+    put(91, 14, "TWIN");
+    put(91, 12, "TWIN");
+    wa[93] = 20;
+    EXPECT_EQ(number("TWIN"), 12);
+    wa[65] = 470;  // pair 16 now starts in word 500, the last one
+    wa[472] = 30;
+    put(470, 15, "WHOLE");
+    put(470, 16, "CUT");
+    EXPECT_EQ(number("WHOLE"), 15);
+    EXPECT_EQ(number("CUT"), 16);
+    EXPECT_EQ(number("CUTS"), 0);
+    EXPECT_EQ(DMSINF(wa.iwa(), "CUT", 1, 3), wa[16]);
+    wa[472] = 15;  // the cut pair lies above the highest number searched
+    EXPECT_EQ(number("CUT"), 0);
+    EXPECT_TRUE(wa.guards_intact());
+}
+
+// Definitions in a row through NameDefinitions answer, print and store what
+// DMSDEF does one by one: taken names (also names the table held before),
+// names above the highest number searched, redefinitions, refusals.
+TEST(NameDefinitions, AnswerAsDmsdefDoes) {
+    const struct {
+        std::string_view name;
+        std::int32_t k;
+        std::int32_t count;
+    } steps[] = {
+        {"A", 11, 0}, {"B", 12, 0},        {"A", 13, 0},     {"PRE", 14, 0}, {"HIGH", 16, 0},
+        {"B", 12, 3}, {"C", 17, -1},       {"AB CD", 18, 0}, {"X", 0, 0},    {"X", 31, 0},
+        {"D", 19, 0}, {"ABCDEFGH", 20, 0}, {"D", 21, 0},     {"B", 22, 0},
+    };
+    const auto run = [&](bool in_a_row) {
+        SmallWorkArray wa(500);
+        std::int32_t status = 0;
+        DMSOPN(wa.iwa(), 500, -30, kUnit, status);
+        DMSANN(wa.iwa(), 0);
+        const auto put = [&](std::int64_t k, std::string_view name) {
+            const PackedName packed = *pack_name(name);
+            wa[91 + 2 * k - 2] = packed.first;
+            wa[91 + 2 * k - 1] = packed.second;
+        };
+        put(15, "PRE");
+        put(27, "HIGH");  // above the highest number searched
+        wa[93] = 15;
+        Capture out;
+        NameDefinitions definitions(wa.iwa());
+        for (const auto& s : steps) {
+            const auto length = static_cast<std::int32_t>(s.name.size());
+            if (in_a_row) {
+                definitions.define(s.name, s.k, s.count, 1, 0, length);
+            } else {
+                DMSDEF(wa.iwa(), s.name, s.k, s.count, 1, 0, length);
+            }
+        }
+        return std::make_pair(std::vector<std::int32_t>(&wa[1], &wa[500] + 1), out.lines());
+    };
+    const auto one_by_one = run(false);
+    const auto in_a_row = run(true);
+    EXPECT_EQ(in_a_row.first, one_by_one.first);
+    EXPECT_EQ(in_a_row.second, one_by_one.second);
+    // The steps meet the cases named: A and PRE are taken, HIGH is not.
+    const auto printed = [&](std::string_view text) {
+        return std::any_of(one_by_one.second.begin(), one_by_one.second.end(),
+                           [&](const std::string& line) { return line.ends_with(text); });
+    };
+    EXPECT_TRUE(printed("The array name already exists (for array no.   11)"));
+    EXPECT_TRUE(printed("The array name already exists (for array no.   15)"));
+    EXPECT_FALSE(printed("(for array no.   27)"));
 }
 
 TEST(NamesWithoutTable, DefinitionIsRefusedInsteadOfOverwritingControlWords) {

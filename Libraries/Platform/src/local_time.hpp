@@ -1,6 +1,8 @@
 // The local date and time, for file stamps and message headers.
 #pragma once
 
+#include <ctime>
+
 namespace qel::platform {
 
 struct LocalTime {
@@ -12,6 +14,7 @@ struct LocalTime {
     int second = 0;
 };
 
-LocalTime local_now();
+// The local date and time at `now` (from std::time).
+LocalTime local_time(std::time_t now);
 
 }  // namespace qel::platform

@@ -4,8 +4,7 @@
 
 namespace qel::platform {
 
-LocalTime local_now() {
-    const std::time_t now = std::time(nullptr);
+LocalTime local_time(std::time_t now) {
     std::tm parts{};
     localtime_r(&now, &parts);
     return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,

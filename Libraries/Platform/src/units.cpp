@@ -38,7 +38,6 @@ void unit_write(int unit, std::string_view record) {
     std::FILE* f = it->second.get();
     std::fwrite(record.data(), 1, record.size(), f);
     std::fputc('\n', f);
-    std::fflush(f);
 }
 
 int unit_open_scratch(int unit) {

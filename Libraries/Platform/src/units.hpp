@@ -10,8 +10,10 @@ namespace qel::platform {
 
 inline constexpr int kStandardOutput = 6;
 
-// Writes one record followed by a line end and flushes it at once. Unit 0 and
-// units that are not open take the write silently.
+// Writes one record followed by a line end. Standard output is flushed at
+// once (a client waits for the line); a scratch unit keeps its records in its
+// buffer until unit_contents or unit_close, the only ways to its file. Unit 0
+// and units that are not open take the write silently.
 void unit_write(int unit, std::string_view record);
 
 // Opens `unit` as a new scratch file for sequential output (an open unit is

@@ -1,5 +1,7 @@
 // The numbered message table, the three-line report and the trace line.
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "fixed_text.hpp"
@@ -91,16 +93,14 @@ const char* const kMarkers[] = {"---", "===", "***", "!!!"};
 
 // Collapses every run of two or more blanks that is followed by non-blank
 // text into one blank; the trailing blanks stay, the width is kept.
-std::string collapse_blanks(std::string_view line) {
-    std::string out;
-    out.reserve(line.size());
+void collapse_blanks(std::string& line) {
     const std::size_t end = text::trimmed_length(line);
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < end; ++i) {
-        if (line[i] == ' ' && !out.empty() && out.back() == ' ') continue;
-        out.push_back(line[i]);
+        if (line[i] == ' ' && kept > 0 && line[kept - 1] == ' ') continue;
+        line[kept++] = line[i];
     }
-    out.resize(line.size(), ' ');
-    return out;
+    std::fill(line.begin() + static_cast<std::ptrdiff_t>(kept), line.end(), ' ');
 }
 
 void print_on_units(int severity, std::string_view line) {
@@ -111,17 +111,27 @@ void print_on_units(int severity, std::string_view line) {
     }
 }
 
-// The 100-character line cut to the printed width, after one blank.
-std::string printed(std::string_view line) {
-    return " " + collapse_blanks(text::padded(line, kLineWidth)).substr(0, kPrintedWidth);
+// The line as a 100-character line, cut to the printed width after one blank.
+std::string printed(std::string line) {
+    line.resize(kLineWidth, ' ');
+    collapse_blanks(line);
+    line.resize(kPrintedWidth);
+    line.insert(line.begin(), ' ');
+    return line;
 }
 
 std::string header_line(int severity, std::string_view routine, int label) {
-    std::string line = std::string(kMarkers[severity - 1]) + " QELLIB " +
-                       text::padded(kSeverityNames[severity - 1], 11) + " - " + QLDATE(2, 17) +
-                       " - Routine " + std::string(routine);
-    if (label != 0) line += " - Label " + text::int_field(label, 10);
-    return printed(line + ":");
+    std::string line;
+    line.reserve(kLineWidth + 1);
+    line.append(kMarkers[severity - 1]).append(" QELLIB ");
+    line.append(text::padded(kSeverityNames[severity - 1], 11))
+        .append(" - ")
+        .append(QLDATE(2, 17))
+        .append(" - Routine ")
+        .append(routine);
+    if (label != 0) line.append(" - Label ").append(text::int_field(label, 10));
+    line += ':';
+    return printed(std::move(line));
 }
 
 std::string message_line(int severity, std::string text, int value, std::string_view value_text) {
@@ -137,6 +147,19 @@ std::string message_line(int severity, std::string text, int value, std::string_
     return " " + std::string(kMarkers[severity - 1]) + " " + text::padded(text, kTextWidth);
 }
 
+std::string date_text(const platform::LocalTime& t, int mode, std::size_t length) {
+    auto two = [](int v) { return text::padded(std::to_string(100 + v % 100).substr(1), 2); };
+    std::string out;
+    if (mode == 1) {
+        out = std::to_string(t.year) + two(t.month) + two(t.day) + "  " + two(t.hour) +
+              two(t.minute) + two(t.second);
+    } else {
+        out = two(t.year) + "-" + two(t.month) + "-" + two(t.day) + " " + two(t.hour) + ":" +
+              two(t.minute) + ":" + two(t.second);
+    }
+    return text::padded(out, length);
+}
+
 bool severity_silent(int severity) {
     const OutputTable& units = state().units;
     return units[0][static_cast<std::size_t>(severity - 1)] == 0 &&
@@ -148,13 +171,17 @@ bool severity_silent(int severity) {
 std::string context_line(int severity, int context, int number) {
     const Slot* slot = current_slot();
     const Request& r = state().current;
-    std::string line =
-        std::string(kMarkers[severity - 1]) + " File " + text::int_field(slot ? slot->unit : 0, 3);
-    if (context >= 2) line += " / Array " + text::int_field(r.array, 8);
-    if (context >= 3) line += " / Address " + text::int_field(r.address, 8);
-    if (context >= 4) line += " / Elements " + text::int_field(r.stored, 8);
-    line += (context == 3 ? " / Msg_no=" : " / Msg_no ") + text::int_field(number, 5) + ":";
-    return printed(line);
+    std::string line;
+    line.reserve(kLineWidth + 1);
+    line.append(kMarkers[severity - 1])
+        .append(" File ")
+        .append(text::int_field(slot ? slot->unit : 0, 3));
+    if (context >= 2) line.append(" / Array ").append(text::int_field(r.array, 8));
+    if (context >= 3) line.append(" / Address ").append(text::int_field(r.address, 8));
+    if (context >= 4) line.append(" / Elements ").append(text::int_field(r.stored, 8));
+    line.append(context == 3 ? " / Msg_no=" : " / Msg_no ").append(text::int_field(number, 5));
+    line += ':';
+    return printed(std::move(line));
 }
 
 MessageText QLMTXT(int number) {
@@ -201,17 +228,20 @@ void QLIOER(int& ierr, std::string_view routine, int label, int operation) {
 }
 
 std::string QLDATE(int mode, std::size_t length) {
-    const platform::LocalTime t = platform::local_now();
-    auto two = [](int v) { return text::padded(std::to_string(100 + v % 100).substr(1), 2); };
-    std::string out;
-    if (mode == 1) {
-        out = std::to_string(t.year) + two(t.month) + two(t.day) + "  " + two(t.hour) +
-              two(t.minute) + two(t.second);
-    } else {
-        out = two(t.year) + "-" + two(t.month) + "-" + two(t.day) + " " + two(t.hour) + ":" +
-              two(t.minute) + ":" + two(t.second);
+    // Working out the local time costs more than the rest of a message; the
+    // text of one second is made once.
+    struct Made {
+        std::time_t second = -1;
+        int mode = 0;
+        std::size_t length = 0;
+        std::string text;
+    };
+    static Made last;
+    const std::time_t now = std::time(nullptr);
+    if (now != last.second || mode != last.mode || length != last.length) {
+        last = {now, mode, length, date_text(platform::local_time(now), mode, length)};
     }
-    return text::padded(out, length);
+    return last.text;
 }
 
 }  // namespace qel::qellib

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "recall.hpp"
 
@@ -82,6 +84,40 @@ bool copy_file_book(tev::WorkArray iwa, int n, int qel_unit, int print_unit, std
     return own == 0;
 }
 
+// The file's packed names sorted, each with its entry number, so that every
+// data-manager name finds the first file entry of the same name in one binary
+// search instead of a scan of the whole list.
+class FileNameIndex {
+  public:
+    explicit FileNameIndex(std::span<const std::int32_t> names) {
+        entries_.reserve(names.size() / 2);
+        for (std::size_t i = 0; 2 * i + 1 < names.size(); ++i) {
+            // (0, 0) is no name and never matches.
+            if (names[2 * i] != 0 || names[2 * i + 1] != 0)
+                entries_.push_back({key(names[2 * i], names[2 * i + 1]), i});
+        }
+        std::sort(entries_.begin(), entries_.end());
+    }
+    std::optional<std::size_t> first_entry(std::int32_t first, std::int32_t second) const {
+        const std::uint64_t wanted = key(first, second);
+        const auto at = std::lower_bound(entries_.begin(), entries_.end(), Entry{wanted, 0});
+        if (at == entries_.end() || at->key != wanted) return std::nullopt;
+        return at->entry;
+    }
+
+  private:
+    struct Entry {
+        std::uint64_t key;
+        std::size_t entry;
+        friend auto operator<=>(const Entry&, const Entry&) = default;
+    };
+    static std::uint64_t key(std::int32_t first, std::int32_t second) {
+        return (std::uint64_t{static_cast<std::uint32_t>(first)} << 32) |
+               static_cast<std::uint32_t>(second);
+    }
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 void KEYCPY(std::span<std::int32_t> dm_keys, std::span<const std::int32_t> dm_names, int n,
@@ -93,20 +129,15 @@ void KEYCPY(std::span<std::int32_t> dm_keys, std::span<const std::int32_t> dm_na
         std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), dm_names.size() / 2);
     const std::size_t file_numbers = std::min({static_cast<std::size_t>(std::max(file_count, 0)),
                                                file_names.size() / 2, file_keys.size() / rl});
+    const FileNameIndex index(file_names.first(2 * file_numbers));
     for (std::size_t j = 0; j < dm_numbers; ++j) {
         const std::int32_t first = dm_names[2 * j];
         const std::int32_t second = dm_names[2 * j + 1];
         if (first == 0 && second == 0) continue;
         if ((j + 1) * rl > dm_keys.size()) break;
-        for (std::size_t i = 0; i < file_numbers; ++i) {
-            const std::int32_t f1 = file_names[2 * i];
-            const std::int32_t f2 = file_names[2 * i + 1];
-            if (f1 == 0 && f2 == 0) continue;
-            if (f1 == first && f2 == second) {
-                std::copy_n(file_keys.begin() + static_cast<std::ptrdiff_t>(i * rl), rl,
-                            dm_keys.begin() + static_cast<std::ptrdiff_t>(j * rl));
-                break;
-            }
+        if (const auto i = index.first_entry(first, second)) {
+            std::copy_n(file_keys.begin() + static_cast<std::ptrdiff_t>(*i * rl), rl,
+                        dm_keys.begin() + static_cast<std::ptrdiff_t>(j * rl));
         }
     }
 }

@@ -46,11 +46,12 @@ bool set_up_arrays(WorkArray iwa, std::string_view names, std::int32_t length, s
     const std::int64_t records = static_cast<std::int64_t>(n) + kBookArrays;
     // KEYQEL's count must be a 32-bit count.
     if (kKeyRecordLength * records > std::numeric_limits<std::int32_t>::max()) return false;
+    NameDefinitions definitions(iwa);
     for (std::int64_t k = control::kFirstDataArray; k <= n; ++k) {
         const std::string_view entry = list_entry(names, k, length);
         if (name_length(entry) > 0) {
-            DMSDEF(iwa, entry, static_cast<std::int32_t>(k), 0, kMarkerWords, 0,
-                   name_length(entry));
+            definitions.define(entry, static_cast<std::int32_t>(k), 0, kMarkerWords, 0,
+                               name_length(entry));
         }
     }
     const auto r32 = static_cast<std::int32_t>(records);
@@ -230,9 +231,10 @@ void ARBOOK(WorkArray iwa, std::string_view name, std::int32_t& pointer, std::in
         return;
     }
     buffer.set("*** ERROR IN ARBOOK ***");
-    const std::int32_t n0 = DMSINF(iwa, name, kInfoCount, length);
-    const std::int32_t w0 = DMSINF(iwa, name, kInfoWordsPerElement, length);
-    const std::int32_t a0 = DMSINF(iwa, name, kInfoAddress, length);
+    const ArrayInfo info = array_info(iwa, name, length);
+    const std::int32_t n0 = info.count;
+    const std::int32_t w0 = info.words_per_element;
+    const std::int32_t a0 = info.address;
     pointer = a0;
     if (a0 <= 0 && n0 == 0 && w0 == kMarkerWords) {
         ok = book_new(iwa, book, name, pointer, count, group, type, w, 0, unit, buffer);
@@ -297,10 +299,9 @@ void ARFREE(WorkArray iwa, std::string_view name, std::string_view release, int 
         }
     }
     if (clean) {
-        const std::int64_t words =
-            static_cast<std::int64_t>(DMSINF(iwa, name, kInfoCount, length)) *
-            DMSINF(iwa, name, kInfoWordsPerElement, length);
-        const auto storage = iwa.ints(DMSINF(iwa, name, kInfoAddress, length), words);
+        const ArrayInfo info = array_info(iwa, name, length);
+        const std::int64_t words = static_cast<std::int64_t>(info.count) * info.words_per_element;
+        const auto storage = iwa.ints(info.address, words);
         WFILL(storage, storage.size(), 1, 0);
     }
     DMSREL(iwa, name, 0, length);

@@ -43,6 +43,8 @@ inline std::int64_t key_index(std::int64_t k, std::int64_t j, std::int64_t rl) {
 // The named array as a span of its elements (one word each); empty when it
 // has no storage or its storage does not lie inside the work array.
 std::span<std::int32_t> book_array(WorkArray iwa, std::string_view name, std::int32_t pointer);
+// The same for an array whose element count is known.
+std::span<std::int32_t> counted_array(WorkArray iwa, std::int32_t pointer, std::int32_t count);
 
 // Heading and detail lines of the AR reports.
 void report_line(int unit, std::string_view indent, std::string_view text);

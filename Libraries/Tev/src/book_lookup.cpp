@@ -19,12 +19,14 @@ namespace {
 // (status -1) for an array that was never booked or is released, with the
 // lines printed on `unit`; a negative error counter afterwards decreases the
 // status but still gives the pointer found.
+// `count` (when given) receives the array's element count.
 bool booked_pointer(WorkArray iwa, std::string_view routine, std::string_view name, int unit,
-                    std::int32_t& pointer, std::int32_t& status) {
+                    std::int32_t& pointer, std::int32_t& status, std::int32_t* count = nullptr) {
     const std::int32_t length = name_length(name);
-    const std::int32_t n = DMSINF(iwa, name, kInfoCount, length);
-    const std::int32_t w = DMSINF(iwa, name, kInfoWordsPerElement, length);
-    const std::int32_t a = DMSINF(iwa, name, kInfoAddress, length);
+    const ArrayInfo info = array_info(iwa, name, length);
+    const std::int32_t n = info.count;
+    const std::int32_t w = info.words_per_element;
+    const std::int32_t a = info.address;
     if ((n == 0 && w == kMarkerWords) || a == 0) {
         report_ar_heading(unit, routine);
         detail::report_empty(unit, 1);
@@ -35,7 +37,9 @@ bool booked_pointer(WorkArray iwa, std::string_view routine, std::string_view na
         status = -1;
         return false;
     }
-    pointer = DMSPTR(iwa, name, 0, length);
+    pointer = info.known ? pointer_of_number(iwa, info.number, name, 0, length)
+                         : DMSPTR(iwa, name, 0, length);
+    if (count != nullptr) *count = n;
     if (error_counted(iwa)) {
         report_ar_heading(unit, routine);
         detail::decrease(status);
@@ -72,10 +76,12 @@ void ARKEYS(WorkArray iwa, std::string_view name, std::int32_t load_step,
     ARNUMB(iwa, name, k, unit, own);
     std::int32_t pn = 0;
     std::int32_t pk = 0;
+    std::int32_t numqel_count = 0;
+    std::int32_t keys_count = 0;
     // A name the data manager does not know has no key record.
     if (own == 0 && k != 0) {
-        ARPOIN(iwa, kNumqel, pn, unit, own);
-        ARPOIN(iwa, kKeyqel, pk, unit, own);
+        booked_pointer(iwa, "ARPOIN", kNumqel, unit, pn, own, &numqel_count);
+        booked_pointer(iwa, "ARPOIN", kKeyqel, unit, pk, own, &keys_count);
     }
     if (own < 0 || k == 0) {
         report_ar_heading(unit, "ARKEYS");
@@ -83,8 +89,10 @@ void ARKEYS(WorkArray iwa, std::string_view name, std::int32_t load_step,
         qel_number_out = 0;
         return;
     }
-    const auto numqel = detail::book_array(iwa, kNumqel, pn);
-    const auto keys = detail::book_array(iwa, kKeyqel, pk);
+    // The counts the look-ups gave are the ones book_array would find: giving
+    // KEYQEL storage changes no count.
+    const auto numqel = detail::counted_array(iwa, pn, numqel_count);
+    const auto keys = detail::counted_array(iwa, pk, keys_count);
     const std::int32_t rl = element(numqel, numqel::kRecordLength);
     auto word = [&](std::int64_t j) { return element(keys, key_index(k, j, rl)); };
     KeyRecord record;

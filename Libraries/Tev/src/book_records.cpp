@@ -182,7 +182,10 @@ void ARUPDA(std::span<std::int32_t> keys, std::int32_t k, std::string_view group
 namespace detail {
 
 std::span<std::int32_t> book_array(WorkArray iwa, std::string_view name, std::int32_t pointer) {
-    const std::int32_t count = DMSINF(iwa, name, kInfoCount, name_length(name));
+    return counted_array(iwa, pointer, DMSINF(iwa, name, kInfoCount, name_length(name)));
+}
+
+std::span<std::int32_t> counted_array(WorkArray iwa, std::int32_t pointer, std::int32_t count) {
     if (pointer <= 0 || count <= 0) return {};
     return iwa.ints(pointer, count);
 }

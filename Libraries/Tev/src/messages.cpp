@@ -23,8 +23,9 @@ void empty_lines(int unit, int count) {
 }
 
 void indented(int unit, std::string_view indent, std::string_view line) {
-    std::string record(indent);
-    record += line;
+    // One record is built at a time; its buffer is kept for the next one.
+    static std::string record;
+    record.assign(indent).append(line);
     unit_write(unit, record);
 }
 
@@ -39,8 +40,8 @@ std::string cut_name(std::string_view name, std::int32_t length) {
 }
 
 void name_layer_lines(int unit, std::int32_t number, const std::string& name, std::int64_t value) {
-    auto line = [unit](const std::string& text) { indented(unit, kIndent5, text); };
-    const std::string cannot = "Array  " + name + "  cannot be defined/redefined";
+    auto line = [unit](std::string_view text) { indented(unit, kIndent5, text); };
+    const auto cannot = [&name] { return "Array  " + name + "  cannot be defined/redefined"; };
     switch (number) {
         case kNameTooLong:
             line("Array name  " + name + "  is too long");
@@ -61,19 +62,19 @@ void name_layer_lines(int unit, std::int32_t number, const std::string& name, st
             line("storage space in work array by " + int_field(value, 6) + " words");
             break;
         case kNameNotNumbered:
-            line(cannot);
+            line(cannot());
             line("Implicit numbering is requested, but not specified");
             break;
         case kNameTaken:
-            line(cannot);
+            line(cannot());
             line("The array name already exists (for array no." + int_field(value, 5) + ")");
             break;
         case kNamesCorrupt:
-            line(cannot);
+            line(cannot());
             line("The DMS \"book-keeping-system\" is corrupt");
             break;
         case kNameIllegalNumber:
-            line(cannot);
+            line(cannot());
             line("Illegal array number ( =" + int_field(value, 5) + " ) requested");
             break;
         case kNameNotDefined:
@@ -99,7 +100,7 @@ void name_layer_lines(int unit, std::int32_t number, const std::string& name, st
 
 void storage_layer_lines(int unit, std::int32_t number, std::int64_t v1, std::int64_t v2,
                          std::int64_t v3) {
-    auto line = [unit](const std::string& text) { indented(unit, kIndent5, text); };
+    auto line = [unit](std::string_view text) { indented(unit, kIndent5, text); };
     switch (number) {
         case kOldStorageUsed:
             line("Primary storage requested for an array (no." + int_field(v1, 6) + " )");
@@ -210,7 +211,7 @@ void report_dmsopn(int unit, std::int64_t nwiwa, std::int64_t nla) {
 void report_entry_fault(int unit, std::string_view routine, EntryFault fault, std::int64_t number,
                         std::int64_t value1, std::int64_t value2) {
     if (unit < 1) return;
-    auto line = [unit](const std::string& text) { indented(unit, kIndent7, text); };
+    auto line = [unit](std::string_view text) { indented(unit, kIndent7, text); };
     unit_write(unit, "");
     indented(unit, "   ", "*** ERROR in " + std::string(routine) + " ***");
     switch (fault) {

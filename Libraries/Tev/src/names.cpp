@@ -1,6 +1,7 @@
 #include "names.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "control_area.hpp"
@@ -48,11 +49,14 @@ bool pack_group(std::string_view chars, std::int32_t& value) {
 // ended the name.
 bool unpack_group(std::int32_t value, NameField& out, bool& ended, std::int64_t& bad) {
     std::int64_t v = value;
-    for (std::int32_t weight : kGroupWeights) {
+    bool zero = false;
+    // One step per character, each with its weight a constant, so that the
+    // divisions become multiplications (names are decoded by the hundred).
+    const auto step = [&](std::int64_t weight) {
         const std::int64_t d = v / weight;
         if (d == 0) {
-            ended = true;
-            return true;
+            zero = true;
+            return false;
         }
         if (d < 3 || d > 96) {
             bad = d + 30;
@@ -61,20 +65,62 @@ bool unpack_group(std::int32_t value, NameField& out, bool& ended, std::int64_t&
         out.chars[static_cast<std::size_t>(out.length)] = static_cast<char>(d + 30);
         ++out.length;
         v -= d * weight;
+        return true;
+    };
+    if (step(kGroupWeights[0]) && step(kGroupWeights[1]) && step(kGroupWeights[2]) &&
+        step(kGroupWeights[3])) {
+        return true;
     }
-    return true;
+    if (zero) ended = true;
+    return zero;
+}
+
+// The two words of a name pair as one value, so that a pair is compared in
+// one step.
+std::uint64_t pair_at(const std::int32_t* pair) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, pair, sizeof value);
+    return value;
+}
+
+std::uint64_t key_of(PackedName packed) {
+    const std::int32_t words[2] = {packed.first, packed.second};
+    return pair_at(words);
+}
+
+// The first of pairs 0 .. count - 1 at `pairs` equal to `wanted`; count if
+// none. Four pairs are compared per step: the table is scanned on every look-up.
+std::int64_t first_equal(const std::int32_t* pairs, std::int64_t count, PackedName wanted) {
+    const std::uint64_t key = key_of(wanted);
+    std::int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const std::int32_t* p = pairs + 2 * i;
+        if (((pair_at(p) == key) | (pair_at(p + 2) == key) | (pair_at(p + 4) == key) |
+             (pair_at(p + 6) == key)) != 0)
+            break;
+    }
+    while (i < count && pair_at(pairs + 2 * i) != key) ++i;
+    return i;
 }
 
 // Numbers 11 .. (table word 3) are searched; (0, 0) is no name and never matches.
+// The pairs that lie wholly inside the work array are scanned directly; a pair
+// beyond its end reads as zeros, so only the one its end splits can still match.
 std::int32_t search(const ControlArea& area, PackedName packed) {
     const std::int64_t table = area.names_table();
     if (table <= 0 || packed == PackedName{}) return 0;
+    const std::int64_t first = control::kFirstDataArray;
     const std::int64_t highest = std::min<std::int64_t>(area.iwa.word(table + 2), area.n);
-    for (std::int64_t k = control::kFirstDataArray; k <= highest; ++k) {
-        if (area.iwa.word(table + 2 * k - 2) == packed.first &&
-            area.iwa.word(table + 2 * k - 1) == packed.second) {
-            return static_cast<std::int32_t>(k);
-        }
+    const std::int64_t whole = std::min(highest, (area.iwa.size - table + 1) / 2);
+    if (whole >= first) {
+        const std::int64_t count = whole - first + 1;
+        const std::int64_t i = first_equal(&area.iwa[table + 2 * first - 2], count, packed);
+        if (i < count) return static_cast<std::int32_t>(first + i);
+    }
+    const std::int64_t split = std::max(whole + 1, first);
+    if (split <= highest && area.iwa.word(table + 2 * split - 2) == packed.first &&
+        area.iwa.word(table + 2 * split - 1) == packed.second) {
+        return static_cast<std::int32_t>(split);
     }
     return 0;
 }
@@ -83,6 +129,33 @@ void store_name(const ControlArea& area, std::int64_t k, PackedName packed) {
     const std::int64_t table = area.names_table();
     area.iwa.set_word(table + 2 * k - 2, packed.first);
     area.iwa.set_word(table + 2 * k - 1, packed.second);
+}
+
+// DMSDEF with the look-up of the name's present owner given.
+template <typename FindOwner>
+void define_name(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t count,
+                 std::int32_t words_per_element, std::int32_t label, std::int32_t name_length,
+                 FindOwner find_owner) {
+    const auto packed = NAMNUM(iwa, name, name_length, label);
+    if (!packed) return message(iwa, kNameFailedFor, name, 0, label, name_length);
+    const ControlArea area{iwa};
+    if (k == 0) return message(iwa, kNameNotNumbered, name, 0, label, name_length);
+    if (!area.is_data_array(k))
+        return message(iwa, kNameIllegalNumber, name, k, label, name_length);
+    const std::int32_t w = area.wpe(k);
+    // Without a names table a name cannot be kept anywhere.
+    if (w < 0 || area.names_table() <= 0)
+        return message(iwa, kNamesCorrupt, name, 0, label, name_length);
+    const std::int32_t owner = find_owner(area, *packed);
+    if (owner != 0 && owner != k) return message(iwa, kNameTaken, name, owner, label, name_length);
+    std::int32_t status = 0;
+    MCMDEF(iwa, k, count, words_per_element, label, status);
+    if (status < 0) return message(iwa, kNameFailedFor, name, 0, label, name_length);
+    store_name(area, k, *packed);
+    if (w == 0) {
+        const std::int64_t highest_word = area.names_table() + 2;
+        iwa.set_word(highest_word, std::max(iwa.word(highest_word), k));
+    }
 }
 
 }  // namespace
@@ -166,35 +239,40 @@ NameField DMSNAM(WorkArray iwa, std::int32_t k, std::int32_t label) {
     return out;
 }
 
-std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
-                    std::int32_t name_length) {
+ArrayInfo array_info(WorkArray iwa, std::string_view name, std::int32_t name_length) {
     const std::int32_t unit = iwa.word(control::kPrintUnit);
     const std::int32_t errors = iwa.word(control::kErrorCount);
     iwa.set_word(control::kPrintUnit, 0);
-    std::int32_t result = -1;
+    ArrayInfo info;
     const auto packed = NAMNUM(iwa, name, name_length, 0);
     if (packed && packed->first != 0) {
-        const std::int32_t k = search(ControlArea{iwa}, *packed);
-        if (k != 0) {
-            switch (code) {
-                case kInfoCount:
-                    result = iwa.word(k);
-                    break;
-                case kInfoWordsPerElement:
-                    result = INGET1(iwa, control::kWordsTable, k);
-                    break;
-                case kInfoAddress:
-                    result = INGET1(iwa, control::kAddressTable, k);
-                    break;
-                default:
-                    result = 0;
-                    break;
-            }
+        if (const std::int32_t k = search(ControlArea{iwa}, *packed); k != 0) {
+            info.known = true;
+            info.number = k;
+            info.count = iwa.word(k);
+            info.words_per_element = INGET1(iwa, control::kWordsTable, k);
+            info.address = INGET1(iwa, control::kAddressTable, k);
         }
     }
     iwa.set_word(control::kPrintUnit, unit);
     iwa.set_word(control::kErrorCount, errors);
-    return result;
+    return info;
+}
+
+std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
+                    std::int32_t name_length) {
+    const ArrayInfo info = array_info(iwa, name, name_length);
+    if (!info.known) return -1;
+    switch (code) {
+        case kInfoCount:
+            return info.count;
+        case kInfoWordsPerElement:
+            return info.words_per_element;
+        case kInfoAddress:
+            return info.address;
+        default:
+            return 0;
+    }
 }
 
 std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
@@ -204,8 +282,12 @@ std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
         message(iwa, kNameFailedFor, name, 0, label, name_length);
         return 0;
     }
+    return pointer_of_number(iwa, search(ControlArea{iwa}, *packed), name, label, name_length);
+}
+
+std::int32_t pointer_of_number(WorkArray iwa, std::int32_t k, std::string_view name,
+                               std::int32_t label, std::int32_t name_length) {
     const ControlArea area{iwa};
-    const std::int32_t k = search(area, *packed);
     const std::int64_t w = k == 0 ? 0 : area.wpe(k);
     if (w == 0) {
         message(iwa, kNamePointerUndefined, name, 0, label, name_length);
@@ -227,26 +309,57 @@ std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
 
 void DMSDEF(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t count,
             std::int32_t words_per_element, std::int32_t label, std::int32_t name_length) {
-    const auto packed = NAMNUM(iwa, name, name_length, label);
-    if (!packed) return message(iwa, kNameFailedFor, name, 0, label, name_length);
+    define_name(iwa, name, k, count, words_per_element, label, name_length, search);
+}
+
+NameDefinitions::NameDefinitions(WorkArray iwa) : iwa_(iwa) {
     const ControlArea area{iwa};
-    if (k == 0) return message(iwa, kNameNotNumbered, name, 0, label, name_length);
-    if (!area.is_data_array(k))
-        return message(iwa, kNameIllegalNumber, name, k, label, name_length);
-    const std::int32_t w = area.wpe(k);
-    // Without a names table a name cannot be kept anywhere.
-    if (w < 0 || area.names_table() <= 0)
-        return message(iwa, kNamesCorrupt, name, 0, label, name_length);
-    const std::int32_t owner = search(area, *packed);
-    if (owner != 0 && owner != k) return message(iwa, kNameTaken, name, owner, label, name_length);
-    std::int32_t status = 0;
-    MCMDEF(iwa, k, count, words_per_element, label, status);
-    if (status < 0) return message(iwa, kNameFailedFor, name, 0, label, name_length);
-    store_name(area, k, *packed);
-    if (w == 0) {
-        const std::int64_t highest_word = area.names_table() + 2;
-        iwa.set_word(highest_word, std::max(iwa.word(highest_word), k));
-    }
+    const std::int64_t table = area.names_table();
+    // Definitions write words up to 2N besides the names table's own; a table
+    // above them, wholly inside the work array, changes only in the pair of
+    // the number defined.
+    if (!area.sound() || table <= 2 * area.n || table + 2 * area.n - 1 > iwa.size) return;
+    table_ = table;
+    n_ = area.n;
+    // About 32 bits per number, so that few names that are not in the table
+    // pass, up to 1 MiB: beyond that more of them are searched for.
+    constexpr std::size_t kMostBits = std::size_t{1} << 23;
+    std::size_t bits = 1024;
+    while (bits < kMostBits && bits < 32 * static_cast<std::size_t>(n_)) bits *= 2;
+    filter_.assign(bits / 64, 0);
+    for (std::int64_t k = control::kFirstDataArray; k <= n_; ++k) follow(k);
+}
+
+bool NameDefinitions::indexed() const {
+    const ControlArea area{iwa_};
+    return table_ != 0 && area.names_table() == table_ && area.n == n_;
+}
+
+std::size_t NameDefinitions::bit_of(std::uint64_t key) const {
+    // Fibonacci hashing: the high bits of the product mix both words.
+    const std::uint64_t mixed = key * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(mixed >> 32) & (filter_.size() * 64 - 1);
+}
+
+void NameDefinitions::follow(std::int64_t k) {
+    const std::uint64_t key = pair_at(&iwa_[table_ + 2 * k - 2]);
+    const std::size_t bit = bit_of(key);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+std::int32_t NameDefinitions::owner(const ControlArea& area, PackedName packed) const {
+    const std::size_t bit = bit_of(key_of(packed));
+    if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return 0;
+    return search(area, packed);
+}
+
+void NameDefinitions::define(std::string_view name, std::int32_t k, std::int32_t count,
+                             std::int32_t words_per_element, std::int32_t label,
+                             std::int32_t name_length) {
+    if (!indexed()) return DMSDEF(iwa_, name, k, count, words_per_element, label, name_length);
+    define_name(iwa_, name, k, count, words_per_element, label, name_length,
+                [this](const ControlArea& area, PackedName packed) { return owner(area, packed); });
+    if (k >= control::kFirstDataArray && k <= n_) follow(k);
 }
 
 void DMSREL(WorkArray iwa, std::string_view name, std::int32_t label, std::int32_t name_length) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "work_array.hpp"
 
@@ -63,14 +64,58 @@ enum InfoCode : std::int32_t { kInfoCount = 1, kInfoWordsPerElement = 2, kInfoAd
 std::int32_t DMSINF(WorkArray iwa, std::string_view name, std::int32_t code,
                     std::int32_t name_length);
 
+// The three answers of DMSINF from one look-up of the name, for callers that
+// need more than one of them.
+struct ArrayInfo {
+    bool known = false;  // the name is valid and has a number
+    std::int32_t number = 0;
+    std::int32_t count = -1;
+    std::int32_t words_per_element = -1;
+    std::int32_t address = -1;
+};
+ArrayInfo array_info(WorkArray iwa, std::string_view name, std::int32_t name_length);
+
 // Element pointer of the named array, giving it storage first when it has
 // none; 0 on failure.
 std::int32_t DMSPTR(WorkArray iwa, std::string_view name, std::int32_t label,
                     std::int32_t name_length);
 
+// DMSPTR for a valid name whose number k a look-up (array_info) has just
+// given, without looking it up again.
+std::int32_t pointer_of_number(WorkArray iwa, std::int32_t k, std::string_view name,
+                               std::int32_t label, std::int32_t name_length);
+
 // Defines or redefines array k under the name.
 void DMSDEF(WorkArray iwa, std::string_view name, std::int32_t k, std::int32_t count,
             std::int32_t words_per_element, std::int32_t label, std::int32_t name_length);
+
+namespace detail {
+struct ControlArea;
+}
+
+// DMSDEF for many definitions in a row, as ARINIT makes for a file's list of
+// names. Answers and messages are DMSDEF's; but a filter of the pairs in the
+// names table (a bit per pair's hash) tells most new names to be nowhere in
+// the table without a search. Every pair a definition can change (its own)
+// is added to the filter, so nothing else may write the table between two
+// definitions; a table that could be written otherwise is always searched.
+class NameDefinitions {
+  public:
+    explicit NameDefinitions(WorkArray iwa);
+    void define(std::string_view name, std::int32_t k, std::int32_t count,
+                std::int32_t words_per_element, std::int32_t label, std::int32_t name_length);
+
+  private:
+    bool indexed() const;
+    std::size_t bit_of(std::uint64_t key) const;
+    void follow(std::int64_t k);
+    std::int32_t owner(const detail::ControlArea& area, PackedName packed) const;
+
+    WorkArray iwa_;
+    std::int64_t table_ = 0;  // 0 when not filtered
+    std::int64_t n_ = 0;
+    std::vector<std::uint64_t> filter_;
+};
 
 // Releases the named array's storage; the name stays with its number.
 void DMSREL(WorkArray iwa, std::string_view name, std::int32_t label, std::int32_t name_length);
