@@ -137,9 +137,13 @@ FileState::~FileState() {
 
 void FileState::open_file(client::Session& session) {
     const std::string handed = handed_path(path_, session.process().working_directory());
+    // What every open needs asked with INITIALIZE: one round trip, not three.
+    constexpr std::string_view kAskedWithOpen[] = {protocol::kGetTimestamp, protocol::kGetMaxarrs};
     try {
-        if (!session.initialize(handed).file_found)
-            throw FileOpenError(path_.string() + ": the runner cannot open it");
+        const auto reply = session.initialize(handed, kAskedWithOpen);
+        if (!reply.file_found) throw FileOpenError(path_.string() + ": the runner cannot open it");
+        for (std::size_t i = 0; i < std::size(kAskedWithOpen); ++i)
+            calls_.insert_or_assign(std::string(kAskedWithOpen[i]), reply.answers[i]);
     } catch (const client::RunnerGone& gone) {
         // Usually a runner that could not load the library; it says why.
         throw RunnerError(std::string("the runner ended before it opened the file (check the "

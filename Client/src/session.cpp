@@ -158,8 +158,10 @@ std::string Session::line_after(std::string_view marker) {
     return next_line();
 }
 
-InitializeReply Session::initialize(const std::string& result_path) {
+InitializeReply Session::initialize(const std::string& result_path,
+                                    std::span<const std::string_view> calls) {
     send(protocol::command(protocol::kInitialize, result_path));
+    for (const auto what : calls) send(protocol::command(protocol::kCall, what));
     InitializeReply reply;
     for (std::string line = next_line(); line != protocol::kDone; line = next_line()) {
         if (line == protocol::kFileNotFound)
@@ -175,6 +177,8 @@ InitializeReply Session::initialize(const std::string& result_path) {
     runner_objects_.name(reply.base_name);
     acknowledger_.reset();
     acknowledger_ = std::make_unique<Acknowledger>(reply.base_name);
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        reply.answers.push_back(line_after(protocol::kDone));
     return reply;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ struct InitializeReply {
     bool file_found = true;
     std::string base_name;                   // names the runner's mutex and condition
     std::vector<std::string> library_lines;  // the library's own lines before the reply
+    std::vector<std::string> answers;        // of the calls sent with it, in their order
 };
 
 struct PullReply {
@@ -87,7 +89,12 @@ class Session {
     Session(const std::string& runner, const std::string& library);
     ~Session();
 
-    InitializeReply initialize(const std::string& result_path);
+    // INITIALIZE, then `CALL what` for each of `calls` sent before any reply
+    // is read, so that they cost one round trip; the calls' value lines go
+    // to the reply's answers. The runner answers a call after a file it could
+    // not open as for an empty file, so every reply is read either way.
+    InitializeReply initialize(const std::string& result_path,
+                               std::span<const std::string_view> calls = {});
 
     // The value line of `CALL what` (protocol::kGetProgram, kGetTimestamp, kGetMaxarrs).
     std::string call(std::string_view what);

@@ -6,7 +6,9 @@ spoiling the replies that $K7M_FAULT names:
   segment-name  a pull names a segment that no runner makes
   handle        a pull's handle lies beyond its segment
   count         a pull's count is larger than its segment
-  maxarrs       CALL GET_MAXARRS is answered by a word
+  maxarrs       CALL GET_MAXARRS is answered by a word (the runner is asked
+                for the program's name instead, so that replies keep their
+                order when the client sends several commands ahead)
   die-on-pull   the runner dies when asked for an array
   late-pull     the first pull's reply comes 4 seconds late
   open-segment  a pull's segment is made writable by every account
@@ -40,8 +42,7 @@ def reply(line):
 def forward_commands():
     for line in sys.stdin:
         if fault == "maxarrs" and line == "CALL GET_MAXARRS\n":
-            reply("1\nmany\n")
-            continue
+            line = "CALL GET_PROGRAM\n"
         if fault == "die-on-pull" and line.startswith("PULL_ARRAY"):
             real.kill()
             os._exit(3)
