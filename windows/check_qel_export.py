@@ -14,7 +14,6 @@ import numpy
 from wine_qel import DTYPES, qel_runner
 
 
-
 def exported(h5):
     """{qel_number: dataset} of every dataset in an open export."""
     found = {}

@@ -15,13 +15,11 @@ build's runner and library (say, of an earlier commit) is timed as one more side
 
 import argparse
 import os
-import shutil
 import statistics
-import subprocess
 import tempfile
-import time
 
 import h5py
+from side_by_side import add_copy_arguments, take_turns, timed, tirpan_copies
 
 import k7m
 
@@ -47,30 +45,19 @@ def h5_open_close(path):
 
 
 def rate(work, paths):
-    start = time.perf_counter()
-    for p in paths:
-        work(p)
-    return len(paths) / (time.perf_counter() - start)
+    return len(paths) / timed(lambda: [work(p) for p in paths])[0]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--samples", required=True, help="the sample-file writer")
-    parser.add_argument("--qel", required=True, help="the qel program")
-    parser.add_argument("--files", type=int, default=40)
+    add_copy_arguments(parser, files=40)
     parser.add_argument("--baseline-runner",
                         help="with --baseline-library: another build's runner, timed beside")
     parser.add_argument("--baseline-library", help="that build's result library")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="k7m_many_") as scratch:
-        subprocess.run([args.samples, scratch], check=True, stdout=subprocess.DEVNULL)
-        qels, h5s = [], []
-        for i in range(args.files):
-            qels.append(shutil.copy(os.path.join(scratch, "tirpan.qel"),
-                                    os.path.join(scratch, f"run{i}.qel")))
-            h5s.append(os.path.join(scratch, f"run{i}.h5"))
-            subprocess.run([args.qel, "export", qels[-1], h5s[-1], "--quiet"], check=True)
+        qels, h5s = tirpan_copies(args, scratch)
         sides = {
             "k7m reused": lambda: rate(lambda p: k7m_max(p, True), qels),
             "k7m fresh": lambda: rate(lambda p: k7m_max(p, False), qels),
@@ -83,11 +70,8 @@ def main():
                 k7m.open(path, runner=args.baseline_runner,
                          library=args.baseline_library).close()
             sides["baseline open+close"] = lambda: rate(baseline_open_close, qels)
-        rates = {name: [] for name in sides}
         print(f"load average at start: {os.getloadavg()[0]:.2f}")
-        for r in range(ROUNDS):
-            for name in (list(sides) if r % 2 == 0 else reversed(list(sides))):
-                rates[name].append(sides[name]())
+        rates = take_turns(sides, ROUNDS)
         k7m.end_idle_runners()
         print(f"load average at end: {os.getloadavg()[0]:.2f}")
         med = {name: statistics.median(v) for name, v in rates.items()}

@@ -14,9 +14,9 @@ import os
 import statistics
 import subprocess
 import tempfile
-import time
 
 import numpy
+from side_by_side import take_turns, timed
 
 import k7m
 
@@ -34,7 +34,6 @@ def main():
         subprocess.run([args.baseline, "write", path], check=True)
         with k7m.open(path) as f:
             expected = f.array(1).sum()
-            offset = None
             with open(path, "rb") as raw:  # where the array's bytes start
                 first = f.array(1)[:4].tobytes()
                 data = raw.read()
@@ -50,13 +49,9 @@ def main():
 
             if fromfile() != expected:
                 raise RuntimeError("fromfile reads other values")
-            times = {"k7m view + sum": [], "numpy.fromfile + sum": []}
-            for r in range(args.rounds):
-                pair = [("k7m view + sum", view), ("numpy.fromfile + sum", fromfile)]
-                for name, work in pair if r % 2 == 0 else reversed(pair):
-                    start = time.perf_counter()
-                    work()
-                    times[name].append(time.perf_counter() - start)
+            times = take_turns({"k7m view + sum": lambda: timed(view)[0],
+                                "numpy.fromfile + sum": lambda: timed(fromfile)[0]},
+                               args.rounds)
     print(f"load average: {os.getloadavg()[0]:.2f}; medians of {args.rounds} rounds (ms)")
     med = {name: statistics.median(t) * 1000 for name, t in times.items()}
     for name, value in med.items():

@@ -15,7 +15,6 @@ from corpus_cases import CASES as CORPUS_CASES
 from corpus_cases import case_file as corpus_file
 
 
-
 def expected_values(f, variable):
     """The variable's values as k7m gives them: its rows stacked."""
     rows = [f.array(n) for n in variable.qel_numbers]

@@ -1,4 +1,5 @@
 // Finding booked arrays by name: ARPOIN, ARGTIP, ARNUMB and ARKEYS.
+#include <span>
 #include <string>
 
 #include "book.hpp"
@@ -47,11 +48,24 @@ bool booked_pointer(WorkArray iwa, std::string_view routine, std::string_view na
     return true;
 }
 
+constexpr std::string_view kArpoin = "ARPOIN";
+
+// ARPOIN's look-up, giving the booked array as its elements. The look-up's
+// count is the one book_array would find: giving an array storage changes no
+// count.
+std::span<std::int32_t> arpoin_array(WorkArray iwa, std::string_view name, int unit,
+                                     std::int32_t& status) {
+    std::int32_t pointer = 0;
+    std::int32_t count = 0;
+    booked_pointer(iwa, kArpoin, name, unit, pointer, status, &count);
+    return detail::counted_array(iwa, pointer, count);
+}
+
 }  // namespace
 
 void ARPOIN(WorkArray iwa, std::string_view name, std::int32_t& pointer, int unit,
             std::int32_t& status) {
-    booked_pointer(iwa, "ARPOIN", name, unit, pointer, status);
+    booked_pointer(iwa, kArpoin, name, unit, pointer, status);
 }
 
 std::int32_t ARGTIP(WorkArray iwa, std::string_view name, int unit, std::int32_t& status) {
@@ -74,14 +88,12 @@ void ARKEYS(WorkArray iwa, std::string_view name, std::int32_t load_step,
     std::int32_t own = 0;
     std::int32_t k = 0;
     ARNUMB(iwa, name, k, unit, own);
-    std::int32_t pn = 0;
-    std::int32_t pk = 0;
-    std::int32_t numqel_count = 0;
-    std::int32_t keys_count = 0;
+    std::span<std::int32_t> numqel;
+    std::span<std::int32_t> keys;
     // A name the data manager does not know has no key record.
     if (own == 0 && k != 0) {
-        booked_pointer(iwa, "ARPOIN", kNumqel, unit, pn, own, &numqel_count);
-        booked_pointer(iwa, "ARPOIN", kKeyqel, unit, pk, own, &keys_count);
+        numqel = arpoin_array(iwa, kNumqel, unit, own);
+        keys = arpoin_array(iwa, kKeyqel, unit, own);
     }
     if (own < 0 || k == 0) {
         report_ar_heading(unit, "ARKEYS");
@@ -89,10 +101,6 @@ void ARKEYS(WorkArray iwa, std::string_view name, std::int32_t load_step,
         qel_number_out = 0;
         return;
     }
-    // The counts the look-ups gave are the ones book_array would find: giving
-    // KEYQEL storage changes no count.
-    const auto numqel = detail::counted_array(iwa, pn, numqel_count);
-    const auto keys = detail::counted_array(iwa, pk, keys_count);
     const std::int32_t rl = element(numqel, numqel::kRecordLength);
     auto word = [&](std::int64_t j) { return element(keys, key_index(k, j, rl)); };
     KeyRecord record;
