@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #ifdef __GLIBCXX__
 #include <cxxabi.h>
 #endif
@@ -24,6 +25,24 @@ namespace py = pybind11;
 
 namespace {
 
+// The thread state this thread gave up in without_gil while its work runs,
+// or null: an interrupt check takes the lock back with this very state.
+thread_local PyThreadState* g_released = nullptr;
+
+// Notes the released state for the work's duration, however it ends (a
+// signal handler run by a check may nest another release); touches no
+// interpreter.
+class ReleasedState {
+  public:
+    explicit ReleasedState(PyThreadState* state) : before_(std::exchange(g_released, state)) {}
+    ~ReleasedState() { g_released = before_; }
+    ReleasedState(const ReleasedState&) = delete;
+    ReleasedState& operator=(const ReleasedState&) = delete;
+
+  private:
+    PyThreadState* before_;
+};
+
 // Runs `work` with the interpreter's lock released. The lock is taken back
 // in plain code, not in a destructor: at interpreter exit a daemon thread
 // that takes it back is ended by unwinding its stack, which cannot pass a
@@ -32,6 +51,7 @@ template <class Work>
 auto without_gil(Work&& work) {
     PyThreadState* state = PyEval_SaveThread();
     try {
+        const ReleasedState released(state);
         if constexpr (std::is_void_v<decltype(work())>) {
             work();
             PyEval_RestoreThread(state);
@@ -51,10 +71,25 @@ auto without_gil(Work&& work) {
 }
 
 // The interrupt check of every wait: a signal that Python's handler turns
-// into an exception (KeyboardInterrupt) ends the wait with it.
+// into an exception (KeyboardInterrupt) ends the wait with it. Inside
+// without_gil the lock is taken back with the thread's own state, never a
+// new one: once the interpreter has gone (a daemon thread still waiting at
+// exit), a new state would be made in freed memory, while taking back the
+// thread's own ends the thread as without_gil's return does.
 void check_signals() {
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    PyThreadState* const state = g_released;
+    if (state == nullptr) {
+        py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        return;
+    }
+    PyEval_RestoreThread(state);
+    if (PyErr_CheckSignals() != 0) {
+        py::error_already_set raised;  // fetched while the lock is held
+        PyEval_SaveThread();
+        throw raised;
+    }
+    PyEval_SaveThread();
 }
 
 // Raises the exception class `name` of k7m._errors, the package's own family.

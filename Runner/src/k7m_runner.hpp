@@ -15,6 +15,9 @@ struct RunnerStreams {
     std::istream& in = std::cin;
     std::ostream& out = std::cout;
     std::ostream& err = std::cerr;
+    // Tells, once the command loop has ended, that nobody reads `out` any
+    // more; none for streams that are not the process's own.
+    bool (*reader_gone)() = nullptr;
 };
 
 class K7M_Runner {

@@ -117,9 +117,20 @@ void K7M_Runner_veltra::run() {
         if (!streams_.out) throw ReplyNotWritten();
         loop.retired.reset();
     }
+    remove_unclaimable_segment(loop);
     // A stop signal makes the input look ended; the caller tells them apart.
     if (stop_signal() != 0) throw StopRequested();
     // The segment is unmapped here and stays for the client; the lock goes last.
+}
+
+// A client removes a segment's name as soon as it has mapped it, so only the
+// last one named can still be waiting for it. A client that ended before
+// mapping it (killed, or a process ending while a thread waits for a pull)
+// never will: nobody else knows the name, and it would stay in the shared
+// directory until the machine restarts.
+void K7M_Runner_veltra::remove_unclaimable_segment(Loop& loop) {
+    if (!loop.segment || !streams_.reader_gone || !streams_.reader_gone()) return;
+    drop_segment(loop);
 }
 
 void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {

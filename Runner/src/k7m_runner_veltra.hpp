@@ -65,6 +65,7 @@ class K7M_Runner_veltra : public K7M_Runner {
     void pull(const PullRequest& request, Loop& loop);
     void new_segment(Loop& loop, std::uint64_t size);
     void drop_segment(Loop& loop);
+    void remove_unclaimable_segment(Loop& loop);
     void send_items(const std::vector<std::string>& items, Loop& loop);
 
     // Entry points looked up by name in the library given on the command line.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "k7m_runner_veltra.hpp"
+#include "output_reader.hpp"
 #include "stop_serving.hpp"
 #include "stop_signals.hpp"
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     if (!library_path) return kFailure;
     std::unique_ptr<k7m::K7M_Runner_veltra> runner;
     try {
-        runner = std::make_unique<k7m::K7M_Runner_veltra>(*library_path);
+        runner = std::make_unique<k7m::K7M_Runner_veltra>(
+            *library_path, k7m::RunnerStreams{.reader_gone = k7m::standard_output_reader_gone});
     } catch (const std::exception&) {
         return kFailure;  // the message, if any, is written already
     }

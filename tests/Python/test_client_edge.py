@@ -100,7 +100,8 @@ def test_daemon_threads_inside_a_pull_do_not_abort_the_interpreter_at_exit(fixtu
             threading.Thread(target=pull_forever, daemon=True).start()
         time.sleep(0.3)
     """
-    for _ in range(4):
+    # The exit races the threads' waits: a fault there shows in some runs only.
+    for _ in range(10):
         process = run_python(script, fixtures / "big.qel")
         out, err = process.communicate(timeout=120)
         assert process.returncode == 0, err

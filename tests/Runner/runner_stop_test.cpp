@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "child_status_posix.hpp"
@@ -217,6 +218,48 @@ TEST(DyingClient, DuringAPullLeavesNoSegment) {
     ASSERT_NE(status, -1000) << "the runner did not end";
     EXPECT_NE(status, 0);
     EXPECT_LT(status, 128) << "the runner died instead of ending";
+    EXPECT_FALSE(fs::exists(kSharedDirectory / segment)) << segment;
+    EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// A client that read a pull's reply and died before mapping the segment (as
+// a process does that ends while a thread waits for a pull) can never remove
+// it; the runner finds nobody reading its output once its input ends.
+TEST(DyingClient, AfterAPullsReplyLeavesNoSegment) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ScratchDir dir;
+    const std::string file = dir.write("f", "array 7 3 50\n");
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        ::close(channel[0]);
+        Session session(kRunner, kLibrary);
+        const std::string base = session.initialize(file).base_name;
+        const auto pulled = session.pull_reply("PULL_ARRAY_N 7");
+        const std::string report = std::to_string(session.process().pid()) + " " + base + " " +
+                                   (pulled ? pulled->segment : std::string("-"));
+        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(2);
+        ::_exit(0);  // no tear-down: the pipes close as the process goes
+    }
+    ::close(channel[1]);
+    char buffer[256] = {};
+    ASSERT_GT(::read(channel[0], buffer, sizeof buffer - 1), 0);
+    ::close(channel[0]);
+    EXPECT_EQ(wait_child(client, 10s), 0);
+    std::istringstream report(buffer);
+    pid_t runner = 0;
+    std::string base, segment;
+    report >> runner >> base >> segment;
+    ASSERT_EQ(segment.rfind("K7M_", 0), 0u) << buffer;
+    SegmentCleanup cleanup;
+    cleanup.add(segment);
+
+    const int status = wait_child(runner, 10s);
+    ASSERT_NE(status, -1000) << "the runner did not end";
+    EXPECT_EQ(status, 0);
     EXPECT_FALSE(fs::exists(kSharedDirectory / segment)) << segment;
     EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
