@@ -1,24 +1,54 @@
-"""Many result files at once with Dask: one task per file, each worker process
-reading through its own runners."""
+"""Many result files at once with Dask: files handed to the workers in
+batches, each worker process reading through its own runners."""
 
 import functools
+import math
 import os
 
+# Tasks per worker thread: several, so that a batch of slow files does not
+# leave the other threads idle at the end, and few, so that Dask's own cost
+# per task (milliseconds of scheduling and messages) does not outweigh the
+# reading of small files, which takes a fraction of that.
+BATCHES_PER_THREAD = 4
 
-def _apply(path, func, open_args):
+
+def _apply(paths, func, open_args):
     from ._file import open as open_file
 
-    with open_file(path, **open_args) as f:
-        return func(f)
+    results = []
+    for path in paths:
+        with open_file(path, **open_args) as f:
+            results.append(func(f))
+    return results
+
+
+def _threads(client):
+    """Worker threads of `client`, of the default distributed client, or of
+    Dask's local schedulers (one per processor)."""
+    if client is None:
+        try:
+            from distributed import default_client
+
+            client = default_client()
+        except (ImportError, ValueError):
+            return os.cpu_count() or 1
+    return max(1, sum(client.nthreads().values()))
+
+
+def _batches(paths, threads):
+    size = max(1, math.ceil(len(paths) / (threads * BATCHES_PER_THREAD)))
+    return [paths[i:i + size] for i in range(0, len(paths), size)]
 
 
 def map_files(paths, func, client=None, **open_args):
     """Returns ``[func(f) for each file f of paths]``, computed by Dask.
 
-    Every task opens its own file with a runner of its worker process (an
-    idle one that an earlier task of that process closed, or a new one), which
-    makes it run the same on a local cluster or a real one (the paths must then
-    be valid on the workers). ``client`` is a ``distributed.Client`` to run on;
+    The files go to the workers in batches, a few per worker thread, and
+    every file is opened by its worker with a runner of that process (an idle
+    one that an earlier file closed, or a new one), which makes it run the
+    same on a local cluster or a real one (the paths must then be valid on the
+    workers). The first file whose ``func`` raises ends the call with its
+    exception. ``client`` is a ``distributed.Client`` to run on;
     without one, Dask's current scheduler is used: a distributed client set
     as default, or else threads of this process (the reading is done by the
     runner processes, so threads keep every core busy). ``open_args``
@@ -31,8 +61,11 @@ def map_files(paths, func, client=None, **open_args):
         raise TypeError("map_files takes a list of paths, not one path; use [path]")
     paths = [os.fspath(p) for p in paths]
     task = functools.partial(_apply, func=func, open_args=open_args)
+    batches = _batches(paths, _threads(client))
     if client is not None:
-        return client.gather(client.map(task, paths, pure=False))
-    import dask
+        done = client.gather(client.map(task, batches, pure=False))
+    else:
+        import dask
 
-    return list(dask.compute(*[dask.delayed(task, pure=False)(p) for p in paths]))
+        done = dask.compute(*[dask.delayed(task, pure=False)(b) for b in batches])
+    return [result for batch in done for result in batch]

@@ -38,7 +38,9 @@ def test_cluster_gives_what_a_loop_gives(client, paths):
     for p in paths:
         with k7m.open(p) as f:
             expected.append(summary(f))
+    # 15 files on 2 threads go in batches of 2: order kept across batches.
     assert k7m.map_files(paths, summary, client=client) == expected
+    assert k7m.map_files([], summary, client=client) == []
     # The tasks ran in the worker processes, each reusing one runner of its own.
     pids = k7m.map_files(paths, lambda f: (os.getpid(), f.runner_pid), client=client)
     workers = {w for w, _ in pids}
