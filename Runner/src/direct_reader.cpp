@@ -45,7 +45,8 @@ DirectReader::DirectReader(const std::string& path) {
     // The header's count is only a claim: no more arrays than the file has
     // room for directory entries, so a damaged header cannot make a listing
     // walk billions of numbers.
-    const std::int64_t room = qellist::open_file_bytes(kUnit) /
+    bytes_ = qellist::open_file_bytes(kUnit);
+    const std::int64_t room = bytes_ /
                               (std::int64_t{qellib::mfp::kEntryWords} * qellib::kWordBytes);
     highest_ = static_cast<std::int32_t>(std::min<std::int64_t>(highest_, room));
 }
@@ -62,7 +63,7 @@ std::optional<DirectoryEntry> DirectReader::describe(std::int32_t number) const 
     int status = 0;
     qellist::GET_ARRINFO(kUnit, number, entry.type, entry.count, type_name, status);
     if (status != 0 || entry.count < 0) return std::nullopt;
-    if (entry.count > 0 && !qellist::array_on_file(kUnit, number)) return std::nullopt;
+    if (entry.count > 0 && !qellist::array_within(kUnit, number, bytes_)) return std::nullopt;
     return entry;
 }
 

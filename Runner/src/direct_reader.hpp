@@ -41,7 +41,9 @@ class DirectReader {
     // most as many as the file has room for directory entries.
     std::int32_t highest() const { return highest_; }
     // The array `number` as the directory describes it; none when the file
-    // holds no such array or its data does not lie within the file.
+    // holds no such array or its data does not lie within the file as it was
+    // when opened (one look at its length per request: an array cut off
+    // later fails its read instead).
     std::optional<DirectoryEntry> describe(std::int32_t number) const;
     // Reads the elements of a described integer, real or double array into
     // `into` (room for entry.count elements); false when the read fails.
@@ -50,6 +52,7 @@ class DirectReader {
   private:
     bool opened_ = false;
     std::int32_t highest_ = 0;
+    std::int64_t bytes_ = 0;  // the file's length when opened
 };
 
 }  // namespace k7m

@@ -97,8 +97,11 @@ TEST(BatchCommands, ListTheDirectoryAndPlaceManyArraysInOneSegment) {
     ASSERT_TRUE(reply);
     cleanup.add(reply->segment);
     ASSERT_EQ(reply->items.size(), 7u);
-    for (const auto& item : reply->items)
-        if (item.offset != k7m::protocol::kNotPlaced) EXPECT_EQ(item.offset % 8, 0);
+    for (const auto& item : reply->items) {
+        if (item.offset != k7m::protocol::kNotPlaced) {
+            EXPECT_EQ(item.offset % 8, 0);
+        }
+    }
     const auto& missing = reply->items[3];
     EXPECT_EQ(missing.number, 4);
     EXPECT_EQ(missing.type, 0);
@@ -115,6 +118,26 @@ TEST(BatchCommands, ListTheDirectoryAndPlaceManyArraysInOneSegment) {
     EXPECT_EQ(std::memcmp(at(1), file.reals.data(), 12), 0);
     EXPECT_EQ(std::memcmp(at(2), file.doubles.data(), 16), 0);
     EXPECT_EQ(std::memcmp(at(6), file.reals.data(), 12), 0);
+    EXPECT_EQ(session.exit(), 0);
+}
+
+// Each request looks at the file as it is then: an array cut off by a file
+// truncated since the INITIALIZE is neither listed nor placed.
+TEST(BatchCommands, AnArrayCutOffSinceTheOpenIsNeitherListedNorPlaced) {
+    BatchFile file;
+    SegmentCleanup cleanup;
+    Session session(K7M_RUNNER, K7M_LIBRARY);
+    session.initialize(file.path);
+    ASSERT_EQ(session.directory(9, 9).size(), 1u);
+    fs::resize_file(file.path, fs::file_size(file.path) - 512);  // the last record: array 9's
+    EXPECT_TRUE(session.directory(9, 9).empty());
+    EXPECT_EQ(session.directory(1, 100).size(), 4u);
+    const auto reply = session.pull_many({9, 2});
+    ASSERT_TRUE(reply);
+    cleanup.add(reply->segment);
+    ASSERT_EQ(reply->items.size(), 2u);
+    EXPECT_EQ(reply->items[0].offset, k7m::protocol::kNotPlaced);
+    EXPECT_NE(reply->items[1].offset, k7m::protocol::kNotPlaced);
     EXPECT_EQ(session.exit(), 0);
 }
 

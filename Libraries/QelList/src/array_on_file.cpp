@@ -12,6 +12,10 @@ std::int64_t open_file_bytes(int unit) {
 }
 
 bool array_on_file(int unit, std::int32_t number) {
+    return array_within(unit, number, open_file_bytes(unit));
+}
+
+bool array_within(int unit, std::int32_t number, std::int64_t file_bytes) {
     int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
     qellib::QELIFP(unit, number, address, type, allocated, stored, ierr);
     if (ierr != 0 || address < 1) return false;
@@ -22,7 +26,7 @@ bool array_on_file(int unit, std::int32_t number) {
         (static_cast<std::int64_t>(stored) * bytes + qellib::kWordBytes - 1) / qellib::kWordBytes;
     const std::int64_t end =
         static_cast<std::int64_t>(address - 1) * qellib::kRecordBytes + words * qellib::kWordBytes;
-    return end <= open_file_bytes(unit);
+    return end <= file_bytes;
 }
 
 }  // namespace qel::qellist

@@ -43,6 +43,9 @@ std::int64_t open_file_bytes(int unit);
 // `unit` as it is now, so that a caller told its type and count will really
 // get its elements (a truncated or rewritten file may cut it off).
 bool array_on_file(int unit, std::int32_t number);
+// The same against a length of the file taken before (`open_file_bytes`), for
+// a caller that looks at many arrays of a file it has just opened.
+bool array_within(int unit, std::int32_t number, std::int64_t file_bytes);
 
 // Lists the array directory 1 ... MFPCUR on `out_unit`. status = -48 when an
 // inquiry fails (the listing ends with NPMERR's report).
