@@ -46,8 +46,8 @@ DirectReader::DirectReader(const std::string& path) {
     // room for directory entries, so a damaged header cannot make a listing
     // walk billions of numbers.
     bytes_ = qellist::open_file_bytes(kUnit);
-    const std::int64_t room = bytes_ /
-                              (std::int64_t{qellib::mfp::kEntryWords} * qellib::kWordBytes);
+    const std::int64_t room =
+        bytes_ / (std::int64_t{qellib::mfp::kEntryWords} * qellib::kWordBytes);
     highest_ = static_cast<std::int32_t>(std::min<std::int64_t>(highest_, room));
 }
 

@@ -30,7 +30,8 @@ void remove_named_objects(const std::string& base) {
 
 TEST(DeadRunner, IsNoticedWhileWaitingForAReply) {
     ScratchDir dir;
-    Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY, Session::Options{std::chrono::seconds(20), nullptr});
+    Session session(K7M_FAKE_RUNNER, K7M_FAKE_LIBRARY,
+                    Session::Options{std::chrono::seconds(20), nullptr});
     const auto base = session.initialize(dir.write("f", "arrnames 250\n")).base_name;
     const auto start = std::chrono::steady_clock::now();
     ::kill(session.process().pid(), SIGKILL);
