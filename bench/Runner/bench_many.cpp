@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <hdf5.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,58 @@ void BM_ManySmallArrays(benchmark::State& state) {
     state.counters["directory_vs_pipe"] = listing / pipe;
 }
 BENCHMARK(BM_ManySmallArrays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same single pulls with the client, its runner and the echo peer bound
+// to one processor, pulls and baselines alternating in rounds of 100. Across
+// two processors every request pays for waking the other one, whatever that
+// costs at the moment (the two-processor ratio above swings from 3x to 33x
+// with it); on one, both sides of the ratio pay the same two switches.
+void BM_OneSmallArrayOnOneProcessor(benchmark::State& state) {
+    constexpr int kRound = 100;
+    cpu_set_t before;
+    ::sched_getaffinity(0, sizeof before, &before);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    ::sched_setaffinity(0, sizeof one, &one);  // inherited by the peer and the runner
+    double each = 0, pread = 0, pipe = 0;
+    {
+        EchoPeer peer;
+        k7m::File f(files().many, options(false));  // a runner started on this processor
+        const int fd = ::open(files().many.c_str(), O_RDONLY);
+        std::vector<char> buffer(kElements * 8);
+        const auto seconds = [](auto start) {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        for (auto _ : state) {
+            for (int first = 1; first <= kManyArrays; first += kRound) {
+                auto t = std::chrono::steady_clock::now();
+                for (int n = first; n < first + kRound; ++n)
+                    benchmark::DoNotOptimize(f.array(n).bytes().data());
+                each += seconds(t);
+                t = std::chrono::steady_clock::now();
+                for (int n = first; n < first + kRound; ++n)
+                    benchmark::DoNotOptimize(
+                        ::pread(fd, buffer.data(), buffer.size(), 512L * (n + 7)));
+                pread += seconds(t);
+                t = std::chrono::steady_clock::now();
+                for (int n = 0; n < kRound; ++n) peer.round_trip();
+                pipe += seconds(t);
+            }
+        }
+        ::close(fd);
+    }
+    ::sched_setaffinity(0, sizeof before, &before);
+    const double per = 1e6 / (static_cast<double>(state.iterations()) * kManyArrays);
+    state.counters["array_each_us"] = each * per;
+    state.counters["pread_us"] = pread * per;
+    state.counters["pipe_us"] = pipe * per;
+    state.counters["each_vs_pread_pipe"] = each / (pread + pipe);
+}
+BENCHMARK(BM_OneSmallArrayOnOneProcessor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 double read_max(const fs::path& path, bool reuse) {
     k7m::File f(path, options(reuse));
