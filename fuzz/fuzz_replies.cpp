@@ -10,6 +10,7 @@
 // the reply to INITIALIZE, nor map an array. So the harness makes, before each
 // input, the objects that the input's lines name, as that runner would have.
 // The seeds (qel_fuzz_seeds replies) answer every question below in order.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <boost/interprocess/shared_memory_object.hpp>
@@ -40,17 +41,29 @@ namespace protocol = k7m::protocol;
     std::abort();
 }
 
+// The replies live in memory, named for the stand-in by this process's
+// descriptor: a file on disk rewritten for every input cost a write-back to
+// the disk each time (the file system flushes a file truncated and written
+// anew when it is closed).
 struct Scratch {
     fs::path dir = fs::temp_directory_path() / ("qel_fuzz_replies_" + std::to_string(::getpid()));
-    fs::path replies = dir / "replies";
     fs::path result = dir / "result.qel";
+    int replies_fd = ::memfd_create("qel_fuzz_replies", MFD_CLOEXEC);
+    fs::path replies = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(replies_fd);
     Scratch() {
+        if (replies_fd < 0) broken("no memory file for the replies");
         fs::create_directories(dir);
         std::ofstream(result) << "any file: the fake runner never reads it";
     }
     ~Scratch() {
+        ::close(replies_fd);
         std::error_code ec;
         fs::remove_all(dir, ec);
+    }
+    void hold(const std::uint8_t* data, std::size_t size) const {
+        if (::ftruncate(replies_fd, 0) != 0 ||
+            ::pwrite(replies_fd, data, size, 0) != static_cast<ssize_t>(size))
+            broken("the replies could not be written");
     }
 };
 
@@ -152,10 +165,7 @@ void ask_everything(k7m::File& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Scratch scratch;
-    {
-        std::ofstream out(scratch.replies, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    scratch.hold(data, size);
     const RunnerObjects objects(std::string_view(reinterpret_cast<const char*>(data), size));
     k7m::Options options;
     options.runner = QEL_FAKE_RUNNER;
