@@ -2,6 +2,8 @@
 // makes, each output checked by reading it back: the JSON parses and holds the
 // values, the npy file's header states the shape and type of the data that
 // follows it, CSV and text have one line per element that reads back to it.
+// Where HDF5 is built, export's HDF5 writer too, into a file in memory (HDF5's
+// core driver without a backing store), read back with HDF5's own reading calls.
 //
 // Input: byte 0 picks the type (integer, real, double) and whether the array
 // has a name; then a 1-byte name length, the name, 4 bytes of QEL number and
@@ -21,6 +23,12 @@
 #include <vector>
 
 #include "dump_formats.hpp"
+#ifdef QEL_FUZZ_HDF5
+#include "export_layout.hpp"
+#include "hdf5_parts.hpp"
+#include "hdf5_writer.hpp"
+#include "inspector_error.hpp"
+#endif
 
 namespace {
 
@@ -166,6 +174,85 @@ void check_npy(const ArrayView& a, const std::string& out) {
             "npy data", out);
 }
 
+#ifdef QEL_FUZZ_HDF5
+
+namespace h5 = k7m::inspector;
+using PropertiesHandle = h5::Hdf5Handle<H5Pclose>;
+
+std::int32_t int_attribute(hid_t owner, const char* name) {
+    const h5::AttributeHandle attribute(H5Aopen(owner, name, H5P_DEFAULT));
+    std::int32_t value = 0;
+    require(attribute.get() >= 0 && H5Aread(attribute.get(), H5T_NATIVE_INT32, &value) >= 0,
+            "HDF5 attribute unreadable", name);
+    return value;
+}
+
+std::string string_attribute(hid_t owner, const char* name) {
+    const h5::AttributeHandle attribute(H5Aopen(owner, name, H5P_DEFAULT));
+    require(attribute.get() >= 0, "HDF5 text attribute missing", name);
+    // Read as it is stored: a UTF-8 string of variable length.
+    const h5::TypeHandle type(H5Aget_type(attribute.get()));
+    require(H5Tis_variable_str(type.get()) > 0 && H5Tget_cset(type.get()) == H5T_CSET_UTF8,
+            "HDF5 text attribute not a UTF-8 string", name);
+    char* text = nullptr;
+    require(H5Aread(attribute.get(), type.get(), &text) >= 0 && text,
+            "HDF5 text attribute unreadable", name);
+    std::string value(text);
+    H5free_memory(text);
+    return value;
+}
+
+// The dataset at the layout's path holds the array: its count, its type and
+// its bytes, with the attributes of its number, type and name.
+void read_back(hid_t file, const ArrayView& a) {
+    const std::string path =
+        h5::dataset_path({.qel_number = a.qel_number, .name = a.name, .info = {}});
+    const h5::DatasetHandle dataset(H5Dopen2(file, path.c_str(), H5P_DEFAULT));
+    require(dataset.get() >= 0, "HDF5 dataset missing", path);
+    const h5::SpaceHandle space(H5Dget_space(dataset.get()));
+    hsize_t count = 0;
+    require(H5Sget_simple_extent_ndims(space.get()) == 1 &&
+                H5Sget_simple_extent_dims(space.get(), &count, nullptr) == 1 && count == a.count,
+            "HDF5 shape", path);
+    const h5::TypeHandle stored(H5Dget_type(dataset.get()));
+    const hid_t native = h5::native_type(a.type);
+    require(H5Tequal(stored.get(), native) > 0, "HDF5 element type", path);
+    std::vector<std::byte> values(a.bytes.size());
+    require(a.count == 0 ||
+                H5Dread(dataset.get(), native, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) >= 0,
+            "HDF5 data unreadable", path);
+    require(values.empty() || std::memcmp(values.data(), a.bytes.data(), values.size()) == 0,
+            "HDF5 data", path);
+    require(int_attribute(dataset.get(), "qel_number") == a.qel_number, "HDF5 qel_number", path);
+    require(int_attribute(dataset.get(), "type_code") == k7m::type_code(a.type), "HDF5 type_code",
+            path);
+    if (a.name) {
+        require(string_attribute(dataset.get(), "name") == a.name->name, "HDF5 name", path);
+        require(int_attribute(dataset.get(), "index") == a.name->index, "HDF5 index", path);
+    }
+}
+
+// A file per input, in memory, costs about a fifth of a millisecond here.
+// The writer is given only valid array names (the client hands on no other),
+// and for those it must not refuse: a refusal is a broken property.
+void check_hdf5(const ArrayView& a) {
+    if (a.name && !k7m::is_array_name(a.name->name)) return;
+    const PropertiesHandle access(H5Pcreate(H5P_FILE_ACCESS));
+    require(H5Pset_fapl_core(access.get(), 64 * 1024, false) >= 0, "HDF5 core driver", "");
+    try {
+        h5::Hdf5Writer writer("fuzz_writers.h5", access.get());
+        writer.write_array(a);
+        read_back(writer.file(), a);
+        writer.close();
+    } catch (const h5::InspectorError& e) {
+        fail("HDF5 writer refused", e.what());
+    }
+    // Nothing the writer opened stays open: a file, group, dataset, type or attribute.
+    require(H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL) == 0, "HDF5 objects left open", "");
+}
+
+#endif
+
 template <class Write>
 std::string written(Write write, const ArrayView& a) {
     std::ostringstream out;
@@ -198,5 +285,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_lines(a, text, 1, ' ');
     check_json(a, written(k7m::inspector::write_json, a));
     check_npy(a, written(k7m::inspector::write_npy, a));
+#ifdef QEL_FUZZ_HDF5
+    check_hdf5(a);
+#endif
     return 0;
 }

@@ -5,6 +5,7 @@
 //                                           version 0 and broken variants, plus
 //                                           CORPUS_DIR/*/result.qel copied
 //   qel_fuzz_seeds commands DIR             command scripts for fuzz_commands
+//   qel_fuzz_seeds replies DIR              a runner's replies for fuzz_replies
 //   qel_fuzz_seeds dictionary FILE          the libFuzzer dictionary
 #include <cstdio>
 #include <exception>
@@ -157,6 +158,60 @@ void write_command_seeds(const fs::path& dir) {
     }
 }
 
+// Names of the runner's objects for the replies, in the form the client
+// takes; fuzz_replies makes the objects that an input's lines name.
+std::string object_name(char digit) {
+    std::string uuid = "00000000-0000-4000-8000-000000000000";
+    uuid.back() = digit;
+    return std::string(k7m::protocol::kNamePrefix) + uuid;
+}
+const std::string kSeedRunner = object_name('1');
+const std::string kSeedSegment = object_name('2');
+
+// What a runner answers to the questions fuzz_replies asks, in its order:
+// INITIALIZE with the time stamp and highest number, the program, the
+// header, geometry, result and array names, the QEL numbers of MSTRU,
+// GET_ARRINFO 1, a pull of array 1, the numbers of TNPRES and the pull of
+// its first; and variants that break off, refuse or point outside.
+std::vector<std::string> reply_scripts() {
+    using namespace k7m::protocol;
+    const auto lines = [](std::initializer_list<std::string_view> items) {
+        std::string text;
+        for (const std::string_view item : items) text += std::string(item) + "\n";
+        return text;
+    };
+    const std::string double_code = std::to_string(QEL_TYPE_DOUBLE);
+    const std::string opened =
+        lines({" Msg_no 1", kDone, kSeedRunner, kDone, "2026-12-15 02:00:00", kDone, "7"});
+    const std::string asked =
+        lines({kDone, "MSTRU", "2", "FIRST LINE", "SECOND LINE", "1", "NODES", "1", "TNPRES", "2",
+               "MSTRU", "TNPRES", "1", "1", kDone, double_code + " 4"});
+    const auto pull = [&](std::string_view handle) {
+        return lines({kPulled, double_code + " 4", std::string(kSegmentPrefix) + kSeedSegment,
+                      std::string(kHandlePrefix) + std::string(handle)});
+    };
+    const std::string by_name = lines({"1", "5", kNothing, kDone, "1 0"});
+    const std::string batches = opened + lines({kDone, "MSTRU", "-2", "A\rB", "C", "1", "D"});
+    const std::string not_found = lines({kFileNotFound, kDone, kSeedRunner, kDone, "", kDone, "0"});
+    const std::string not_qel = lines(
+        {" Msg_no 12", " *** not a result file ***", kDone, kSeedRunner, kDone, "", kDone, "0"});
+    const std::string refused =
+        opened + lines({kDone, "MSTRU", std::string(kRefusedPrefix) + "too many"});
+    return {opened + asked + pull("0") + by_name,
+            opened + asked + pull("4090") + by_name,
+            opened + asked + pull("-8"),
+            batches,
+            not_found,
+            not_qel,
+            refused};
+}
+
+void write_reply_seeds(const fs::path& dir) {
+    const std::vector<std::string> scripts = reply_scripts();
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        std::ofstream(dir / ("replies_" + std::to_string(i)), std::ios::binary) << scripts[i];
+}
+
 // A libFuzzer dictionary entry: the bytes quoted, with \xNN for the others.
 std::string dictionary_entry(std::string_view bytes) {
     std::string entry = "\"";
@@ -189,6 +244,8 @@ void write_dictionary(const fs::path& file) {
          {kDone, kNothing, kPulled, kFileNotFound, kSegmentPrefix, kHandlePrefix, kRefusedPrefix})
         words.emplace_back(w);
     words.push_back("\r\n");
+    words.push_back(kSeedRunner);
+    words.push_back(kSeedSegment);
     if (file.has_parent_path()) fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
     for (const std::string& w : words) out << dictionary_entry(w);
@@ -199,8 +256,10 @@ void write_dictionary(const fs::path& file) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc >= 3 ? argv[1] : "";
-    if (mode != "files" && mode != "commands" && mode != "dictionary") {
-        std::fprintf(stderr, "usage: %s files DIR [CORPUS_DIR] | commands DIR | dictionary FILE\n",
+    if (mode != "files" && mode != "commands" && mode != "replies" && mode != "dictionary") {
+        std::fprintf(stderr,
+                     "usage: %s files DIR [CORPUS_DIR] | commands DIR | replies DIR | "
+                     "dictionary FILE\n",
                      argv[0]);
         return 2;
     }
@@ -213,6 +272,10 @@ int main(int argc, char** argv) {
         fs::create_directories(dir);
         if (std::string(argv[1]) == "commands") {
             write_command_seeds(dir);
+            return 0;
+        }
+        if (mode == "replies") {
+            write_reply_seeds(dir);
             return 0;
         }
         write_plain_variants(dir);

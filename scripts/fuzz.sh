@@ -43,6 +43,7 @@ rm -rf "$seeds"
 corpus=$(sed -n 's/^QEL_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")
 "$build/fuzz/qel_fuzz_seeds" files "$seeds/files" ${corpus:+"$corpus"}
 "$build/fuzz/qel_fuzz_seeds" commands "$seeds/commands"
+"$build/fuzz/qel_fuzz_seeds" replies "$seeds/replies"
 "$build/fuzz/qel_fuzz_seeds" dictionary "$seeds/dictionary"
 
 status=0
@@ -52,7 +53,9 @@ for t in "${targets[@]}"; do
     seed_args=("$seeds/files")
     [ "$t" = fuzz_commands ] && seed_args=("$seeds/commands")
     # These start from the committed corpus alone: any bytes are an input.
-    case "$t" in fuzz_writers | fuzz_replies | fuzz_diff) seed_args=() ;; esac
+    case "$t" in fuzz_writers | fuzz_diff) seed_args=() ;; esac
+    # Replies that answer every question, so that mutations start deep in a conversation.
+    [ "$t" = fuzz_replies ] && seed_args=("$seeds/replies")
     mkdir -p "$out/corpus" "$out/findings" "$committed"
     log=$out/run-$(date +%Y%m%d-%H%M%S).log
     # Standard output is closed (-close_fd_mask=1): the library prints its

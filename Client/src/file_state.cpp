@@ -169,12 +169,15 @@ std::string FileState::called(client::Session& session, std::string_view what) {
     return kept->second;
 }
 
+// Texts like the file's others: the stamp is the header's bytes as they stand.
 std::string FileState::program() {
-    return guarded([this](client::Session& s) { return called(s, protocol::kGetProgram); });
+    return guarded(
+        [this](client::Session& s) { return utf8_text(called(s, protocol::kGetProgram)); });
 }
 
 std::string FileState::time_stamp() {
-    return guarded([this](client::Session& s) { return called(s, protocol::kGetTimestamp); });
+    return guarded(
+        [this](client::Session& s) { return utf8_text(called(s, protocol::kGetTimestamp)); });
 }
 
 std::int32_t FileState::highest_qel_number() {

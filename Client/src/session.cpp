@@ -144,8 +144,11 @@ void Session::send(std::string_view line) {
 std::string Session::next_line() {
     try {
         auto line = process_.read_line(options_.reply_timeout);
-        if (!line) throw RunnerGone("the runner ended its output");
-        return *line;
+        if (line) return *line;
+        // Nothing more can come from it. A runner that still reads commands
+        // goes when its input ends, instead of being waited for in vain.
+        process_.close_input();
+        throw RunnerGone("the runner ended its output");
     } catch (const RunnerGone& gone) {
         runner_gone(gone);
     }

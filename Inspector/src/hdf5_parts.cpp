@@ -32,15 +32,14 @@ void write_attribute(hid_t owner, const char* name, hid_t type, hid_t space, con
 
 }  // namespace
 
-FileHandle create_hdf5_file(const std::filesystem::path& path, hid_t creation) {
+FileHandle create_hdf5_file(const std::filesystem::path& path, hid_t creation, hid_t access) {
     // A file whose writing failed (a full disk) cannot be closed, and HDF5's
     // own clean-up at exit would crash on it; the writer closes its files
     // itself, so that clean-up is left out. It must come before any other call.
     H5dont_atexit();
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    return FileHandle(
-        checked(H5Fcreate(path.string().c_str(), H5F_ACC_TRUNC, creation, H5P_DEFAULT),
-                "create the HDF5 file " + path.string()));
+    return FileHandle(checked(H5Fcreate(path.string().c_str(), H5F_ACC_TRUNC, creation, access),
+                              "create the HDF5 file " + path.string()));
 }
 
 void write_int_attribute(hid_t owner, const char* name, std::int32_t value) {

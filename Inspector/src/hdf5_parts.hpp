@@ -15,9 +15,10 @@
 namespace k7m::inspector {
 
 // Creates `path`, replacing its contents, with the file-creation properties
-// `creation` (H5P_DEFAULT for none). HDF5's own error printing is turned
-// off: failures come back as InspectorError.
-FileHandle create_hdf5_file(const std::filesystem::path& path, hid_t creation);
+// `creation` and the file-access properties `access` (H5P_DEFAULT for none).
+// HDF5's own error printing is turned off: failures come back as InspectorError.
+FileHandle create_hdf5_file(const std::filesystem::path& path, hid_t creation,
+                            hid_t access = H5P_DEFAULT);
 
 void write_int_attribute(hid_t owner, const char* name, std::int32_t value);
 void write_ints_attribute(hid_t owner, const char* name, const std::vector<std::int32_t>& values);

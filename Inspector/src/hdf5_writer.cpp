@@ -6,8 +6,8 @@
 
 namespace k7m::inspector {
 
-Hdf5Writer::Hdf5Writer(const std::filesystem::path& path)
-    : file_(create_hdf5_file(path, H5P_DEFAULT)) {}
+Hdf5Writer::Hdf5Writer(const std::filesystem::path& path, hid_t access)
+    : file_(create_hdf5_file(path, H5P_DEFAULT, access)) {}
 
 void Hdf5Writer::write_facts(const FileFacts& facts) {
     write_facts_attributes(file_.get(), facts);

@@ -20,9 +20,11 @@ namespace k7m::inspector {
 
 class Hdf5Writer {
   public:
-    // Creates `path`, replacing its contents. HDF5's own error printing is
-    // turned off: failures come back as InspectorError.
-    explicit Hdf5Writer(const std::filesystem::path& path);
+    // Creates `path`, replacing its contents, with the file-access
+    // properties `access` (H5P_DEFAULT: a file on disk; HDF5's core driver
+    // keeps it in memory). HDF5's own error printing is turned off: failures
+    // come back as InspectorError.
+    explicit Hdf5Writer(const std::filesystem::path& path, hid_t access = H5P_DEFAULT);
 
     void write_facts(const FileFacts& facts);
     void write_array(const ArrayView& array);
@@ -30,6 +32,10 @@ class Hdf5Writer {
 
     // Flushes and closes the file; throws if HDF5 could not.
     void close();
+
+    // The open file, to read what was written before close() (a file in
+    // memory is gone once closed).
+    hid_t file() const { return file_.get(); }
 
   private:
     GroupHandle group_for(const ArrayView& array);

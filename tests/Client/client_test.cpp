@@ -40,6 +40,17 @@ TEST(DeadRunner, IsNoticedWhileWaitingForAReply) {
     remove_named_objects(base);
 }
 
+TEST(DeadRunner, ThatEndedItsOutputHasItsInputEndedSoThatItGoes) {
+    // Its output ended, but it reads commands until its input ends: nothing
+    // more can come from it, so the client ends its input and it goes, instead
+    // of being waited for and left running.
+    ScratchDir dir;
+    const std::string script = dir.write("runner.sh", "exec 1>&-\ncat > /dev/null\nexit 7\n");
+    Session session("/bin/sh", script, Session::Options{std::chrono::seconds(20)});
+    EXPECT_THROW(session.call(k7m::protocol::kGetProgram), RunnerGone);
+    EXPECT_EQ(session.process().wait_exit(0s), 7);
+}
+
 TEST(DeadRunner, IsNoticedWhileWaitingForItsMutex) {
     // A runner that died holding its mutex: the lock can never succeed.
     namespace bip = boost::interprocess;

@@ -17,6 +17,8 @@
 #include <k7m/file.hpp>
 #include <thread>
 
+#include "qel_writer.hpp"
+#include "qellib.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
 
@@ -143,9 +145,12 @@ TEST(File, TextsAreUtf8AndALineBreakStaysInItsItem) {
     content.geometries = {"Web fr\xC3\xA4me", "Deck"};             // UTF-8 already
     const std::string path = (dir.path() / "texts.qel").string();
     tirpan_file(content).write(path);
+    // The time stamp is the header's bytes as they stand: "YYYYMMDD  hhmmss", here in Latin-1.
+    patch_header(path, qel::qellib::header::kWritten.first, "20261215  02000\xE9");
     k7m::File f(path, options());
     EXPECT_EQ(f.header(), (std::vector<std::string>{"Caf\xC3\xA9 model", "first\nsecond"}));
     EXPECT_EQ(f.geometry_names(), (std::vector<std::string>{"Web fr\xC3\xA4me", "Deck"}));
+    EXPECT_EQ(f.time_stamp(), "2026-12-15 / 02-00-0\xC3\xA9");
 }
 
 // Waits up to `limit` for child `pid`; its exit status, or -1 when it hangs
