@@ -46,7 +46,7 @@ TEST(DeadRunner, ThatEndedItsOutputHasItsInputEndedSoThatItGoes) {
     // of being waited for and left running.
     ScratchDir dir;
     const std::string script = dir.write("runner.sh", "exec 1>&-\ncat > /dev/null\nexit 7\n");
-    Session session("/bin/sh", script, Session::Options{std::chrono::seconds(20)});
+    Session session("/bin/sh", script, Session::Options{std::chrono::seconds(20), nullptr});
     EXPECT_THROW(session.call(k7m::protocol::kGetProgram), RunnerGone);
     EXPECT_EQ(session.process().wait_exit(0s), 7);
 }
