@@ -40,6 +40,10 @@ def _batches(paths, threads):
     return [paths[i:i + size] for i in range(0, len(paths), size)]
 
 
+def _flat(batches):
+    return [result for batch in batches for result in batch]
+
+
 def map_files(paths, func, client=None, **open_args):
     """Returns ``[func(f) for each file f of paths]``, computed by Dask.
 
@@ -68,4 +72,4 @@ def map_files(paths, func, client=None, **open_args):
         import dask
 
         done = dask.compute(*[dask.delayed(task, pure=False)(b) for b in batches])
-    return [result for batch in done for result in batch]
+    return _flat(done)

@@ -24,7 +24,7 @@ from distributed import Client, LocalCluster
 from side_by_side import add_copy_arguments, take_turns, timed, tirpan_copies
 
 import k7m
-from k7m._dask import _batches, _threads
+from k7m._dask import _batches, _flat, _threads
 
 ROUNDS = 6
 BATCHED_H5PY = "h5py in map_files' batches"
@@ -48,10 +48,6 @@ def k7m_max_one(path):
         return k7m_max(f)
 
 
-def flat(batches):
-    return [value for batch in batches for value in batch]
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -67,7 +63,7 @@ def main():
                     lambda: k7m.map_files(qels, k7m_max, client=client)),
                 "h5py on client.map": lambda: timed(
                     lambda: client.gather(client.map(h5_max, h5s, pure=False))),
-                BATCHED_H5PY: lambda: timed(lambda: flat(client.gather(
+                BATCHED_H5PY: lambda: timed(lambda: _flat(client.gather(
                     client.map(h5_max_all, _batches(h5s, _threads(client)), pure=False)))),
                 "k7m on client.map": lambda: timed(
                     lambda: client.gather(client.map(k7m_max_one, qels, pure=False))),

@@ -68,20 +68,12 @@ TEST(DyingClient, LeavesARunnerThatEndsAndRemovesItsMutexAndCondition) {
     ASSERT_GT(file.array_names.size(), 100u);  // the array names takes several batches
     for (const DyingClient& c : kDyingClients) {
         SCOPED_TRACE(c.label);
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t client = ::fork();
-        ASSERT_GE(client, 0);
-        if (client == 0) {
-            ::close(channel[0]);
-            run_dying_client(c, file.path, channel[1]);
-        }
-        ::close(channel[1]);
-        EXPECT_EQ(wait_child(client, 20s), 128 + SIGKILL);
-        char buffer[128] = {};
-        ASSERT_GT(::read(channel[0], buffer, sizeof buffer - 1), 0);
-        ::close(channel[0]);
-        const std::string report(buffer);
+        const ReportingChild client =
+            fork_reporting([&](int out) { run_dying_client(c, file.path, out); });
+        ASSERT_GE(client.pid, 0);
+        EXPECT_EQ(wait_child(client.pid, 20s), 128 + SIGKILL);
+        const std::string report = read_report(client.report);
+        ASSERT_FALSE(report.empty());
         const pid_t runner = std::stoi(report);
         const std::string base = report.substr(report.find(' ') + 1);
         ASSERT_EQ(base.size(), 40u) << report;

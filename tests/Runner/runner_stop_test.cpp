@@ -180,30 +180,23 @@ TEST(DyingClient, DuringAPullLeavesNoSegment) {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ScratchDir dir;
     const std::string file = script(dir);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t client = ::fork();
-    ASSERT_GE(client, 0);
-    // A client left paused by a failed assertion is killed on the way out.
-    bool client_ended = false;
-    const AtScopeEnd end_client([client, &client_ended] {
-        if (client > 0 && !client_ended) ::kill(client, SIGKILL);
-    });
-    if (client == 0) {
-        ::close(channel[0]);
+    const ReportingChild child = fork_reporting([&](int out) {
         Session session(kRunner, kLibrary);
         const std::string report =
             std::to_string(session.process().pid()) + " " + session.initialize(file).base_name;
         session.process().send_line("PULL_ARRAY_N 7");
-        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(2);
+        if (::write(out, report.data(), report.size()) < 0) ::_exit(2);
         ::pause();  // killed while the runner fills the segment
-        ::_exit(3);
-    }
-    ::close(channel[1]);
-    char buffer[128] = {};
-    ASSERT_GT(::read(channel[0], buffer, sizeof buffer - 1), 0);
-    ::close(channel[0]);
-    const std::string report(buffer);
+    });
+    const pid_t client = child.pid;
+    ASSERT_GE(client, 0);
+    // A client left paused by a failed assertion is killed on the way out.
+    bool client_ended = false;
+    const AtScopeEnd end_client([client, &client_ended] {
+        if (!client_ended) ::kill(client, SIGKILL);
+    });
+    const std::string report = read_report(child.report);
+    ASSERT_FALSE(report.empty());
     const pid_t runner = std::stoi(report);
     const std::string base = report.substr(report.find(' ') + 1);
     const std::string segment = segment_being_filled(dir);
@@ -230,30 +223,24 @@ TEST(DyingClient, AfterAPullsReplyLeavesNoSegment) {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ScratchDir dir;
     const std::string file = dir.write("f", "array 7 3 50\n");
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t client = ::fork();
-    ASSERT_GE(client, 0);
-    if (client == 0) {
-        ::close(channel[0]);
+    const ReportingChild client = fork_reporting([&](int out) {
         Session session(kRunner, kLibrary);
         const std::string base = session.initialize(file).base_name;
         const auto pulled = session.pull_reply("PULL_ARRAY_N 7");
         const std::string report = std::to_string(session.process().pid()) + " " + base + " " +
                                    (pulled ? pulled->segment : std::string("-"));
-        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(2);
+        if (::write(out, report.data(), report.size()) < 0) ::_exit(2);
         ::_exit(0);  // no tear-down: the pipes close as the process goes
-    }
-    ::close(channel[1]);
-    char buffer[256] = {};
-    ASSERT_GT(::read(channel[0], buffer, sizeof buffer - 1), 0);
-    ::close(channel[0]);
-    EXPECT_EQ(wait_child(client, 10s), 0);
-    std::istringstream report(buffer);
+    });
+    ASSERT_GE(client.pid, 0);
+    const std::string text = read_report(client.report);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(wait_child(client.pid, 10s), 0);
+    std::istringstream report(text);
     pid_t runner = 0;
     std::string base, segment;
     report >> runner >> base >> segment;
-    ASSERT_EQ(segment.rfind("K7M_", 0), 0u) << buffer;
+    ASSERT_EQ(segment.rfind("K7M_", 0), 0u) << text;
     SegmentCleanup cleanup;
     cleanup.add(segment);
 
