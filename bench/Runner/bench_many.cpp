@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <k7m/file.hpp>
 #include <numeric>
@@ -24,6 +25,11 @@ namespace fs = std::filesystem;
 constexpr int kManyArrays = 10'000;
 constexpr int kElements = 16;  // doubles per small array
 constexpr int kFiles = 40;
+
+// Seconds since `start`.
+double seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 k7m::Options options(bool reuse) {
     k7m::Options o;
@@ -110,9 +116,6 @@ void BM_ManySmallArrays(benchmark::State& state) {
     const int fd = ::open(files().many.c_str(), O_RDONLY);
     std::vector<char> buffer(kElements * 8);
     double each = 0, all = 0, listing = 0, pread = 0, pipe = 0;
-    const auto seconds = [](auto start) {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
         for (const auto n : numbers) benchmark::DoNotOptimize(f.array(n).bytes().data());
@@ -165,9 +168,6 @@ void BM_OneSmallArrayOnOneProcessor(benchmark::State& state) {
         k7m::File f(files().many, options(false));  // a runner started on this processor
         const int fd = ::open(files().many.c_str(), O_RDONLY);
         std::vector<char> buffer(kElements * 8);
-        const auto seconds = [](auto start) {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        };
         for (auto _ : state) {
             for (int first = 1; first <= kManyArrays; first += kRound) {
                 auto t = std::chrono::steady_clock::now();
@@ -219,9 +219,6 @@ double h5_max(const fs::path& path) {
 // it, and HDF5 on the same values; files per second and their ratios.
 void BM_ManyFiles(benchmark::State& state) {
     double reused = 0, fresh = 0, h5 = 0;
-    const auto seconds = [](auto start) {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
         for (const auto& p : files().small) benchmark::DoNotOptimize(read_max(p, true));
