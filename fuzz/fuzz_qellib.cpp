@@ -1,7 +1,8 @@
 // Opens an arbitrary file with QELLIB, inquires every directory entry and
-// reads each one with every reader into buffers sized from the entry, then
+// reads each one with its readers into buffers sized from the entry, then
 // closes the file. Messages go to a scratch unit so that their code runs too.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,38 +38,50 @@ std::span<T> tail_of_block(std::size_t elements) {
     return {block + (kMaxElements - elements), elements};
 }
 
-// The reader of the entry's type with the counts the entry gives (a count
-// above the capped buffer must be refused), then one reader of another type,
-// which must be refused as well.
-void read_entry(int number, int type, int allocated, int stored) {
-    const std::size_t elements = buffer_elements(allocated, stored);
-    const std::span<std::int32_t> ints = tail_of_block<std::int32_t>(elements);
-    const std::span<float> reals = tail_of_block<float>(elements);
-    const std::span<double> doubles = tail_of_block<double>(elements);
+// The reader of the entry's type with `n` elements (a count above the capped
+// buffer must be refused); none for a type without a reader.
+void read_as_typed(int number, int type, int n, std::size_t elements) {
     int ierr = 0;
-    for (const int n : {allocated, stored}) {
-        switch (type) {
-            case kInteger:
-                QELGIN(ints, n, number, kFileUnit, ierr);
-                break;
-            case kReal:
-                QELGRE(reals, n, number, kFileUnit, ierr);
-                QELGRD(doubles, n, number, kFileUnit, ierr);
-                break;
-            case kDouble:
-                QELGDP(doubles, n, number, kFileUnit, ierr);
-                break;
-            default:
-                break;
-        }
+    switch (type) {
+        case kInteger:
+            QELGIN(tail_of_block<std::int32_t>(elements), n, number, kFileUnit, ierr);
+            break;
+        case kReal:
+            QELGRE(tail_of_block<float>(elements), n, number, kFileUnit, ierr);
+            QELGRD(tail_of_block<double>(elements), n, number, kFileUnit, ierr);
+            break;
+        case kDouble:
+            QELGDP(tail_of_block<double>(elements), n, number, kFileUnit, ierr);
+            break;
+        default:
+            break;
     }
+}
+
+// Entry types (those above kCharacter as one) whose refusal by a reader of
+// another type this input has seen. The refusal depends on the type alone, and
+// its message is most of what a refused read costs: once per type is enough.
+using TypesRefused = std::array<bool, kCharacter + 2>;
+
+// The entry's reader with the allocated and (where it differs) the stored
+// count, then, for the first entry of its type, a reader of another type,
+// which must be refused as well.
+void read_entry(int number, int type, int allocated, int stored, TypesRefused& refused) {
+    const std::size_t elements = buffer_elements(allocated, stored);
+    read_as_typed(number, type, allocated, elements);
+    if (stored != allocated) read_as_typed(number, type, stored, elements);
+    const auto kind = static_cast<std::size_t>(std::clamp(type, 0, kCharacter + 1));
+    if (refused[kind]) return;
+    refused[kind] = true;
+    int ierr = 0;
     if (type == kInteger)
-        QELGDP(doubles, allocated, number, kFileUnit, ierr);
+        QELGDP(tail_of_block<double>(elements), allocated, number, kFileUnit, ierr);
     else
-        QELGIN(ints, allocated, number, kFileUnit, ierr);
+        QELGIN(tail_of_block<std::int32_t>(elements), allocated, number, kFileUnit, ierr);
 }
 
 void inquire_and_read_all() {
+    TypesRefused refused{};
     int failures = 0;
     for (int number = -1; number <= kHighestNumber && failures < kMaxFailuresInARow; ++number) {
         int address = 0, type = 0, allocated = 0, stored = 0, ierr = 0;
@@ -78,7 +91,7 @@ void inquire_and_read_all() {
             continue;
         }
         failures = 0;
-        read_entry(number, type, allocated, stored);
+        read_entry(number, type, allocated, stored, refused);
     }
 }
 

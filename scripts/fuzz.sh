@@ -13,7 +13,9 @@
 # mostly mutated seeds, which are made afresh for every run, and stay in RUN_DIR. Extra libFuzzer
 # options may follow the seconds (for instance -jobs=1 or a reproducer file).
 # QEL_FUZZ_INPUT=disk runs the file targets on inputs written to disk, the
-# old way, for a comparison of rates.
+# old way, for a comparison of rates. JOBS=N (default 1) runs N processes of
+# the target at once (libFuzzer's fork mode, one corpus), so that a campaign
+# uses the machine's processors; -runs then counts the executions of them all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: fuzz.sh TARGET SECONDS [libFuzzer options...]}
@@ -61,16 +63,24 @@ for t in "${targets[@]}"; do
     # Standard output is closed (-close_fd_mask=1): the library prints its
     # messages there and would flood the log.
     started=$(date +%s)
+    fork=()
+    [ "${JOBS:-1}" -gt 1 ] && fork=(-fork="$JOBS")
     set +e
-    QEL_FUZZ_FILES=$seeds/files nice -n 19 "$build/fuzz/$t" \
+    QEL_FUZZ_FILES=$seeds/files nice -n 19 "$build/fuzz/$t" "${fork[@]}" \
         -max_total_time="$seconds" -close_fd_mask=1 -print_final_stats=1 \
         -dict="$seeds/dictionary" -artifact_prefix="$out/findings/" "$@" \
         "$out/corpus" "$committed" "${seed_args[@]}" 2>&1 | tee "$log" |
-        grep -E '^#[0-9]+ +(pulse|DONE)|ERROR|SUMMARY|artifact'
+        grep -E '^#[0-9]+(: | +(pulse|DONE))|ERROR|SUMMARY|artifact|CRASH'
     rc=${PIPESTATUS[0]}
     set -e
     ended=$(date +%s)
-    executions=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
+    # One process states its executions at the end; fork mode counts those of
+    # every process in its report lines ("#N: cov: ...").
+    if [ ${#fork[@]} -gt 0 ]; then
+        executions=$(grep -oE '^#[0-9]+: ' "$log" | tail -1 | tr -dc 0-9)
+    else
+        executions=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
+    fi
     edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
     echo "$t: ${executions:-?} executions in $((ended - started)) s," \
         "$(( ${executions:-0} / (ended - started > 0 ? ended - started : 1) ))/s," \
