@@ -45,7 +45,7 @@ struct RecallValues {
     std::array<std::string, kHeaderLines> header = blank_header();
     ArrayExtent ictext, icegr, icnres, icires, iceres, icgres, icdynr, mstru;
     std::int32_t lencgr = 0, nelgrp = 0;
-    std::int32_t nnpres = 0, nipres = 0, nelres = 0, ncurgl = 0, nrestypes = 0;
+    std::int32_t nnpres = 0, nipres = 0, nelres = 0, ncurgl = 0;
     std::int32_t ndynres = 0;
     std::int32_t nstep = 0, nlp = 0, mxstep = 0;
 

@@ -218,8 +218,10 @@ void run_recall(const RecallPlan& plan) {
     RecallValues& r = q.context.recall;
     r = RecallValues{};
     if (plan.single_load_step) r.nstep = r.nlp = r.mxstep = 1;
+    // No total of the four result counts is kept: they are the file's, and
+    // their sum may not fit. get_nrestypes adds them once each is bounded by
+    // the names stored.
     for (const RecallStep& step : plan.steps) run_step(q, step);
-    r.nrestypes = r.nnpres + r.nipres + r.nelres + r.ncurgl;
 }
 
 }  // namespace

@@ -103,6 +103,14 @@ std::vector<Broken> broken_files() {
              EXPECT_EQ(result_names(2),
                        std::vector<std::string>(kSampleResults.begin() + 2, kSampleResults.end()));
          }},
+        // Found by fuzz_library: the recall added the four counts in 32 bits.
+        {"ResultCountsSummingPastTheLargestInteger", ProgramKind::Tirpan,
+         [](ProgramFileContent& c) {
+             c.parameters["NNPRES"] = 2'000'000'000;
+             c.parameters["NIPRES"] = 2'000'000'000;
+             c.parameters["NELRES"] = 2'000'000'000;
+         },
+         no_builder_change, false, nullptr, [] { EXPECT_EQ(result_names(2), kSampleResults); }},
         {"MoreDynamicResultsThanStored", ProgramKind::Dorven,
          [](ProgramFileContent& c) { c.parameters["NDYNRES"] = 99; }, no_builder_change, false,
          nullptr,
