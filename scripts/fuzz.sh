@@ -58,6 +58,8 @@ for t in "${targets[@]}"; do
     case "$t" in fuzz_writers | fuzz_diff) seed_args=() ;; esac
     # Replies that answer every question, so that mutations start deep in a conversation.
     [ "$t" = fuzz_replies ] && seed_args=("$seeds/replies")
+    # The inputs of past findings (fuzz/regressions/<target>) always take part.
+    [ -d "$root/fuzz/regressions/$t" ] && seed_args+=("$root/fuzz/regressions/$t")
     mkdir -p "$out/corpus" "$out/findings" "$committed"
     log=$out/run-$(date +%Y%m%d-%H%M%S).log
     # Standard output is closed (-close_fd_mask=1): the library prints its
