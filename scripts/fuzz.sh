@@ -66,7 +66,15 @@ for t in "${targets[@]}"; do
     # messages there and would flood the log.
     started=$(date +%s)
     fork=()
-    [ "${JOBS:-1}" -gt 1 ] && fork=(-fork="$JOBS")
+    if [ "${JOBS:-1}" -gt 1 ]; then
+        # Its inputs name the runner's shared objects, which processes running
+        # side by side would make and remove under each other.
+        if [ "$t" = fuzz_replies ]; then
+            echo "fuzz_replies runs as one process (JOBS ignored)" >&2
+        else
+            fork=(-fork="$JOBS")
+        fi
+    fi
     set +e
     QEL_FUZZ_FILES=$seeds/files nice -n 19 "$build/fuzz/$t" "${fork[@]}" \
         -max_total_time="$seconds" -close_fd_mask=1 -print_final_stats=1 \
