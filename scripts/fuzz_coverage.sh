@@ -6,8 +6,11 @@
 # fuzz/corpus/TARGET, fuzz/regressions/TARGET and each INPUT_DIR once, and
 # prints llvm-cov's report for the project's own sources (the fuzz harnesses,
 # tests and system headers left out). HTML=DIR writes the annotated sources
-# there as well. fuzz_commands reads its prepared files from QEL_FUZZ_FILES, as
-# in scripts/fuzz.sh; its library is counted too.
+# there as well. SOURCES="Runner Protocol" limits the report to those folders of
+# the repository: a target links more than it is there to test (fuzz_writers
+# links the whole client library, say), which would only dilute the totals.
+# fuzz_commands reads its prepared files from QEL_FUZZ_FILES, as in
+# scripts/fuzz.sh; its library is counted too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: fuzz_coverage.sh TARGET [INPUT_DIR...]}
@@ -38,10 +41,12 @@ llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$profiles/merged.profda
 objects=("$build/fuzz/$target")
 [ "$target" = fuzz_commands ] && objects+=(-object "$(find "$build" -name 'libqelutility_mod.so*' -type f | head -1)")
 ignore='(/fuzz/|/tests/|^/usr/)'
+sources=()
+for s in ${SOURCES:-}; do sources+=("$root/$s"); done
 llvm-cov-14 report "${objects[@]}" -instr-profile="$profiles/merged.profdata" \
-    -ignore-filename-regex="$ignore"
+    -ignore-filename-regex="$ignore" "${sources[@]}"
 if [ -n "${HTML:-}" ]; then
     llvm-cov-14 show "${objects[@]}" -instr-profile="$profiles/merged.profdata" \
-        -ignore-filename-regex="$ignore" -format=html -output-dir="$HTML"
+        -ignore-filename-regex="$ignore" -format=html -output-dir="$HTML" "${sources[@]}"
     echo "annotated sources: $HTML/index.html"
 fi
