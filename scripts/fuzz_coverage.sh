@@ -16,14 +16,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: fuzz_coverage.sh TARGET [INPUT_DIR...]}
 shift
 build=${BUILD_DIR:-$root/build-fuzz-coverage}
-flags="-fprofile-instr-generate -fcoverage-mapping"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQEL_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate \
-        -DCMAKE_SHARED_LINKER_FLAGS=-fprofile-instr-generate \
-        -DCMAKE_MODULE_LINKER_FLAGS=-fprofile-instr-generate > /dev/null
+        -DQEL_FUZZ=ON -DQEL_FUZZ_COVERAGE=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF > /dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target "$target" > /dev/null
 
