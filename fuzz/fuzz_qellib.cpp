@@ -58,9 +58,10 @@ void read_as_typed(int number, int type, int n, std::size_t elements) {
     }
 }
 
-// Entry types (each known one, those up to 0 as one and those above kCharacter
-// as one) whose refusal by a reader of another type this input has seen. The refusal depends on the
-// type alone, and its message is most of what a refused read costs: once per type is enough.
+// Entry types (each known one, those up to 0 as one and those above
+// kCharacter as one) whose refusal by a reader of another type this input has
+// seen. The refusal depends on the type alone, and its message is most of what
+// a refused read costs: once per type is enough.
 using TypesRefused = std::array<bool, kCharacter + 2>;
 
 // The entry's reader with the allocated and (where it differs) the stored

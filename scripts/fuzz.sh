@@ -84,14 +84,21 @@ for t in "${targets[@]}"; do
     rc=${PIPESTATUS[0]}
     set -e
     ended=$(date +%s)
-    # One process states its executions at the end; fork mode counts those of
-    # every process in its report lines ("#N: cov: ...").
+    # One process states its executions and edges at the end. Fork mode counts
+    # the executions of every process in its report lines ("#N: cov: ..."),
+    # but its "cov" is another count: one process replaying the corpus gives
+    # the edges a run of one process would report.
     if [ ${#fork[@]} -gt 0 ]; then
         executions=$(grep -oE '^#[0-9]+: ' "$log" | tail -1 | tr -dc 0-9)
+        replay=$(mktemp -d)
+        edges=$(QEL_FUZZ_FILES=$seeds/files nice -n 19 "$build/fuzz/$t" -runs=0 -close_fd_mask=1 \
+            "$replay" "$out/corpus" "$committed" "${seed_args[@]}" 2>&1 |
+            grep -oE 'INITED cov: [0-9]+' | awk '{print $3}' || true)
+        rm -rf "$replay"
     else
         executions=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
+        edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
     fi
-    edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
     echo "$t: ${executions:-?} executions in $((ended - started)) s," \
         "$(( ${executions:-0} / (ended - started > 0 ? ended - started : 1) ))/s," \
         "${edges:-?} edges, exit status $rc, log $log"

@@ -24,6 +24,9 @@ cmake --build "$build" -j "$(nproc)" --target "$target" > /dev/null
 
 inputs=("$root/fuzz/corpus/$target")
 [ -d "$root/fuzz/regressions/$target" ] && inputs+=("$root/fuzz/regressions/$target")
+for dir in "$@"; do
+    [ -d "$dir" ] || { echo "fuzz_coverage.sh: no folder $dir" >&2; exit 2; }
+done
 inputs+=("$@")
 profiles=$(mktemp -d)
 trap 'rm -rf "$profiles"' EXIT
