@@ -1,24 +1,39 @@
-"""The README's C++ example is Client/examples/last_step_peak.cpp word for
-word, and run on a sample file it prints what the file holds."""
+"""The C++ examples of the documents are the example programs word for word
+(the front page's first_look.cpp, the C++ guide's last_step_peak.cpp), and
+run on a sample file they print what the file holds."""
 import os
 import pathlib
 import subprocess
 import sys
 import tempfile
 
-example = pathlib.Path(os.environ["EXAMPLE_SOURCE"]).read_text()
-readme = pathlib.Path(os.environ["README"]).read_text()
-body = example[example.index("#include"):]
-if "```cpp\n" + body + "```\n" not in readme:
-    sys.exit("the README's C++ example differs from " + os.environ["EXAMPLE_SOURCE"])
+source_dir = pathlib.Path(os.environ["SOURCE_DIR"])
 
+
+def check_quoted(document, example):
+    source = (source_dir / "Client/examples" / example).read_text()
+    body = source[source.index("#include"):]
+    if "```cpp\n" + body + "```\n" not in (source_dir / document).read_text():
+        sys.exit(f"the C++ example of {document} differs from Client/examples/{example}")
+
+
+def run(program, path):
+    done = subprocess.run([program, path], capture_output=True, text=True, timeout=120)
+    lines = done.stdout.splitlines()
+    if done.returncode != 0 or not lines or not lines[0].startswith("MERVIK/TIRPAN, "):
+        sys.exit(f"{program} failed ({done.returncode}): {done.stdout}{done.stderr}")
+    return lines
+
+
+check_quoted("docs/cpp.md", "last_step_peak.cpp")
+check_quoted("README.md", "first_look.cpp")
 with tempfile.TemporaryDirectory() as folder:
     subprocess.run([os.environ["SAMPLE_FILES"], folder], check=True, stdout=subprocess.DEVNULL)
-    done = subprocess.run([os.environ["EXAMPLE"], os.path.join(folder, "tirpan.qel")],
-                          capture_output=True, text=True, timeout=120)
-lines = done.stdout.splitlines()
-if done.returncode != 0 or not lines or not lines[0].startswith("MERVIK/TIRPAN, "):
-    sys.exit(f"the example failed ({done.returncode}): {done.stdout}{done.stderr}")
-if lines[-1] != "peak of the last load step: 305":
-    sys.exit(f"unexpected peak: {lines[-1]}")
-print("\n".join(lines))
+    sample = os.path.join(folder, "tirpan.qel")
+    peak = run(os.environ["LAST_STEP_PEAK"], sample)
+    first = run(os.environ["FIRST_LOOK"], sample)
+if peak[-1] != "peak of the last load step: 305":
+    sys.exit(f"unexpected peak: {peak[-1]}")
+if max(float(v) for v in first[1:]) != 305:
+    sys.exit(f"unexpected values of the last load step: {first[1:]}")
+print("\n".join(peak + first))

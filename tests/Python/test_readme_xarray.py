@@ -8,13 +8,13 @@ import shutil
 import subprocess
 import sys
 
-README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+README = pathlib.Path(__file__).resolve().parents[2] / "docs" / "python.md"
 
 
 def examples():
-    """The Python blocks of the README's section on labelled data."""
+    """The Python blocks of the Python guide's section on labelled data."""
     text = README.read_text()
-    section = text[text.index("### Labelled data"):]
+    section = text[text.index("## Labelled data"):]
     section = section[: section.index("\n## ")]
     return re.findall(r"```python\n(.*?)```", section, re.S)
 
