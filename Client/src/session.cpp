@@ -211,11 +211,7 @@ std::vector<std::string> Session::list(std::string_view command_line) {
             continue;
         }
         const std::int64_t count = *head < 0 ? -*head : *head;
-        for (std::int64_t i = 0; i < count; ++i) {
-            items.push_back(next_line());
-            std::replace(items.back().begin(), items.back().end(), protocol::kLineBreakInItem,
-                         '\n');
-        }
+        for (std::int64_t i = 0; i < count; ++i) items.push_back(next_line());
         acknowledge();
         if (*head >= 0) return items;
     }

@@ -101,7 +101,8 @@ class Session {
 
     // The items of a list command (protocol::kGetHeader, kGetGeomnames,
     // kGetResnames, kGetArrnams, or a kGetQelnums command line), each batch
-    // acknowledged; a line break the runner sent inside an item is back in it.
+    // acknowledged; items as the wire gives them (a text with a line feed
+    // inside arrives as two items).
     std::vector<std::string> list(std::string_view command_line);
     std::vector<std::int32_t> qel_numbers(std::string_view name);
 

@@ -94,10 +94,6 @@ inline constexpr std::int32_t kBatchSize = 100;
 // How long the runner waits for the client's acknowledgement of a batch.
 inline constexpr std::chrono::seconds kAcknowledgementWait{2};
 
-// A line of the protocol carries no line break; the runner sends a line break
-// inside a text item as this character, and the client turns it back.
-inline constexpr char kLineBreakInItem = '\r';
-
 // Names of the runner's objects in the shared folder: "K7M_" and the 36
 // characters of a random version-4 UUID's text name the runner (its mutex and
 // condition carry a suffix) and each of its segments.

@@ -6,15 +6,13 @@ namespace k7m {
 
 namespace {
 
-std::int32_t count_entries(std::int32_t limit, std::int32_t highest,
+std::int32_t count_entries(std::int32_t limit,
                            const std::function<std::int32_t(std::int32_t)>& ask) {
     std::int32_t count = 0;
     std::int32_t previous = 0;
     for (std::int32_t k = 1; k <= limit; ++k) {
         const std::int32_t answer = ask(k);
-        // Counts from a broken file lead to numbers past the file's end: they
-        // name no array, and every step after them would too.
-        if (answer == previous || answer < 1 || answer > highest) break;
+        if (answer == previous) break;
         previous = answer;
         count = k;
     }
@@ -23,11 +21,10 @@ std::int32_t count_entries(std::int32_t limit, std::int32_t highest,
 
 }  // namespace
 
-std::vector<std::int32_t> qelnum_list(std::int32_t limit, std::int32_t highest,
+std::vector<std::int32_t> qelnum_list(std::int32_t limit,
                                       const std::function<std::int32_t(std::int32_t)>& ask) {
     // Counted first, then asked again to fill: the library answers the same.
-    const std::int32_t bound = std::min({limit, highest, kMaxListedLoadSteps});
-    const std::int32_t count = count_entries(bound, highest, ask);
+    const std::int32_t count = count_entries(std::min(limit, kMaxListedLoadSteps), ask);
     std::vector<std::int32_t> list;
     list.reserve(static_cast<std::size_t>(count));
     for (std::int32_t k = 1; k <= count; ++k) list.push_back(ask(k));

@@ -12,11 +12,11 @@ namespace k7m {
 inline constexpr std::int32_t kMaxListedLoadSteps = 1'000'000;
 
 // `ask(k)` is the library's QEL number of the array for load step k (from 1).
-// The list runs from k = 1 while the answers change and are numbers the file
-// can hold (1 to `highest`, its highest array number), and while k stays
-// within `limit`, `highest` and kMaxListedLoadSteps: each load step's array
-// has a number of its own, so a file holds no more of them than `highest`.
-std::vector<std::int32_t> qelnum_list(std::int32_t limit, std::int32_t highest,
+// The list runs from k = 1 up to `limit` (at most kMaxListedLoadSteps) and
+// stops before the first answer that repeats the one before; for k = 1 that
+// is the answer 0. Load steps the book-keeping defines but the file lacks are
+// listed too: their pulls answer "0".
+std::vector<std::int32_t> qelnum_list(std::int32_t limit,
                                       const std::function<std::int32_t(std::int32_t)>& ask);
 
 }  // namespace k7m

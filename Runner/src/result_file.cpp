@@ -113,7 +113,7 @@ std::string ResultFile::array_names() {
 std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const {
     if (!open_ || !protocol::can_name_an_array(name)) return {};
     const std::int32_t limit = std::min(get_nloadsteps(), get_maxloadprints());
-    return qelnum_list(limit, get_maxarrs(),
+    return qelnum_list(limit,
                        [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });
 }
 

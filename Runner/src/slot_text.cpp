@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "protocol.hpp"
-
 namespace k7m {
 
 std::string slots_to_lines(std::span<const char> block, std::size_t slot_width) {
@@ -13,11 +11,9 @@ std::string slots_to_lines(std::span<const char> block, std::size_t slot_width) 
         const auto slot = block.subspan(start, slot_width);
         const auto end = std::find(slot.begin(), slot.end(), '\0');
         if (end == slot.begin()) continue;
-        // A line break inside a slot would split one item into two lines.
-        const std::size_t first = lines.size();
+        // A line feed inside a slot stays: the list commands count every line
+        // feed of the text as the end of an item, as an original client does.
         lines.append(slot.begin(), end);
-        std::replace(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end(), '\n',
-                     protocol::kLineBreakInItem);
         lines.push_back('\n');
     }
     return lines;

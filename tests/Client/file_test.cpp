@@ -137,7 +137,7 @@ TEST(File, FailuresAreExceptionsByKind) {
     EXPECT_EQ(f.qel_numbers(kStepArray), sample.step_numbers);
 }
 
-TEST(File, TextsAreUtf8AndALineBreakStaysInItsItem) {
+TEST(File, TextsAreUtf8AndALineFeedSeparatesItems) {
     using namespace qel::testing;
     ScratchDir dir;
     ProgramFileContent content = sample_content(ProgramKind::Tirpan);
@@ -148,7 +148,8 @@ TEST(File, TextsAreUtf8AndALineBreakStaysInItsItem) {
     // The time stamp is the header's bytes as they stand: "YYYYMMDD  hhmmss", here in Latin-1.
     patch_header(path, qel::qellib::header::kWritten.first, "20261215  02000\xE9");
     k7m::File f(path, options());
-    EXPECT_EQ(f.header(), (std::vector<std::string>{"Caf\xC3\xA9 model", "first\nsecond"}));
+    // The wire counts a line feed inside a text as the end of an item.
+    EXPECT_EQ(f.header(), (std::vector<std::string>{"Caf\xC3\xA9 model", "first", "second"}));
     EXPECT_EQ(f.geometry_names(), (std::vector<std::string>{"Web fr\xC3\xA4me", "Deck"}));
     EXPECT_EQ(f.time_stamp(), "2026-12-15 / 02-00-0\xC3\xA9");
 }

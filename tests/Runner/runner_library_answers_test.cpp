@@ -1,9 +1,9 @@
 // The real runner and library never answer about another file than the one
-// named, nor with numbers the file cannot hold: malformed array names leave
-// later lookups alone, paths the library would cut are not found, a file that
-// is no QEL file answers as an empty one after any other, and a QEL-number
-// list stops at the file's highest array number. A library without its work
-// array ends the runner at INITIALIZE instead of answering empty lists.
+// named: malformed array names leave later lookups alone, paths the library
+// would cut are not found, a file that is no QEL file answers as an empty one
+// after any other, and a QEL-number list runs over every load step the
+// book-keeping defines. A library without its work array ends the runner at
+// INITIALIZE instead of answering empty lists.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -130,24 +130,42 @@ TEST(StaleAnswers, AFileThatIsNoQelFileAnswersAsAnEmptyOneAfterAnother) {
     EXPECT_EQ(session.exit(), 0);
 }
 
-TEST(QelNumbers, AListEndsAtTheFilesHighestArrayNumber) {
+// The book-keeping defines five load steps, the file holds three: the list
+// has five numbers, and the pulls of the two missing steps answer "0".
+TEST(QelNumbers, AListRunsOverStepsTheBookKeepingDefinesBeyondTheFile) {
     ScratchDir dir;
     const std::string file = (dir.path() / "claims.qel").string();
     auto content = qel::testing::sample_content(ProgramKind::Tirpan);
     const auto numbers = write_sample(file, ProgramKind::Tirpan, content);
-    // The structure data claims a million load steps; the file holds three.
-    for (const char* id : {"NSTEP", "NLP", "MXSTEP"}) content.parameters[id] = 1'000'000;
+    ASSERT_EQ(numbers.size(), 3u);
+    for (const char* id : {"NSTEP", "NLP", "MXSTEP"}) content.parameters[id] = 5;
     write_sample(file, ProgramKind::Tirpan, content);
     Session session(kRunner, kLibrary);
     session.initialize(file);
-    const auto highest = std::stoi(session.call("GET_MAXARRS"));
-    ASSERT_GT(highest, numbers.back());
     const auto listed = session.qel_numbers("TNPRES");
-    EXPECT_EQ(listed, numbers);
-    for (const std::int32_t n : listed) {
-        EXPECT_GE(n, 1);
-        EXPECT_LE(n, highest);
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(std::vector<std::int32_t>(listed.begin(), listed.begin() + 3), numbers);
+    for (std::int32_t index = 0; index < 5; ++index) {
+        const auto pulled = session.pull(index, "TNPRES");
+        EXPECT_EQ(pulled.has_value(), index < 3) << "load step " << index + 1;
     }
+    EXPECT_EQ(session.exit(), 0);
+}
+
+// A header line with a line feed inside (a code 10 among its characters)
+// travels as two items: the list head counts every line feed of the text.
+TEST(TextLists, ALineFeedInsideATextEndsAnItemOnTheWire) {
+    ScratchDir dir;
+    const std::string file = (dir.path() / "texts.qel").string();
+    auto content = qel::testing::sample_content(ProgramKind::Tirpan);
+    content.header = {"Title", "Model", "first\nsecond"};
+    write_sample(file, ProgramKind::Tirpan, content);
+    Session session(kRunner, kLibrary);
+    session.initialize(file);
+    session.process().send_line("GET_HEADER");
+    EXPECT_EQ(read_lines(session.process(), 4),
+              (std::vector<std::string>{"3", "Model", "first", "second"}));
+    session.acknowledge();
     EXPECT_EQ(session.exit(), 0);
 }
 

@@ -78,9 +78,10 @@ TEST(SlotText, TakesTextBeforeTheNulAndSkipsEmptySlots) {
     const std::string leading(" x\0\0\0", 5);
     EXPECT_EQ(k7m::slots_to_lines(leading, 5), " x\n");  // leading blanks stay
     EXPECT_EQ(k7m::slots_to_lines({}, 9), "");
-    // A line break inside a slot stays inside its one item.
+    // A line feed inside a slot ends an item, as every line feed of the text does.
     const std::string broken("a\nb\0\0", 5);
-    EXPECT_EQ(k7m::text_items(k7m::slots_to_lines(broken, 5)), std::vector<std::string>{"a\rb"});
+    EXPECT_EQ(k7m::text_items(k7m::slots_to_lines(broken, 5)),
+              (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(ListTransfer, ItemsAreTheLinesEndedByLineFeeds) {
@@ -89,44 +90,38 @@ TEST(ListTransfer, ItemsAreTheLinesEndedByLineFeeds) {
     EXPECT_EQ(k7m::text_items("a\nrest"), std::vector<std::string>{"a"});
 }
 
-TEST(QelNumberList, StopsAtARepeatAtTheLimitOrBeyondTheFile) {
+TEST(QelNumberList, StopsOnlyAtARepeatOrAtTheLimit) {
     struct Case {
         std::vector<std::int32_t> answers;  // for load steps 1, 2, ...
         std::int32_t limit;
-        std::int32_t highest;  // the file's highest array number
         std::vector<std::int32_t> expected;
     };
     const Case cases[] = {
-        {{7, 9, 9, 9}, 4, 131, {7, 9}},
-        {{0, 5, 6}, 3, 131, {}},
-        {{3, 4, 5}, 2, 131, {3, 4}},
-        {{3, 4, 5}, 0, 131, {}},
-        {{3, 4, 5}, -2, 131, {}},
-        {{104, 104}, 2, 131, {104}},
-        {{117, 122, 127}, 3, 131, {117, 122, 127}},
-        {{5, 6, 5}, 3, 131, {5, 6, 5}},  // only a repeat of the one before ends the list
-        // Numbers the file cannot hold end the list, whatever the load steps say.
-        {{117, 122, 127, 132, 137}, 5, 131, {117, 122, 127}},
-        {{131, 132}, 2, 131, {131}},
-        {{132}, 1, 131, {}},
-        {{5, 0, 0}, 3, 131, {5}},
-        {{5, -3, 7}, 3, 131, {5}},
-        {{3, 4, 5}, 3, 0, {}},  // a file without arrays lists nothing
-        // No more entries than the file can hold arrays.
-        {{1, 2, 1, 2, 1, 2}, 6, 4, {1, 2, 1, 2}},
+        {{7, 9, 9, 9}, 4, {7, 9}},
+        {{0, 5, 6}, 3, {}},
+        {{3, 4, 5}, 2, {3, 4}},
+        {{3, 4, 5}, 0, {}},
+        {{3, 4, 5}, -2, {}},
+        {{104, 104}, 2, {104}},
+        {{5, 6, 5}, 3, {5, 6, 5}},  // only a repeat of the one before ends the list
+        // Numbers past the file's highest (steps the file lacks) are listed.
+        {{117, 122, 127, 132, 137}, 5, {117, 122, 127, 132, 137}},
+        {{5, 0, 0}, 3, {5, 0}},
+        {{5, -3, 7}, 3, {5, -3, 7}},
+        {{-1, -1}, 2, {-1}},  // only 0 ends the list at step 1
     };
     for (const auto& c : cases) {
-        const auto list = k7m::qelnum_list(c.limit, c.highest, [&](std::int32_t k) {
+        const auto list = k7m::qelnum_list(c.limit, [&](std::int32_t k) {
             EXPECT_GE(k, 1);
             EXPECT_LE(k, c.limit);
             return c.answers.at(static_cast<std::size_t>(k - 1));
         });
-        EXPECT_EQ(list, c.expected) << "limit " << c.limit << ", highest " << c.highest;
+        EXPECT_EQ(list, c.expected) << "limit " << c.limit;
     }
 }
 
 TEST(QelNumberList, ALimitFromABrokenFileIsCut) {
-    const auto list = k7m::qelnum_list(INT32_MAX, INT32_MAX, [](std::int32_t k) { return k; });
+    const auto list = k7m::qelnum_list(INT32_MAX, [](std::int32_t k) { return k; });
     EXPECT_EQ(list.size(), static_cast<std::size_t>(k7m::kMaxListedLoadSteps));
     EXPECT_EQ(list.back(), k7m::kMaxListedLoadSteps);
 }
