@@ -29,6 +29,18 @@ std::int32_t whole_number(const std::string& text) {
     return value;
 }
 
+// "1", "0.5", "2.25": a timeout in seconds, as a user gave it.
+std::string seconds_text(std::chrono::milliseconds timeout) {
+    const auto ms = timeout.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text;
+}
+
 client::Session::Options session_options(const Options& options) {
     return {options.timeout, options.check_interrupt};
 }
@@ -99,9 +111,10 @@ FileState::FileState(const std::filesystem::path& path, Options options)
     open_with(std::move(fresh), false);
 }
 
-// Opens the file through `session`. False when an idle runner turns out to
-// have died before it could answer: it is ended and forgotten, and the caller
-// starts a new one.
+// Opens the file through `session`. False when an idle runner fails as a
+// runner (no answer in time, no named objects, a broken reply): it is ended
+// and forgotten, and the caller starts a new one. What the file itself
+// causes (not found, not a QEL file) fails the open either way.
 bool FileState::open_with(std::unique_ptr<client::Session> session, bool idle) {
     session_ = std::move(session);
     runner_pid_ = static_cast<long long>(session_->process().pid());
@@ -112,7 +125,12 @@ bool FileState::open_with(std::unique_ptr<client::Session> session, bool idle) {
         });
         return true;
     } catch (const RunnerError&) {
-        if (!idle || session_->process().running()) {
+        if (!idle) {
+            close();
+            throw;
+        }
+    } catch (const ProtocolError&) {
+        if (!idle) {
             close();
             throw;
         }
@@ -120,9 +138,10 @@ bool FileState::open_with(std::unique_ptr<client::Session> session, bool idle) {
         close();
         throw;
     }
-    end_session(*session_, Ending::at_once, options_.timeout);
+    end_session(*session_, Ending::discard, options_.timeout);
     session_.reset();
     broken_ = nullptr;
+    calls_.clear();
     library_lines_.clear();
     return false;
 }
@@ -145,10 +164,13 @@ void FileState::open_file(client::Session& session) {
         for (std::size_t i = 0; i < std::size(kAskedWithOpen); ++i)
             calls_.insert_or_assign(std::string(kAskedWithOpen[i]), reply.answers[i]);
     } catch (const client::RunnerGone& gone) {
-        // Usually a runner that could not load the library; it says why.
-        throw RunnerError(std::string("the runner ended before it opened the file (check the "
-                                      "runner and the library)") +
-                          runner_end(session));
+        // A runner that ended usually could not load the library, and says
+        // why; one still running is slow (or stopped), and is never reused.
+        const std::string what =
+            session.process().running()
+                ? "no answer from the runner within " + seconds_text(options_.timeout) + " s"
+                : std::string("the runner ended before it opened the file");
+        throw RunnerError(what + " (check the runner and the library)" + runner_end(session));
     }
     // A library that could not read the file's header has neither a time
     // stamp nor a highest array number for it.
@@ -319,9 +341,12 @@ int FileState::close() {
     if (closed_) return exit_status_.value_or(-1);
     closed_ = true;
     keep_library_lines();
-    const Ending ending = interrupted_ ? Ending::at_once
-                          : broken_    ? Ending::after_failure
-                                       : Ending::clean;
+    // A runner whose replies were not all read (a failure or an interrupt
+    // between a command and the end of its reply) ends; only one in step
+    // goes back to the pool.
+    const Ending ending = interrupted_                      ? Ending::at_once
+                          : broken_ || !session_->in_step() ? Ending::after_failure
+                                                            : Ending::clean;
     if (ending == Ending::clean && reuse_ && session_->process().running()) {
         RunnerPool::instance().give_back(std::move(session_));
         exit_status_ = 0;  // handed back in good order: as clean as an EXIT

@@ -16,6 +16,8 @@ namespace {
 // How long a runner told to stop may take: long enough to finish reading a
 // large array and remove the segment it has not reported.
 constexpr std::chrono::seconds kStopGrace{5};
+// How long an idle runner found unfit may take to end before it is killed.
+constexpr std::chrono::milliseconds kDiscardGrace{500};
 // How long the output of an ended runner is read for replies nobody took.
 constexpr std::chrono::seconds kLeftoverReading{2};
 
@@ -91,6 +93,7 @@ std::optional<int> end_session(client::Session& session, Ending ending,
         if (!process.wait_exit(timeout, false)) ending = Ending::at_once;
     }
     if (ending == Ending::at_once) process.stop(kStopGrace);
+    if (ending == Ending::discard) process.stop(kDiscardGrace);
     remove_unread_segments(process);
     session.remove_runner_objects();
     return status;

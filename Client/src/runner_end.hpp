@@ -28,6 +28,8 @@ enum class Ending {
     after_failure,  // the runner may be behind on its replies: its input ends,
                     // it has `timeout` to finish them, then it is stopped
     at_once,        // (an interrupt) it is stopped now
+    discard,        // an idle runner unfit for reuse: it holds nothing
+                    // unreported, so it is stopped and soon killed
 };
 
 // Ends the session's runner as `ending` says. Stopping (SIGTERM) lets a

@@ -4,8 +4,26 @@
 #include <string_view>
 
 #include "k7m/installation.hpp"
+#include "runner_end.hpp"
 
 namespace k7m::detail {
+
+namespace {
+
+// Whether `session` can serve another File: every reply read, the runner
+// alive and running (not stopped), its named objects still there.
+bool fit_for_reuse(client::Session& session) {
+    return session.in_step() && session.process().running() && !session.process().stopped() &&
+           session.objects_present();
+}
+
+constexpr std::chrono::seconds kDiscardWait{1};
+
+void discard(std::vector<std::unique_ptr<client::Session>>& unfit) {
+    for (auto& session : unfit) end_session(*session, Ending::discard, kDiscardWait);
+}
+
+}  // namespace
 
 RunnerPool& RunnerPool::instance() {
     static RunnerPool pool;
@@ -17,7 +35,11 @@ RunnerPool::RunnerPool() : owner_(current_process()) {}
 RunnerPool::~RunnerPool() {
     const std::lock_guard lock(mutex_);
     if (current_process() == owner_) {
-        idle_.clear();  // each session ends its runner with EXIT
+        // Each session ends its runner with EXIT; one that could not answer
+        // it (stopped, or without its objects) is stopped instead.
+        for (auto& session : idle_)
+            if (!fit_for_reuse(*session)) end_session(*session, Ending::discard, kDiscardWait);
+        idle_.clear();
         return;
     }
     // A forked child's copies of its parent's runners: not ours to end.
@@ -27,26 +49,31 @@ RunnerPool::~RunnerPool() {
 std::unique_ptr<client::Session> RunnerPool::take(const std::string& runner,
                                                   const std::string& library,
                                                   const client::Session::Options& options) {
-    const std::lock_guard lock(mutex_);
-    if (current_process() != owner_) return nullptr;
-    for (auto it = idle_.begin(); it != idle_.end();) {
-        if (!(*it)->process().running()) {
-            it = idle_.erase(it);  // died while it waited: its session removes what it left
-            continue;
+    std::vector<std::unique_ptr<client::Session>> unfit;  // ended after the lock is given up
+    std::unique_ptr<client::Session> taken;
+    {
+        const std::lock_guard lock(mutex_);
+        if (current_process() != owner_) return nullptr;
+        for (auto it = idle_.begin(); it != idle_.end() && !taken;) {
+            if (!fit_for_reuse(**it)) {
+                unfit.push_back(std::move(*it));
+                it = idle_.erase(it);
+            } else if ((*it)->runner() == runner && (*it)->library() == library) {
+                taken = std::move(*it);
+                it = idle_.erase(it);
+            } else {
+                ++it;
+            }
         }
-        if ((*it)->runner() == runner && (*it)->library() == library) {
-            auto session = std::move(*it);
-            idle_.erase(it);
-            session->prepare(options);
-            return session;
-        }
-        ++it;
     }
-    return nullptr;
+    discard(unfit);
+    if (taken) taken->prepare(options);
+    return taken;
 }
 
 void RunnerPool::give_back(std::unique_ptr<client::Session> session) {
-    std::unique_ptr<client::Session> evicted;  // ended after the lock is given up
+    std::vector<std::unique_ptr<client::Session>> unfit;  // ended after the lock is given up
+    std::unique_ptr<client::Session> evicted;
     {
         const std::lock_guard lock(mutex_);
         if (current_process() != owner_) {
@@ -54,12 +81,17 @@ void RunnerPool::give_back(std::unique_ptr<client::Session> session) {
             return;
         }
         session->prepare({});  // no caller's interrupt check is kept alive in the pool
-        idle_.push_back(std::move(session));
-        if (idle_.size() > kIdleRunners) {  // the longest idle one ends
-            evicted = std::move(idle_.front());
-            idle_.erase(idle_.begin());
+        if (!session->in_step()) {
+            unfit.push_back(std::move(session));
+        } else {
+            idle_.push_back(std::move(session));
+            if (idle_.size() > kIdleRunners) {  // the longest idle one ends
+                evicted = std::move(idle_.front());
+                idle_.erase(idle_.begin());
+            }
         }
     }
+    discard(unfit);
 }
 
 std::size_t RunnerPool::end_all() {
@@ -69,6 +101,8 @@ std::size_t RunnerPool::end_all() {
         if (current_process() != owner_) return 0;
         ending.swap(idle_);
     }
+    for (auto& session : ending)
+        if (!fit_for_reuse(*session)) end_session(*session, Ending::discard, kDiscardWait);
     return ending.size();
 }
 

@@ -2,10 +2,13 @@
 // the result library; a File that closes cleanly hands its runner back instead,
 // and the next File started with the same runner and library takes it (its
 // INITIALIZE replaces everything of the file before). At most kIdleRunners
-// wait. A runner that died, broke the protocol, or served a File that failed
-// is never kept, and one that died while it waited is not taken. The pool
-// belongs to one process: a forked child never takes, ends or touches its
-// parent's runners.
+// wait. Only a runner provably in step is kept: one that died, broke the
+// protocol, missed a deadline, was interrupted, or has replies nobody read is
+// ended instead. Before one is handed out it must still be alive, running
+// (not stopped) and have its named objects; one that is not is ended. The
+// session's MARK at the next INITIALIZE drops any line left over all the
+// same. The pool belongs to one process: a forked child never takes, ends or
+// touches its parent's runners.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +32,9 @@ class RunnerPool {
     // Ends the idle runners (in the process that started them).
     ~RunnerPool();
 
-    // An idle session of `runner` with `library`, alive, with `options` set;
-    // null when there is none.
+    // An idle session of `runner` with `library`, fit for reuse, with
+    // `options` set; null when there is none. Idle runners found unfit on
+    // the way are ended.
     std::unique_ptr<client::Session> take(const std::string& runner, const std::string& library,
                                           const client::Session::Options& options);
 

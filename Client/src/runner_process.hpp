@@ -54,6 +54,8 @@ class RunnerProcess {
     int stop(std::chrono::milliseconds grace);
 
     bool running();
+    // Whether the runner is stopped (by SIGSTOP or a tracer) and so answers nothing.
+    bool stopped() const;
     pid_t pid() const { return pid_; }
     // The folder the runner was started in: relative paths are taken from there.
     const std::filesystem::path& working_directory() const { return working_directory_; }

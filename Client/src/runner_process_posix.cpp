@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "client_error.hpp"
@@ -142,7 +144,10 @@ RunnerProcess::~RunnerProcess() {
 }
 
 int RunnerProcess::stop(std::chrono::milliseconds grace) {
-    if (running()) ::kill(pid_, SIGTERM);
+    if (running()) {
+        ::kill(pid_, SIGTERM);
+        ::kill(pid_, SIGCONT);  // a stopped runner takes the request only once it runs
+    }
     close_input();
     if (const auto status = wait_exit(grace, false)) return *status;
     ::kill(pid_, SIGKILL);
@@ -220,6 +225,18 @@ bool RunnerProcess::running() {
         return false;
     }
     return true;
+}
+
+bool RunnerProcess::stopped() const {
+    // The state is the first field after the command's name, which ends at
+    // the last ')': 'T' stopped by a signal, 't' stopped by a tracer.
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const auto name_end = text.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= text.size()) return false;
+    const char state = text[name_end + 2];
+    return state == 'T' || state == 't';
 }
 
 }  // namespace k7m::client

@@ -236,6 +236,11 @@ bool RunnerProcess::running() {
     return false;
 }
 
+// Nothing stops a process here as a signal does on Linux.
+bool RunnerProcess::stopped() const {
+    return false;
+}
+
 }  // namespace k7m::client
 
 namespace k7m::detail {

@@ -5,7 +5,9 @@
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <tuple>
 #include <utility>
 
@@ -73,6 +75,18 @@ DirectoryItem directory_item(std::string_view line, bool with_offset) {
             static_cast<std::int32_t>(n[2]), with_offset ? n[3] : 0};
 }
 
+// A token no reply of the runner's can hold by chance: 128 random bits.
+std::string fresh_token() {
+    std::random_device source;
+    std::string token;
+    for (int word = 0; word < 4; ++word) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(source()));
+        token += digits;
+    }
+    return token;
+}
+
 void throw_if_refused(const std::string& line) {
     if (line.starts_with(protocol::kRefusedPrefix))
         throw ProtocolError("the runner refused: " + line.substr(protocol::kRefusedPrefix.size()));
@@ -107,6 +121,7 @@ Session::Session(const std::string& runner, const std::string& library, Options 
       library_(library),
       options_(std::move(options)),
       process_(runner, {library}) {
+    runner_objects_.runner(static_cast<long long>(process_.pid()));
     process_.set_interrupt_check(options_.check_interrupt);
 }
 
@@ -134,6 +149,8 @@ void Session::runner_gone(const RunnerGone& gone) {
 }
 
 void Session::send(std::string_view line) {
+    used_ = true;
+    in_step_ = false;
     try {
         process_.send_line(line);
     } catch (const RunnerGone& gone) {
@@ -142,8 +159,12 @@ void Session::send(std::string_view line) {
 }
 
 std::string Session::next_line() {
+    return next_line(options_.reply_timeout);
+}
+
+std::string Session::next_line(std::chrono::milliseconds timeout) {
     try {
-        auto line = process_.read_line(options_.reply_timeout);
+        auto line = process_.read_line(timeout);
         if (line) return *line;
         // Nothing more can come from it. A runner that still reads commands
         // goes when its input ends, instead of being waited for in vain.
@@ -151,6 +172,18 @@ std::string Session::next_line() {
         throw RunnerGone("the runner ended its output");
     } catch (const RunnerGone& gone) {
         runner_gone(gone);
+    }
+}
+
+// Drops every line up to the echo of `mark`.
+void Session::skip_to(const std::string& mark) {
+    const auto wait =
+        std::min<std::chrono::milliseconds>(options_.reply_timeout / 4, kLongestMarkWait);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (next_line(std::max(left, std::chrono::milliseconds(0))) == mark) return;
     }
 }
 
@@ -163,8 +196,14 @@ std::string Session::line_after(std::string_view marker) {
 
 InitializeReply Session::initialize(const std::string& result_path,
                                     std::span<const std::string_view> calls) {
+    std::string mark;
+    if (used_) {
+        mark = protocol::command(protocol::kMark, fresh_token());
+        send(mark);
+    }
     send(protocol::command(protocol::kInitialize, result_path));
     for (const auto what : calls) send(protocol::command(protocol::kCall, what));
+    if (!mark.empty()) skip_to(mark);
     InitializeReply reply;
     for (std::string line = next_line(); line != protocol::kDone; line = next_line()) {
         if (line == protocol::kFileNotFound)
@@ -182,12 +221,15 @@ InitializeReply Session::initialize(const std::string& result_path,
     acknowledger_ = std::make_unique<Acknowledger>(reply.base_name);
     for (std::size_t i = 0; i < calls.size(); ++i)
         reply.answers.push_back(line_after(protocol::kDone));
+    in_step_ = true;
     return reply;
 }
 
 std::string Session::call(std::string_view what) {
     send(protocol::command(protocol::kCall, what));
-    return line_after(protocol::kDone);
+    auto value = line_after(protocol::kDone);
+    in_step_ = true;
+    return value;
 }
 
 void Session::acknowledge() {
@@ -213,7 +255,10 @@ std::vector<std::string> Session::list(std::string_view command_line) {
         const std::int64_t count = *head < 0 ? -*head : *head;
         for (std::int64_t i = 0; i < count; ++i) items.push_back(next_line());
         acknowledge();
-        if (*head >= 0) return items;
+        if (*head >= 0) {
+            in_step_ = true;
+            return items;
+        }
     }
 }
 
@@ -232,7 +277,10 @@ std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
     std::string status = next_line();
     for (; status != protocol::kNothing && status != protocol::kPulled; status = next_line())
         library_lines_.push_back(status);
-    if (status == protocol::kNothing) return std::nullopt;
+    if (status == protocol::kNothing) {
+        in_step_ = true;
+        return std::nullopt;
+    }
     PullReply reply;
     std::tie(reply.type, reply.count) = type_and_count(next_line());
     reply.segment = after_prefix(next_line(), protocol::kSegmentPrefix);
@@ -246,6 +294,7 @@ std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
             bip::shared_memory_object::remove(reply.segment.c_str());
         throw;
     }
+    in_step_ = true;
     return reply;
 }
 
@@ -254,8 +303,12 @@ std::optional<ArrayInfo> Session::array_info(std::int32_t number) {
     std::string status = next_line();
     for (; status != protocol::kNothing && status != protocol::kDone; status = next_line())
         library_lines_.push_back(status);
-    if (status == protocol::kNothing) return std::nullopt;
+    if (status == protocol::kNothing) {
+        in_step_ = true;
+        return std::nullopt;
+    }
     const auto [type, count] = type_and_count(next_line());
+    in_step_ = true;
     return ArrayInfo{type, count};
 }
 
@@ -276,7 +329,10 @@ std::optional<ManyPullReply> Session::pull_many(const std::vector<std::int32_t>&
         throw_if_refused(status);
         library_lines_.push_back(status);
     }
-    if (status == protocol::kNothing) return std::nullopt;
+    if (status == protocol::kNothing) {
+        in_step_ = true;
+        return std::nullopt;
+    }
     ManyPullReply reply;
     if (status == protocol::kPulled)
         reply.segment = after_prefix(next_line(), protocol::kSegmentPrefix);
@@ -289,6 +345,7 @@ std::optional<ManyPullReply> Session::pull_many(const std::vector<std::int32_t>&
             bip::shared_memory_object::remove(reply.segment.c_str());
         throw;
     }
+    in_step_ = true;
     return reply;
 }
 

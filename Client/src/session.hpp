@@ -73,6 +73,8 @@ std::vector<std::byte> read_segment(const PullReply& reply, bool remove = true);
 // whatever ended it), the session removes the runner's mutex and condition.
 class Session {
   public:
+    static constexpr std::chrono::seconds kLongestMarkWait{2};
+
     struct Options {
         std::chrono::milliseconds reply_timeout{30000};
         // Called between slices of every wait; may throw (see RunnerProcess).
@@ -92,7 +94,12 @@ class Session {
     // INITIALIZE, then `CALL what` for each of `calls` sent before any reply
     // is read, so that they cost one round trip; the calls' value lines go
     // to the reply's answers. The runner answers a call after a file it could
-    // not open as for an empty file, so every reply is read either way.
+    // not open as for an empty file, so every reply is read either way. On a
+    // runner that served commands before, a MARK with a token drawn for this
+    // open goes first, and every line before its echo is dropped: a reply
+    // left from an earlier conversation can never pass for this one. The
+    // echo must come within a quarter of the reply timeout (at most
+    // kLongestMarkWait): an idle runner answers it at once.
     InitializeReply initialize(const std::string& result_path,
                                std::span<const std::string_view> calls = {});
 
@@ -130,8 +137,16 @@ class Session {
 
     // Sends EXIT and returns the runner's exit status.
     int exit();
+
+    // Whether every reply to the commands sent so far was read: false from a
+    // command's sending until its whole reply (and each acknowledgement it
+    // needs) is taken, and for good when a failure comes in between. Only a
+    // session in step may serve another File.
+    bool in_step() const { return in_step_; }
+    // Whether the runner's mutex and condition still open by name.
+    bool objects_present() const { return runner_objects_.present(); }
     // Removes the runner's mutex and condition; only once it has ended.
-    void remove_runner_objects() const { runner_objects_.remove(); }
+    void remove_runner_objects() { runner_objects_.remove(); }
 
     RunnerProcess& process() { return process_; }
     // Lines the library printed among the replies, in order.
@@ -140,6 +155,8 @@ class Session {
   private:
     void send(std::string_view line);
     std::string next_line();
+    std::string next_line(std::chrono::milliseconds timeout);
+    void skip_to(const std::string& mark);
     [[noreturn]] void runner_gone(const RunnerGone& gone);
     std::string line_after(std::string_view marker);
     std::optional<PulledArray> fetch(std::string_view command_line);
@@ -152,6 +169,8 @@ class Session {
     std::unique_ptr<Acknowledger> acknowledger_;
     std::vector<std::string> library_lines_;
     bool exited_ = false;
+    bool used_ = false;  // a command was sent
+    bool in_step_ = true;
 };
 
 }  // namespace k7m::client

@@ -38,6 +38,10 @@ inline constexpr std::string_view kGetArrinfo = "GET_ARRINFO";
 // those arrays in one segment (see the README's protocol section).
 inline constexpr std::string_view kGetArrdir = "GET_ARRDIR";
 inline constexpr std::string_view kPullArraysN = "PULL_ARRAYS_N";
+// Extension for a client that takes over a runner another conversation used:
+// "MARK token" is answered at once by the same line, so that every line
+// before it can be told to belong to that earlier conversation.
+inline constexpr std::string_view kMark = "MARK";
 
 // Status lines and fixed replies.
 inline constexpr std::string_view kDone = "1";     // INITIALIZE, CALL, GET_ARRINFO found
@@ -109,26 +113,43 @@ inline std::string mutex_name(std::string_view base) {
 inline std::string condition_name(std::string_view base) {
     return std::string(base) + std::string(kConditionSuffix);
 }
-// Where a runner builds a segment before it names it in a reply (where the
-// system allows renaming an object in use): a runner that dies meanwhile
-// leaves it under this name, which its client can tell.
-inline constexpr std::string_view kPendingSuffix = "_pending";
-inline std::string pending_name(std::string_view base) {
-    return std::string(base) + std::string(kPendingSuffix);
-}
 
-// True for "K7M_" followed by a UUID's text (lower-case hexadecimal digits,
-// hyphens at their four places): the form of a runner's base name and of its
-// segment names, and the only names a client removes.
-constexpr bool is_object_name(std::string_view name) {
-    if (name.size() != kNameLength || !name.starts_with(kNamePrefix)) return false;
+// True for the 36 characters of a UUID's text: lower-case hexadecimal digits,
+// hyphens at their four places.
+constexpr bool is_uuid_text(std::string_view text) {
+    if (text.size() != kUuidTextLength) return false;
     for (std::size_t i = 0; i < kUuidTextLength; ++i) {
-        const char c = name[kNamePrefix.size() + i];
+        const char c = text[i];
         const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
         const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
         if (hyphen_place ? c != '-' : !hex) return false;
     }
     return true;
+}
+
+// True for "K7M_" followed by a UUID's text: the form of a runner's base name
+// and of its segment names, and the only names a client removes besides
+// pending ones.
+constexpr bool is_object_name(std::string_view name) {
+    return name.starts_with(kNamePrefix) && is_uuid_text(name.substr(kNamePrefix.size()));
+}
+
+// Where a runner builds a segment before it names it in a reply (where the
+// system allows renaming an object in use): "K7M_pending_", the runner's
+// process id, "_" and the text of a UUID drawn for this segment alone. The
+// random part keeps any other account from taking the name beforehand (the
+// base name is visible to all); the process id lets the client of a runner
+// that died meanwhile find what it left.
+inline constexpr std::string_view kPendingPrefix = "K7M_pending_";
+inline std::string pending_prefix(long long process_id) {
+    return std::string(kPendingPrefix) + std::to_string(process_id) + "_";
+}
+inline std::string pending_name(long long process_id, std::string_view uuid_text) {
+    return pending_prefix(process_id) + std::string(uuid_text);
+}
+inline bool is_pending_name_of(std::string_view name, long long process_id) {
+    const std::string prefix = pending_prefix(process_id);
+    return name.starts_with(prefix) && is_uuid_text(name.substr(prefix.size()));
 }
 
 // The shared folder, fixed at build time: every named object is a file in it.

@@ -29,9 +29,9 @@ bip::managed_shared_memory create_segment(const std::string& name, std::uint64_t
 
 }  // namespace
 
-ArraySegment::ArraySegment(std::string name, std::string pending_name, std::uint64_t size)
+ArraySegment::ArraySegment(std::string name, std::uint64_t size)
     : name_(std::move(name)),
-      created_as_(building_name(name_, pending_name)),
+      created_as_(building_name(name_)),
       memory_(create_segment(created_as_, size)) {}
 
 void* ArraySegment::allocate(std::uint64_t bytes) {

@@ -1,8 +1,8 @@
 // One named shared-memory segment holding pulled arrays for the client. Where
-// the system lets an object in use be renamed, it is built under the runner's
-// pending name and takes its own name only by publish(), just before the reply
-// names it: a runner that dies while it fills the segment leaves it under a
-// name its client knows and removes.
+// the system lets an object in use be renamed, it is built under a pending
+// name drawn for it and takes its own name only by publish(), just before the
+// reply names it: a runner that dies while it fills the segment leaves it
+// under a name its client can find (by the runner's process id) and removes.
 #pragma once
 
 #include <boost/interprocess/managed_shared_memory.hpp>
@@ -16,10 +16,11 @@ inline constexpr std::uint64_t kSegmentOverhead = 1024;
 
 class ArraySegment {
   public:
-    // Creates the segment `name` create-only, for its owner alone (under
-    // `pending_name` until published); throws on failure, after removing what
-    // the failed creation made.
-    ArraySegment(std::string name, std::string pending_name, std::uint64_t size);
+    // Creates the segment `name` create-only, for its owner alone (under a
+    // pending name until published); throws on failure, after removing what
+    // the failed creation made (an interprocess_exception with
+    // already_exists_error when the name was taken).
+    ArraySegment(std::string name, std::uint64_t size);
 
     // Allocates the array's block. On failure the segment is removed by name
     // before the exception goes on.
@@ -36,6 +37,7 @@ class ArraySegment {
     std::int64_t handle_of(const void* block) const;
 
     const std::string& name() const { return name_; }
+    std::uint64_t size() const { return memory_.get_size(); }
 
   private:
     std::string name_;

@@ -5,6 +5,7 @@
 #include "linked_instance.hpp"
 #include "owner_only_objects.hpp"
 #include "qelutility_mod.h"
+#include "reply.hpp"
 #include "runner_names.hpp"
 #include "stop_serving.hpp"
 #include "stop_signals.hpp"
@@ -160,6 +161,8 @@ void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {
         array_directory(argument, loop);
     } else if (word == words::kPullArraysN) {
         pull_arrays_n(argument, loop);
+    } else if (word == words::kMark) {
+        reply(streams_.out, line);
     }
     // Any other line, an empty one included, gets no reply.
 }

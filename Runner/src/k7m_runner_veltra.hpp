@@ -23,6 +23,10 @@ namespace k7m {
 
 class ArraySegment;
 
+// The largest segment the runner keeps mapped while it builds the next one:
+// its peak stays within the largest array plus this.
+inline constexpr std::uint64_t kRetiredSegmentBytes = std::uint64_t{16} << 20;
+
 class K7M_Runner_veltra : public K7M_Runner {
   public:
     explicit K7M_Runner_veltra(std::string library_path, RunnerStreams streams = {});
@@ -38,9 +42,9 @@ class K7M_Runner_veltra : public K7M_Runner {
     struct Loop {
         NamedLock& lock;
         std::unique_ptr<ArraySegment> segment;
-        // The segment before, unmapped only once the next reply is out: the
-        // freeing of its pages, when its client let go of it, then runs
-        // beside the client's work instead of before the reply.
+        // The segment before, when it is small, unmapped only once the next
+        // reply is out: the freeing of its pages, when its client let go of
+        // it, then runs beside the client's work instead of before the reply.
         std::unique_ptr<ArraySegment> retired;
     };
     using PullRequest =
@@ -64,6 +68,7 @@ class K7M_Runner_veltra : public K7M_Runner {
                       std::uint64_t total, Loop& loop);
     void pull(const PullRequest& request, Loop& loop);
     void new_segment(Loop& loop, std::uint64_t size);
+    std::unique_ptr<ArraySegment> named_segment(std::uint64_t size);
     void drop_segment(Loop& loop);
     void remove_unclaimable_segment(Loop& loop);
     void send_items(const std::vector<std::string>& items, Loop& loop);

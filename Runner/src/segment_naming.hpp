@@ -5,9 +5,10 @@
 
 namespace k7m {
 
-// The name a segment is created under: `pending_name` where it can later be
-// renamed while in use, else its own `name`.
-std::string building_name(const std::string& name, const std::string& pending_name);
+// The name a segment is created under: where it can later be renamed while in
+// use, a pending name drawn fresh for it (protocol::pending_name), else its
+// own `name`.
+std::string building_name(const std::string& name);
 
 // Renames the segment `from` to `to` in the shared folder; throws
 // std::system_error on failure.

@@ -1,8 +1,12 @@
+#include <unistd.h>
+
+#include <boost/uuid/uuid_io.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
 #include "protocol.hpp"
+#include "runner_names.hpp"
 #include "segment_naming.hpp"
 
 namespace k7m {
@@ -15,8 +19,8 @@ std::string in_shared_folder(const std::string& name) {
 
 }  // namespace
 
-std::string building_name(const std::string&, const std::string& pending_name) {
-    return pending_name;
+std::string building_name(const std::string&) {
+    return protocol::pending_name(::getpid(), boost::uuids::to_string(draw_uuid()));
 }
 
 void rename_segment(const std::string& from, const std::string& to) {

@@ -6,7 +6,7 @@ namespace k7m {
 
 // A mapped file cannot be renamed here: the segment has its own name from
 // the start.
-std::string building_name(const std::string& name, const std::string&) {
+std::string building_name(const std::string& name) {
     return name;
 }
 

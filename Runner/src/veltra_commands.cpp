@@ -146,19 +146,37 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     }
 }
 
-// The previous segment stays for the client; the runner's mapping of it goes
-// after the reply (Loop::retired), unless this one needs the room it holds.
+// The previous segment stays for the client. The runner's mapping of a small
+// one goes after the reply (Loop::retired): when its client has let go of it,
+// freeing its pages then runs beside the client's work. A larger one is let
+// go of first, so that the runner never holds two large arrays at once; so is
+// a small one when this segment needs the room it holds.
 void K7M_Runner_veltra::new_segment(Loop& loop, std::uint64_t size) {
     loop.retired = std::move(loop.segment);
-    segment_uuid_ = draw_uuid();
-    segment_name_ = k7m_name(segment_uuid_);
-    const std::string pending = protocol::pending_name(base_name_);
+    if (loop.retired && loop.retired->size() > kRetiredSegmentBytes) loop.retired.reset();
     try {
-        loop.segment = std::make_unique<ArraySegment>(segment_name_, pending, size);
+        loop.segment = named_segment(size);
     } catch (const boost::interprocess::interprocess_exception&) {
         if (!loop.retired) throw;
         loop.retired.reset();
-        loop.segment = std::make_unique<ArraySegment>(segment_name_, pending, size);
+        loop.segment = named_segment(size);
+    }
+}
+
+// A segment under names drawn for it. A name already taken (by anyone: the
+// shared folder is open to every account) is drawn again.
+std::unique_ptr<ArraySegment> K7M_Runner_veltra::named_segment(std::uint64_t size) {
+    constexpr int kNameDraws = 4;
+    for (int draw = 1;; ++draw) {
+        segment_uuid_ = draw_uuid();
+        segment_name_ = k7m_name(segment_uuid_);
+        try {
+            return std::make_unique<ArraySegment>(segment_name_, size);
+        } catch (const boost::interprocess::interprocess_exception& e) {
+            if (e.get_error_code() != boost::interprocess::already_exists_error ||
+                draw == kNameDraws)
+                throw;
+        }
     }
 }
 

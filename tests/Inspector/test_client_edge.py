@@ -157,7 +157,7 @@ def test_a_copy_of_the_library_is_refused_with_the_runners_reason(qel, samples, 
 
 def test_texts_that_are_not_ascii_are_utf8_everywhere(qel, samples, tmp_path):
     info = json.loads(qel.run("info", "--json", samples / "texts.qel").stdout)
-    assert info["header"] == ["Caf\u00e9 model", "first\nsecond"]
+    assert info["header"] == ["Caf\u00e9 model", "first", "second"]  # a line feed ends an item
     assert info["geometry_names"] == ["Web fr\u00e4me", "Deck"]
     out = tmp_path / "texts.h5"
     qel.run("export", samples / "texts.qel", out, "--arrays", "TNPRES")

@@ -37,9 +37,9 @@ def test_a_named_pipe_is_refused_without_waiting(tmp_path):
     assert time.monotonic() - start < 60  # an open would wait for a writer for good
 
 
-def test_texts_that_are_not_utf8_are_read_as_latin1_and_keep_their_line_breaks(fixtures):
+def test_texts_that_are_not_utf8_are_read_as_latin1_and_a_line_feed_ends_an_item(fixtures):
     with k7m.open(fixtures / "texts.qel") as f:
-        assert f.header == ["Caf\u00e9 model", "first\nsecond"]
+        assert f.header == ["Caf\u00e9 model", "first", "second"]
         assert f.geometries == ["Web fr\u00e4me", "Deck"]
 
 

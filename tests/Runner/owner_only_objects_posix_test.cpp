@@ -95,6 +95,32 @@ TEST_P(OwnerOnlyObjects, DuringAListAndAfterAPull) {
     EXPECT_EQ(session->exit(), 0);
 }
 
+// Another account plants a file and a symbolic link under names derived from
+// the runner's base name, which anyone can read off the shared folder: every
+// pull still succeeds, since a segment is built under a name drawn for it.
+TEST(PlantedNames, FilesOfAnotherAccountUnderNamesFromTheBaseBreakNoPull) {
+    if (!can_act_as_nobody())
+        GTEST_SKIP() << "planting names as another account needs root and runuser";
+    ScratchDir dir;
+    Session session(kRunner, kLibrary);
+    const auto base = session.initialize(dir.write("f", "array 1 3 300\n")).base_name;
+    const std::string file = (kSharedDirectory / (base + "_pending")).string();
+    const std::string link = (kSharedDirectory / (base + "_segment")).string();
+    SegmentCleanup planted;
+    planted.add(base + "_pending");
+    planted.add(base + "_segment");
+    const std::string as_nobody =
+        "runuser -u nobody -- sh -c 'echo x > " + file + " && ln -s " + file + " " + link + "'";
+    ASSERT_EQ(std::system(as_nobody.c_str()), 0);
+    for (int pull = 0; pull < 2; ++pull) {
+        const auto pulled = session.pull_n(1);
+        ASSERT_TRUE(pulled) << "pull " << pull;
+        EXPECT_EQ(pulled->bytes.size(), 300u * 8);
+    }
+    EXPECT_EQ(session.exit(), 0);
+    EXPECT_EQ(session.process().error_output(), "");
+}
+
 // 0277 takes the owner's own bits away, 0 would give everyone everything.
 INSTANTIATE_TEST_SUITE_P(Umasks, OwnerOnlyObjects, ::testing::Values(0022, 0000, 0277),
                          [](const auto& info) {

@@ -270,7 +270,8 @@ TEST(KilledRunner, TheClientRemovesItsMutexAndCondition) {
 }
 
 // Killed while it fills a segment it has not yet named: the segment is under
-// the runner's pending name, which the client removes with its other objects.
+// a pending name of the runner's, which the client finds and removes with its
+// other objects.
 TEST(KilledRunner, MidPullLeavesNothingTheClientCannotRemove) {
     ScratchDir dir;
     Session session(kRunner, kLibrary);
@@ -278,10 +279,11 @@ TEST(KilledRunner, MidPullLeavesNothingTheClientCannotRemove) {
     const std::string base = session.initialize(script(dir)).base_name;
     session.process().send_line("PULL_ARRAY_N 7");
     const std::string segment = segment_being_filled(dir);
-    ASSERT_EQ(segment, k7m::protocol::pending_name(base));
+    ASSERT_TRUE(k7m::protocol::is_pending_name_of(segment, session.process().pid())) << segment;
     ASSERT_EQ(::kill(session.process().pid(), SIGKILL), 0);
     EXPECT_THROW(session.call("GET_PROGRAM"), RunnerGone);
     EXPECT_EQ(shared_objects_with(base), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(kSharedDirectory / segment)) << segment;
 }
 
 }  // namespace
