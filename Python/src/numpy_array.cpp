@@ -22,7 +22,10 @@ py::array numpy_view(k7m::Array array) {
     const auto count = static_cast<py::ssize_t>(array.size());
     py::array view;
     if (count == 0) {
-        view = py::array(dtype, {py::ssize_t{0}});
+        // Shape and strides spelled as containers: a braced {0} alone would
+        // pick the constructor that takes a handle to borrow.
+        view = py::array(dtype, py::array::ShapeContainer{py::ssize_t{0}},
+                         py::array::StridesContainer{static_cast<py::ssize_t>(dtype.itemsize())});
     } else {
         const void* data = array.bytes().data();
         py::capsule owner(new k7m::Array(std::move(array)),
@@ -61,7 +64,12 @@ void check_alike(const std::vector<k7m::Array>& rows) {
 }  // namespace
 
 py::array stacked_view(std::vector<k7m::Array> rows) {
-    if (rows.empty()) return py::array(py::dtype::of<double>(), {py::ssize_t{0}, py::ssize_t{0}});
+    if (rows.empty()) {
+        py::array none(py::dtype::of<double>(),
+                       py::array::ShapeContainer{py::ssize_t{0}, py::ssize_t{0}});
+        none.attr("setflags")(py::arg("write") = false);
+        return none;
+    }
     check_alike(rows);
     const auto dtype = dtype_of(rows.front().type());
     const auto n = static_cast<py::ssize_t>(rows.size());

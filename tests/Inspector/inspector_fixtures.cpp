@@ -17,6 +17,8 @@
 //     and X_0 itself.
 //   big.qel: a TIRPAN-typed file with BIG, 4,000,000 doubles (32 MB), for
 //     writes long enough to be interrupted.
+//   empty.qel: a TIRPAN-typed file with arrays of no elements: NONE
+//     (integers, no load step) and EMPTY (doubles, one per load step).
 //
 // The JSON gives per QEL number the type code, the count and the bytes in
 // the running machine's order as hex ("arrays"), the numbers of arrays the
@@ -175,6 +177,15 @@ void write_big_file(const fs::path& dir) {
     builder.write((dir / "big.qel").string());
 }
 
+void write_empty_file(const fs::path& dir) {
+    const ProgramFileContent content = sample_content(ProgramKind::Tirpan);
+    ResultFileBuilder builder = tirpan_file(content);
+    builder.add_array("NONE", "STRU", "IN", 0, Ints{});
+    for (int step = 1; step <= content.load_steps; ++step)
+        builder.add_array("EMPTY", "POST", "DP", step, Doubles{});
+    builder.write((dir / "empty.qel").string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +201,7 @@ int main(int argc, char** argv) {
         write_texts_file(dir);
         write_clash_file(dir);
         write_big_file(dir);
+        write_empty_file(dir);
     } catch (const std::exception& e) {
         std::cerr << "qel_inspector_fixtures: " << e.what() << '\n';
         return 1;

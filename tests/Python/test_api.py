@@ -2,6 +2,7 @@
 number, array information against the arrays, sharing a file between threads,
 and finding the runner built or installed with the package."""
 
+import gc
 import os
 import shutil
 import subprocess
@@ -109,3 +110,25 @@ def test_installed_package_finds_runner_under_its_prefix(samples, tmp_path):
                          timeout=60, check=True).stdout.split("\n")
     assert out[:3] == [str(prefix / "bin" / "k7m_runner"), str(prefix / "bin" / os.path.basename(library)),
                        "MERVIK/TIRPAN"]
+
+
+def test_arrays_of_no_elements_are_empty_read_only_arrays_of_their_type(fixtures):
+    with k7m.open(fixtures / "empty.qel") as f:
+        none = f.qelnums("NONE")
+        steps = f.qelnums("EMPTY")
+        assert len(none) == 1 and len(steps) >= 2
+        pulled = [(f.array(none[0]), numpy.int32), (f.array(steps[0]), numpy.float64),
+                  *((a, numpy.float64) for a in f.arrays(steps)),
+                  *((a, numpy.float64) for a in f["EMPTY"])]
+        for a, dtype in pulled:
+            assert a.dtype == dtype and a.shape == (0,) and not a.flags.writeable
+        stacked = f.stack("EMPTY")
+        assert stacked.dtype == numpy.float64 and stacked.shape == (len(steps), 0)
+        assert not stacked.flags.writeable
+        # Each pull must leave the dtype's reference count as it found it.
+        gc.collect()
+        before = sys.getrefcount(numpy.dtype(numpy.int32))
+        for _ in range(2000):
+            f.array(none[0])
+        gc.collect()
+        assert abs(sys.getrefcount(numpy.dtype(numpy.int32)) - before) < 10

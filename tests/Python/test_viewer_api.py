@@ -79,9 +79,10 @@ def test_sample_reads_as_k7m_reads_it(samples, name):
     check_file(samples / name)
 
 
-@pytest.mark.parametrize("name", ["names.qel", "texts.qel"])
+@pytest.mark.parametrize("name", ["names.qel", "texts.qel", "empty.qel"])
 def test_fixture_reads_as_k7m_reads_it(fixtures, name):
-    # names.qel holds names with '/' and '%', texts.qel texts in Latin-1 and UTF-8
+    # names.qel holds names with '/' and '%', texts.qel texts in Latin-1 and UTF-8,
+    # empty.qel arrays of no elements
     check_file(fixtures / name)
 
 
