@@ -105,6 +105,10 @@ std::vector<std::string> File::library_lines() const {
     return state_->library_lines();
 }
 
+Damage File::damage() {
+    return state_->damage();
+}
+
 long long File::runner_pid() const noexcept {
     return state_->runner_pid();
 }

@@ -318,6 +318,14 @@ void FileState::keep_library_lines() {
         library_lines_.push_back(utf8_text(lines[i]));
 }
 
+Damage FileState::damage() {
+    auto beyond_end = guarded([this](client::Session& s) {
+        if (!cut_off_) cut_off_ = s.cut_off_arrays();
+        return *cut_off_;
+    });
+    return {std::move(beyond_end), library_refusals(library_lines())};
+}
+
 std::vector<std::string> FileState::library_lines() const {
     const std::lock_guard lock(mutex_);
     auto lines = library_lines_;

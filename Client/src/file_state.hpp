@@ -55,6 +55,7 @@ class FileState {
     std::vector<DirectoryEntry> directory();
     std::vector<Array> arrays(std::span<const std::int32_t> numbers);
     std::vector<std::string> library_lines() const;
+    Damage damage();
     long long runner_pid() const noexcept { return runner_pid_; }
 
     int close();
@@ -97,6 +98,7 @@ class FileState {
     std::map<std::string, std::vector<std::string>, std::less<>> lists_;
     std::map<std::string, std::vector<std::int32_t>, std::less<>> numbers_;
     std::optional<std::vector<DirectoryEntry>> directory_;  // by rising QEL number
+    std::optional<std::vector<std::int32_t>> cut_off_;      // arrays beyond the file's end
 };
 
 }  // namespace k7m::detail

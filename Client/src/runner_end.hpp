@@ -22,6 +22,10 @@ std::string runner_end(client::Session& session);
 // empty if there is none.
 std::string library_reason(const std::vector<std::string>& lines);
 
+// The file library's reports of reads the file refused among `lines`, once
+// each, as "array N: text" (or the text alone when it names no array).
+std::vector<std::string> library_refusals(const std::vector<std::string>& lines);
+
 // How a session ends.
 enum class Ending {
     clean,          // EXIT, and its reply-less end

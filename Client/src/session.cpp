@@ -262,14 +262,22 @@ std::vector<std::string> Session::list(std::string_view command_line) {
     }
 }
 
-std::vector<std::int32_t> Session::qel_numbers(std::string_view name) {
+std::vector<std::int32_t> Session::listed_numbers(std::string_view command_line) {
     std::vector<std::int32_t> numbers;
-    for (const auto& item : list(protocol::command(protocol::kGetQelnums, name))) {
+    for (const auto& item : list(command_line)) {
         const auto value = whole_integer(item);
         if (!value) throw ProtocolError("not a QEL number: " + item);
         numbers.push_back(static_cast<std::int32_t>(*value));
     }
     return numbers;
+}
+
+std::vector<std::int32_t> Session::qel_numbers(std::string_view name) {
+    return listed_numbers(protocol::command(protocol::kGetQelnums, name));
+}
+
+std::vector<std::int32_t> Session::cut_off_arrays() {
+    return listed_numbers(protocol::kGetArrcut);
 }
 
 std::optional<PullReply> Session::pull_reply(std::string_view command_line) {

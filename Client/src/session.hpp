@@ -112,6 +112,9 @@ class Session {
     // inside arrives as two items).
     std::vector<std::string> list(std::string_view command_line);
     std::vector<std::int32_t> qel_numbers(std::string_view name);
+    // The QEL numbers of the arrays whose data the file's directory places
+    // beyond the file's end (protocol::kGetArrcut).
+    std::vector<std::int32_t> cut_off_arrays();
 
     // The reply to a pull command line; no value for the reply "0". A reply
     // that breaks off after naming its segment has the segment removed.
@@ -160,6 +163,7 @@ class Session {
     [[noreturn]] void runner_gone(const RunnerGone& gone);
     std::string line_after(std::string_view marker);
     std::optional<PulledArray> fetch(std::string_view command_line);
+    std::vector<std::int32_t> listed_numbers(std::string_view command_line);
 
     std::string runner_;
     std::string library_;

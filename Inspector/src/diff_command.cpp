@@ -4,6 +4,7 @@
 #include "array_selector.hpp"
 #include "commands.hpp"
 #include "diff_files.hpp"
+#include "file_facts.hpp"
 #include "inspector_error.hpp"
 #include "result_file.hpp"
 
@@ -37,6 +38,14 @@ int run_diff(const CommonOptions& common, const DiffOptions& options) {
     DiffReport report = compare_files(a.file(), b.file(), settings);
     report.file_a = options.file_a;
     report.file_b = options.file_b;
+    // A damaged file may differ, or not, in what could not be read.
+    bool damaged = false;
+    for (ResultFile* file : {&a, &b}) {
+        const auto warning = damage_warning(file->path(), file->file().damage());
+        if (warning.empty()) continue;
+        std::cerr << warning << std::endl;
+        damaged = true;
+    }
     a.close();
     b.close();
     if (!options.quiet) {
@@ -45,6 +54,7 @@ int run_diff(const CommonOptions& common, const DiffOptions& options) {
         else
             print_diff_text(std::cout, report);
     }
+    if (damaged) return kDiffTrouble;
     return report.equal() ? kSame : kDifferent;
 }
 

@@ -21,4 +21,8 @@ struct FileFacts {
 
 FileFacts read_facts(k7m::File& file, const std::string& path);
 
+// The one warning line that names what damages the file at `path`, without
+// a line end; empty for a sound file.
+std::string damage_warning(const std::string& path, const k7m::Damage& damage);
+
 }  // namespace k7m::inspector

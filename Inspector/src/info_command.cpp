@@ -13,7 +13,10 @@ int run_info(const CommonOptions& common, const InfoOptions& options) {
     const Catalogue catalogue = read_catalogue(result.file());
     info.array_names = catalogue.names.size();
     info.arrays = catalogue.entries.size();
+    info.damage = result.file().damage();
     result.close();
+    if (const auto warning = damage_warning(options.file, info.damage); !warning.empty())
+        std::cerr << warning << std::endl;
     if (options.json)
         print_info_json(std::cout, info);
     else

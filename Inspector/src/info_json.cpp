@@ -32,7 +32,13 @@ void print_info_json(std::ostream& out, const InfoSummary& info) {
     text += ",\"result_names\":";
     append_list(text, f.result_names);
     text += ",\"array_names\":" + std::to_string(info.array_names);
-    text += ",\"arrays\":" + std::to_string(info.arrays) + "}\n";
+    text += ",\"arrays\":" + std::to_string(info.arrays);
+    text += ",\"damage\":{\"beyond_end\":[";
+    for (std::size_t i = 0; i < info.damage.beyond_end.size(); ++i)
+        text += (i > 0 ? "," : "") + std::to_string(info.damage.beyond_end[i]);
+    text += "],\"refused_reads\":";
+    append_list(text, info.damage.refused_reads);
+    text += "}}\n";
     out << text;
 }
 

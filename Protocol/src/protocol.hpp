@@ -38,6 +38,9 @@ inline constexpr std::string_view kGetArrinfo = "GET_ARRINFO";
 // those arrays in one segment (see the README's protocol section).
 inline constexpr std::string_view kGetArrdir = "GET_ARRDIR";
 inline constexpr std::string_view kPullArraysN = "PULL_ARRAYS_N";
+// Extension for telling a damaged file: "GET_ARRCUT" lists the QEL numbers of
+// the arrays whose data the file's directory places beyond the file's end.
+inline constexpr std::string_view kGetArrcut = "GET_ARRCUT";
 // Extension for a client that takes over a runner another conversation used:
 // "MARK token" is answered at once by the same line, so that every line
 // before it can be told to belong to that earlier conversation.

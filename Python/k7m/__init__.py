@@ -27,12 +27,13 @@ from ._errors import (
     RunnerError,
     UnreadableArrayError,
 )
-from ._file import ArrayInfo, ArraySteps, File, Layout, Variable, end_idle_runners, open
+from ._file import ArrayInfo, ArraySteps, Damage, File, Layout, Variable, end_idle_runners, open
 
 __all__ = [
     "ArrayInfo",
     "ArraySteps",
     "ClosedFileError",
+    "Damage",
     "Error",
     "File",
     "Layout",

@@ -24,6 +24,11 @@ Layout = collections.namedtuple("Layout", "steps variables skipped")
 Layout.__doc__ = """A file's labelled variables: the size of the shared ``step``
 dimension, the ``Variable`` list, and the arrays left out ("NAME" or
 "NAME[i]")."""
+Damage = collections.namedtuple("Damage", "beyond_end refused_reads")
+Damage.__doc__ = """What makes a file damaged: the QEL numbers of arrays whose data
+its directory places beyond the file's end, and the reads the result library
+refused (its messages, such as "array 103: Cannot read from file - ...").
+Both lists are empty for a sound file."""
 
 _DTYPES = {
     1: numpy.dtype(numpy.int32),
@@ -149,6 +154,14 @@ class File(collections.abc.Mapping):
         """Lines the result library printed among the runner's replies (its
         messages about the file), oldest first."""
         return list(self._open().library_lines)
+
+    @property
+    def damage(self):
+        """``Damage(beyond_end, refused_reads)``: arrays whose data lie beyond
+        the file's end and reads the library refused; both empty for a sound
+        file (``any(f.damage)`` tells). ``qel info`` warns of the same."""
+        beyond_end, refused_reads = self._open().damage()
+        return Damage(list(beyond_end), list(refused_reads))
 
     @property
     def runner_pid(self):

@@ -245,6 +245,11 @@ PYBIND11_MODULE(_k7m, m) {
         .def_property_readonly(
             "library_lines",
             [](const k7m::File& f) { return without_gil([&] { return f.library_lines(); }); })
+        .def("damage",
+             [](k7m::File& f) {
+                 const auto found = without_gil([&] { return f.damage(); });
+                 return py::make_tuple(found.beyond_end, found.refused_reads);
+             })
         .def_property_readonly("runner_pid", &k7m::File::runner_pid)
         .def_property_readonly("closed", &k7m::File::closed)
         .def("close", [](k7m::File& f) { return without_gil([&] { return f.close(); }); });

@@ -73,6 +73,16 @@ void K7M_Runner_veltra::array_directory(std::string_view argument, Loop& loop) {
     send_items(items, loop);
 }
 
+void K7M_Runner_veltra::cut_off_arrays(Loop& loop) {
+    std::vector<std::string> items;
+    if (result_file_ && result_file_->is_open()) {
+        const DirectReader file(result_file_->path());
+        for (std::int32_t n = 1; n <= file.highest(); ++n)
+            if (file.cut_off(n)) items.push_back(std::to_string(n));
+    }
+    send_items(items, loop);
+}
+
 void K7M_Runner_veltra::pull_arrays_n(std::string_view argument, Loop& loop) {
     const auto numbers = numbers_in(argument, protocol::kMostArraysPerPull);
     if (!numbers) {

@@ -67,6 +67,16 @@ std::optional<DirectoryEntry> DirectReader::describe(std::int32_t number) const 
     return entry;
 }
 
+bool DirectReader::cut_off(std::int32_t number) const {
+    if (!opened_ || number < 1 || number > highest_) return false;
+    std::int32_t type = 0;
+    std::int32_t count = 0;
+    std::array<char, qellist::kTypeNameLength> type_name{};
+    int status = 0;
+    qellist::GET_ARRINFO(kUnit, number, type, count, type_name, status);
+    return status == 0 && count > 0 && !qellist::array_within(kUnit, number, bytes_);
+}
+
 bool DirectReader::read(const DirectoryEntry& entry, void* into) const {
     int status = 0;  // the readers set it only when they fail
     switch (entry.type) {

@@ -45,6 +45,9 @@ class DirectReader {
     // when opened (one look at its length per request: an array cut off
     // later fails its read instead).
     std::optional<DirectoryEntry> describe(std::int32_t number) const;
+    // Whether the directory describes array `number` with elements whose data
+    // lie beyond the file's end (as it was when opened).
+    bool cut_off(std::int32_t number) const;
     // Reads the elements of a described integer, real or double array into
     // `into` (room for entry.count elements); false when the read fails.
     bool read(const DirectoryEntry& entry, void* into) const;

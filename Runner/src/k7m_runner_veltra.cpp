@@ -161,6 +161,8 @@ void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {
         array_directory(argument, loop);
     } else if (word == words::kPullArraysN) {
         pull_arrays_n(argument, loop);
+    } else if (word == words::kGetArrcut) {
+        cut_off_arrays(loop);
     } else if (word == words::kMark) {
         reply(streams_.out, line);
     }

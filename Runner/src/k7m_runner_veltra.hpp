@@ -63,6 +63,7 @@ class K7M_Runner_veltra : public K7M_Runner {
     void pull_array_n(std::string_view argument, Loop& loop);
     void array_info(std::string_view argument);
     void array_directory(std::string_view argument, Loop& loop);
+    void cut_off_arrays(Loop& loop);
     void pull_arrays_n(std::string_view argument, Loop& loop);
     void place_arrays(const DirectReader& file, std::vector<Placement>& placements,
                       std::uint64_t total, Loop& loop);

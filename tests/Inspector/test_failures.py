@@ -1,5 +1,6 @@
 """Bad input: one clear line on standard error, a non-zero exit status, nothing
 on standard output and no output file, not even a half-written one."""
+import json
 import os
 import pathlib
 import re
@@ -141,3 +142,21 @@ done | "{os.environ['QEL_RUNNER']}" "$@" | tee -a "{log}"
     # The segments are gone and the runner ended cleanly, removing its objects.
     leftovers = segments + [runner_name[0] + "_cond"]
     assert [s for s in leftovers if pathlib.Path("/dev/shm", s).exists()] == []
+
+
+def test_a_truncated_file_is_named_damaged_by_info_and_diff(qel, samples, tmp_path):
+    whole = samples / "tirpan.qel"
+    cut = tmp_path / "cut.qel"
+    cut.write_bytes(whole.read_bytes()[:20000])
+    done = qel.run("info", cut, check=False)
+    assert done.returncode == 0
+    warnings = done.stderr.decode().splitlines()
+    assert len(warnings) == 1 and warnings[0].startswith("qel: warning: ")
+    assert "beyond the file's end" in warnings[0] and "Cannot read from file" in warnings[0]
+    damage = json.loads(qel.run("info", "--json", cut).stdout)["damage"]
+    assert damage["beyond_end"] and damage["refused_reads"]
+    assert json.loads(qel.run("info", "--json", whole).stdout)["damage"] == {
+        "beyond_end": [], "refused_reads": []}
+    for pair in ((whole, cut), (cut, whole)):
+        assert qel.run("diff", *pair, "-q", check=False).returncode == 2
+    assert qel.run("diff", whole, whole, check=False).returncode == 0

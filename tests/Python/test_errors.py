@@ -210,3 +210,16 @@ def test_closed_file_refuses_every_request(samples, use):
     f.close()
     with pytest.raises(k7m.ClosedFileError):
         use(f)
+
+
+def test_a_truncated_file_tells_its_damage(samples, tmp_path):
+    cut = tmp_path / "cut.qel"
+    cut.write_bytes((samples / "tirpan.qel").read_bytes()[:20000])
+    with k7m.open(cut) as f:
+        damage = f.damage
+        assert isinstance(damage, k7m.Damage) and any(damage)
+        assert damage.beyond_end == sorted(damage.beyond_end)
+        assert all(n > 0 for n in damage.beyond_end)
+        assert any("Cannot read from file" in r for r in damage.refused_reads)
+    with k7m.open(samples / "tirpan.qel") as f:
+        assert f.damage == k7m.Damage([], [])

@@ -79,6 +79,16 @@ struct DirectoryEntry {
 // from '!' to '~'.
 bool is_array_name(std::string_view name) noexcept;
 
+// What makes a file damaged: arrays whose data its directory places beyond
+// the file's end, and reads the file library refused (its error messages,
+// "array 103: Cannot read from file - ..." or the text alone). A sound file
+// has neither.
+struct Damage {
+    std::vector<std::int32_t> beyond_end;    // QEL numbers, rising
+    std::vector<std::string> refused_reads;  // once each, as UTF-8
+    bool any() const noexcept { return !beyond_end.empty() || !refused_reads.empty(); }
+};
+
 namespace detail {
 class Mapping;
 class FileState;
@@ -175,6 +185,10 @@ class File {
     // the first number the directory does not show as readable, before
     // anything is read.
     std::vector<Array> arrays(std::span<const std::int32_t> numbers);
+
+    // The damage found on the file: the arrays beyond its end (asked once
+    // and kept) and the reads the library refused so far.
+    Damage damage();
 
     // Lines the result library printed among the runner's replies (its
     // messages about the file), oldest first, as UTF-8.
