@@ -28,3 +28,13 @@ foreach(folder IN LISTS K7M_RUNNER_LIBRARY_FOLDERS)
         list(APPEND K7M_RUNNER_RPATH "$ORIGIN/${folder}")
     endif()
 endforeach()
+
+# Where an installed runner is: under the prefix; on Windows, whose installer
+# picks the folder at install time, in the installer's default per-machine
+# folder.
+set(K7M_WINDOWS_INSTALL_FOLDER k7m)
+if(WIN32)
+    set(K7M_INSTALLED_BINDIR "C:/Program Files/${K7M_WINDOWS_INSTALL_FOLDER}/${CMAKE_INSTALL_BINDIR}")
+else()
+    set(K7M_INSTALLED_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+endif()

@@ -47,8 +47,7 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_project_config.c
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${K7M_DEBIAN_NAME_runtime} ${same_version}")
-# The client's headers need Boost's.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "libboost1.81-dev, pkgconf")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "pkgconf")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "reader of QEL result files, development files
 The C header and pkg-config file of the result library qelutility_mod, the
 static C++ client library k7m::File with its headers, which reads result files

@@ -3,6 +3,14 @@
 set(K7M_BUG_ADDRESS "maintainers@k7m-project.org")
 set(K7M_MAINTAINER "k7m maintainers <${K7M_BUG_ADDRESS}>")
 
+# The copyright line and its holder, as the licence states them: the Windows
+# version resources and the installer's publisher.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE K7M_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT K7M_COPYRIGHT MATCHES "^Copyright \\(c\\) [0-9-]+ (.+)$")
+    message(FATAL_ERROR "LICENSE: no line \"Copyright (c) YEAR HOLDER\"")
+endif()
+set(K7M_COPYRIGHT_HOLDER ${CMAKE_MATCH_1})
+
 # The release date is the changelog's: the manual pages carry it as YYYY-MM-DD.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog.in K7M_CHANGELOG_TRAILERS REGEX "^ -- ")
 list(GET K7M_CHANGELOG_TRAILERS 0 K7M_LAST_TRAILER)

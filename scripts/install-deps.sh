@@ -2,14 +2,15 @@
 # Installs the Debian packages the project builds and tests with, only when
 # missing. `install-deps.sh --windows`: those of the Windows cross build
 # instead (MinGW-w64, Wine), without recommended packages (for Wine, a
-# desktop's worth). libhdf5-dev names the HDF5 version built for the target
+# desktop's worth); nsis makes the installer, groff renders the manual pages
+# as text for it. libhdf5-dev names the HDF5 version built for the target
 # from Debian's sources (dpkg-dev unpacks them), with the target's zlib for its
 # deflate filter; numpy and h5py read back what the Windows qel writes.
 set -euo pipefail
 recommends=()
 if [ "${1:-}" = --windows ]; then
     packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
-              wine googletest libboost1.81-dev cmake make
+              wine nsis groff-base googletest libboost1.81-dev cmake make
               libhdf5-dev libz-mingw-w64-dev dpkg-dev python3-numpy python3-h5py)
     recommends=(--no-install-recommends)
 else

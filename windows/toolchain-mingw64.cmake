@@ -13,7 +13,11 @@ set(CMAKE_FIND_ROOT_PATH /usr/${QEL_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Packages too, unless the build asks for BOTH to let CMAKE_PREFIX_PATH name a
+# tree built for the target elsewhere (an installed k7m, as its tests do).
+if(NOT DEFINED CMAKE_FIND_ROOT_PATH_MODE_PACKAGE)
+    set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+endif()
 
 # The C++ runtime, libgcc and winpthread linked in, so that the programs and
 # the library need nothing beside them on a Windows machine.

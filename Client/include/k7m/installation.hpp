@@ -27,7 +27,8 @@ inline constexpr char kRunnerReuseVariable[] = "K7M_REUSE_RUNNERS";
 // The runner program a File starts when its options name none: the one that
 // $K7M_RUNNER names, else k7m_runner beside the running program, else the
 // first on PATH, else the one of the install prefix this library was built
-// for. Throws RunnerError when none of them exists.
+// for (on Windows the installer's default, C:/Program Files/k7m/bin). Throws
+// RunnerError when none of them exists.
 std::filesystem::path default_runner();
 
 // The result library that the runner program `runner` links: the first that
