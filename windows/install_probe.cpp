@@ -66,8 +66,8 @@ bool print_version(const char* file) {
 bool print_descriptor(PSECURITY_DESCRIPTOR descriptor) {
     wchar_t* text = nullptr;
     const bool converted = ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
-        descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-        &text, nullptr);
+        descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+        nullptr);
     ::LocalFree(descriptor);
     if (!converted) {
         std::fprintf(stderr, "install_probe: no text for the descriptor (error %lu)\n",
@@ -81,10 +81,10 @@ bool print_descriptor(PSECURITY_DESCRIPTOR descriptor) {
 
 bool print_access(const char* folder) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = ::GetNamedSecurityInfoW(
-        widened(folder).c_str(), SE_FILE_OBJECT,
-        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-        nullptr, &descriptor);
+    const DWORD error =
+        ::GetNamedSecurityInfoW(widened(folder).c_str(), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, nullptr, nullptr, &descriptor);
     if (error != ERROR_SUCCESS) {
         std::fprintf(stderr, "install_probe: the access list of %s cannot be read (error %lu)\n",
                      folder, error);
