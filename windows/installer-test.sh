@@ -7,8 +7,9 @@
 #    files are the ZIP's, byte for byte (the uninstaller aside);
 #  - the version resources of the programs and the DLL, read back;
 #  - the shared folder exists; its access list is the one the installer
-#    hands to the system (Wine keeps no access lists: what it shows of the
-#    folder is printed, not compared);
+#    hands to the system, which took it (else the installer exits with 4);
+#    Wine keeps no access lists: what it shows of the folder is printed, not
+#    compared;
 #  - the installed qel.exe's info and export of a sample file;
 #  - a MinGW program configured with find_package(k7m) against the installed
 #    tree, whose client starts the installed runner, and a C program on the
