@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <span>
+
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
@@ -48,30 +51,16 @@ std::string refusal(Attempt attempt) {
     return {};
 }
 
-TEST(SegmentTrust, RefusesWhatOthersOwnOrMayWrite) {
-    const passwd* nobody = ::getpwnam("nobody");
-    const bool as_root = ::geteuid() == 0 && nobody != nullptr;
-    struct Case {
-        mode_t mode;
-        bool of_nobody;
-        std::string reason;  // empty: mapped
-    };
-    const Case cases[] = {
-        {0600, false, ""},
-        {0644, false, ""},
-        {0620, false, "others may write to it"},
-        {0606, false, "others may write to it"},
-        {0600, true, "it belongs to user"},
-        {0644, true, "it belongs to user"},
-    };
+struct Case {
+    mode_t mode;
+    std::optional<uid_t> owner;  // empty: this test's own account
+    std::string reason;          // empty: mapped
+};
+
+void expect_refusals(std::span<const Case> cases) {
     for (const auto& c : cases) {
-        if (c.of_nobody && !as_root) {
-            std::cout << "[  SKIPPED ] a segment of the account nobody: needs root\n";
-            continue;
-        }
         SegmentCleanup cleanup;
-        const auto name =
-            plant_segment(c.mode, c.of_nobody ? std::optional(nobody->pw_uid) : std::nullopt);
+        const auto name = plant_segment(c.mode, c.owner);
         cleanup.add(name);
         const std::string expected =
             c.reason.empty() ? "" : "refusing segment " + name + ": " + c.reason;
@@ -85,6 +74,29 @@ TEST(SegmentTrust, RefusesWhatOthersOwnOrMayWrite) {
         EXPECT_TRUE(as_expected(mapped)) << std::oct << c.mode << ": " << mapped;
         EXPECT_FALSE(fs::exists(kSharedDirectory / name)) << "the name is removed";
     }
+}
+
+TEST(SegmentTrust, RefusesWhatOthersMayWrite) {
+    const Case cases[] = {
+        {0600, std::nullopt, ""},
+        {0644, std::nullopt, ""},
+        {0620, std::nullopt, "others may write to it"},
+        {0606, std::nullopt, "others may write to it"},
+    };
+    expect_refusals(cases);
+}
+
+// Only root can give a segment to another account.
+TEST(SegmentTrust, RefusesWhatAnotherAccountOwns) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "a segment of the account nobody: needs root";
+    }
+    const Case cases[] = {
+        {0600, nobody->pw_uid, "it belongs to user"},
+        {0644, nobody->pw_uid, "it belongs to user"},
+    };
+    expect_refusals(cases);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include <filesystem>
+#include <string>
 
 #include "access_list_windows.hpp"
 #include "owner_only.hpp"
@@ -68,37 +69,53 @@ class DescribedFile {
     DWORD error_;
 };
 
-TEST(OwnerOnlyWindows, TrustsOnlyFilesNobodyElseMayWrite) {
+// One descriptor in SDDL, "{user}" standing for the current user's SID, and
+// what the trust check must say of a file made with it.
+struct TrustCase {
+    const char* name;
+    const char* sddl;
+    const char* reason;  // empty: trusted
+};
+
+std::string with_user(std::string sddl) {
     auto block = test::current_user_block();
     const std::string user = test::sid_string(test::current_user(block));
-    struct Case {
-        std::string sddl;
-        std::string reason;
-    };
-    const Case cases[] = {
-        {"O:" + user + "D:P(A;;FA;;;" + user + ")(A;;FA;;;SY)", ""},
-        {"O:" + user + "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)", ""},  // others may read
-        {"O:" + user + "D:P(A;;FA;;;SY)(A;;FA;;;WD)", "others may write to it"},
-        {"O:" + user + "D:P(A;;FR;;;SY)(A;;FW;;;BU)", "others may write to it"},
-        {"O:" + user + "D:P(A;;FA;;;SY)(A;;WD;;;AU)", "others may write to it"},
-        {"O:" + user + "D:NO_ACCESS_CONTROL", "everyone may write to it"},
-        {"O:SYD:P(A;;FA;;;SY)", "it belongs to another user"},
-    };
-    for (const auto& c : cases) {
-        const DescribedFile file(c.sddl);
-        if (file.handle() == INVALID_HANDLE_VALUE && file.error() == ERROR_INVALID_OWNER) {
-            std::cout << "[  SKIPPED ] " << c.sddl << ": this user may not name that owner\n";
-            continue;
-        }
-        ASSERT_NE(file.handle(), INVALID_HANDLE_VALUE) << c.sddl;
-        if (!file.kept()) {
-            std::cout << "[  SKIPPED ] " << c.sddl << ": this system keeps no access lists, "
-                      << "read back as " << test::access_list_of(file.handle()) << "\n";
-            continue;
-        }
-        EXPECT_EQ(untrusted_object_reason(file.handle()), c.reason) << c.sddl;
-    }
+    for (auto at = sddl.find("{user}"); at != std::string::npos; at = sddl.find("{user}"))
+        sddl.replace(at, 6, user);
+    return sddl;
 }
+
+class TrustedFiles : public ::testing::TestWithParam<TrustCase> {};
+
+// A case the system cannot represent skips alone; the others still run.
+TEST_P(TrustedFiles, OnlyThoseNobodyElseMayWrite) {
+    const std::string sddl = with_user(GetParam().sddl);
+    const DescribedFile file(sddl);
+    if (file.handle() == INVALID_HANDLE_VALUE && file.error() == ERROR_INVALID_OWNER) {
+        GTEST_SKIP() << sddl << ": this user may not name that owner";
+    }
+    ASSERT_NE(file.handle(), INVALID_HANDLE_VALUE) << sddl;
+    if (!file.kept()) {
+        GTEST_SKIP() << sddl << ": this system keeps no access lists, read back as "
+                     << test::access_list_of(file.handle());
+    }
+    EXPECT_EQ(untrusted_object_reason(file.handle()), GetParam().reason) << sddl;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, TrustedFiles,
+    ::testing::Values(
+        TrustCase{"OwnerAndSystem", "O:{user}D:P(A;;FA;;;{user})(A;;FA;;;SY)", ""},
+        TrustCase{"OthersMayRead", "O:{user}D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)", ""},
+        TrustCase{"EveryoneMayWrite", "O:{user}D:P(A;;FA;;;SY)(A;;FA;;;WD)",
+                  "others may write to it"},
+        TrustCase{"UsersMayWrite", "O:{user}D:P(A;;FR;;;SY)(A;;FW;;;BU)",
+                  "others may write to it"},
+        TrustCase{"AuthenticatedMayChangeAccess", "O:{user}D:P(A;;FA;;;SY)(A;;WD;;;AU)",
+                  "others may write to it"},
+        TrustCase{"NoAccessControl", "O:{user}D:NO_ACCESS_CONTROL", "everyone may write to it"},
+        TrustCase{"OwnedBySystem", "O:SYD:P(A;;FA;;;SY)", "it belongs to another user"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qel::platform

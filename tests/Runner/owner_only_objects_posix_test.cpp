@@ -53,10 +53,6 @@ bool nobody_can_read(const fs::path& file) {
 // The names must not open for nobody; a file anyone may read first shows
 // that acting as nobody works at all.
 void expect_closed_to_others(const std::vector<std::string>& names) {
-    if (!can_act_as_nobody()) {
-        std::cout << "[  SKIPPED ] the open as another account: needs root and runuser\n";
-        return;
-    }
     const fs::path open_file = kSharedDirectory / ("k7m_open_" + std::to_string(::getpid()));
     std::ofstream(open_file) << "x";
     fs::permissions(open_file, fs::perms::owner_read | fs::perms::owner_write |
@@ -66,20 +62,20 @@ void expect_closed_to_others(const std::vector<std::string>& names) {
     for (const auto& name : names) EXPECT_FALSE(nobody_can_read(kSharedDirectory / name)) << name;
 }
 
-class OwnerOnlyObjects : public ::testing::TestWithParam<mode_t> {};
-
-TEST_P(OwnerOnlyObjects, DuringAListAndAfterAPull) {
+// The runner started under `mask` lists and pulls; `check` sees its named
+// objects while it waits in the list, then the segment of the pull.
+void list_and_pull(mode_t mask, void (*check)(const std::vector<std::string>&)) {
     ScratchDir dir;
-    const auto session = start_under_umask(GetParam());
+    const auto session = start_under_umask(mask);
     const auto base =
         session->initialize(dir.write("f", "arrnames 150\narray 1 3 300\n")).base_name;
     auto& p = session->process();
     p.send_line("GET_ARRNAMS");
     ASSERT_EQ(read_lines(p, 101).front(), "-100");
     // The runner now waits for the acknowledgement of the first batch.
-    auto named = shared_objects_with(base);
+    const auto named = shared_objects_with(base);
     ASSERT_EQ(named.size(), 2u);  // the mutex and the condition
-    expect_owner_only(named);
+    check(named);
     session->acknowledge();
     ASSERT_EQ(read_lines(p, 51).front(), "50");
     session->acknowledge();
@@ -88,11 +84,18 @@ TEST_P(OwnerOnlyObjects, DuringAListAndAfterAPull) {
     ASSERT_TRUE(reply);
     SegmentCleanup cleanup;
     cleanup.add(reply->segment);
-    expect_owner_only({reply->segment});
-    named.push_back(reply->segment);
-    expect_closed_to_others(named);
+    check({reply->segment});
     EXPECT_EQ(k7m::client::read_segment(*reply).size(), 300u * 8);  // the owner still reads it
     EXPECT_EQ(session->exit(), 0);
+}
+
+class OwnerOnlyObjects : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(OwnerOnlyObjects, DuringAListAndAfterAPull) { list_and_pull(GetParam(), expect_owner_only); }
+
+TEST_P(OwnerOnlyObjects, ClosedToAnotherAccount) {
+    if (!can_act_as_nobody()) GTEST_SKIP() << "the open as another account: needs root and runuser";
+    list_and_pull(GetParam(), expect_closed_to_others);
 }
 
 // Another account plants a file and a symbolic link under names derived from
