@@ -50,31 +50,43 @@ def test_dump_into_a_full_disk_names_the_file_and_the_reason(qel, samples, tmp_p
 
 
 def replaced_outputs(tmp_path, samples):
-    """Paths an output must not replace, and what must stay there."""
+    """The input, and the paths an output must not replace with the words of
+    each refusal; a FIFO stands for every file that is not a regular one."""
     target = tmp_path / "target.txt"
     target.write_text("kept\n")
     (tmp_path / "link").symlink_to(target)
     input_copy = tmp_path / "input.qel"
     shutil.copyfile(samples / "tirpan.qel", input_copy)
-    cases = [("link", "symbolic link"), ("input.qel", "is the file being read")]
-    if os.geteuid() == 0:
-        os.mknod(tmp_path / "nulldev", stat.S_IFCHR | 0o666, os.makedev(1, 3))
-        cases.append(("nulldev", "not a regular file"))
-    return input_copy, cases
+    os.mkfifo(tmp_path / "fifo")
+    return input_copy, [("link", "symbolic link"), ("input.qel", "is the file being read"),
+                        ("fifo", "not a regular file")]
 
 
-@pytest.mark.parametrize("command", ["dump", "export"])
-def test_output_replaces_only_a_regular_file_other_than_the_input(qel, samples, tmp_path, command):
-    input_copy, cases = replaced_outputs(tmp_path, samples)
-    before = {p.name: (p.lstat().st_mode, p.read_bytes() if p.is_file() and not p.is_symlink()
-                       else None) for p in tmp_path.iterdir()}
+def refused_without_a_change(qel, tmp_path, command, input_copy, cases):
+    def state():
+        return {p.name: (p.lstat().st_mode, p.read_bytes() if p.is_file() and not p.is_symlink()
+                         else None) for p in tmp_path.iterdir()}
+    before = state()
     for name, words in cases:
         args = (["dump", input_copy, "TNPRES[0]", "-o", tmp_path / name] if command == "dump"
                 else ["export", input_copy, tmp_path / name])
         one_line_failure(qel.run(*args, check=False), words)
-    after = {p.name: (p.lstat().st_mode, p.read_bytes() if p.is_file() and not p.is_symlink()
-                      else None) for p in tmp_path.iterdir()}
-    assert after == before
+    assert state() == before
+
+
+@pytest.mark.parametrize("command", ["dump", "export"])
+def test_output_replaces_only_a_regular_file_other_than_the_input(qel, samples, tmp_path, command):
+    refused_without_a_change(qel, tmp_path, command, *replaced_outputs(tmp_path, samples))
+
+
+@pytest.mark.parametrize("command", ["dump", "export"])
+def test_output_never_replaces_a_device_file(qel, samples, tmp_path, command):
+    if os.geteuid() != 0:
+        pytest.skip("making a device file needs root")
+    os.mknod(tmp_path / "nulldev", stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    input_copy = tmp_path / "input.qel"
+    shutil.copyfile(samples / "tirpan.qel", input_copy)
+    refused_without_a_change(qel, tmp_path, command, input_copy, [("nulldev", "not a regular file")])
 
 
 def test_a_replaced_file_keeps_its_permissions(qel, samples, tmp_path):

@@ -3,6 +3,7 @@ meet it: programs built against it from outside the tree with find_package
 and with pkg-config, the installed qel and the installed Python package, each
 with only the prefix on its paths."""
 import hashlib
+import importlib.util
 import json
 import os
 import pathlib
@@ -203,7 +204,8 @@ def test_installed_python_package_opens_a_sample(build, prefix, samples, elsewhe
 def test_installed_package_registers_the_xarray_backend(build, prefix, samples, elsewhere):
     if not build.pythondir:
         pytest.skip("this build makes no Python package")
-    pytest.importorskip("xarray")
+    if importlib.util.find_spec("xarray") is None:
+        pytest.fail("xarray is not installed (scripts/install-deps.sh installs it)")
     site = prefix / build.pythondir
     script = ("import sys, xarray\n"
               "with xarray.open_dataset(sys.argv[1]) as ds:\n"  # no engine: found by the suffix

@@ -74,8 +74,6 @@ def test_corpus_case_reads_as_k7m_reads_it(case, tmp_path):
 
 @pytest.mark.parametrize("name", ["tirpan.qel", "lantor.qel", "dorven.qel", "tirpan_be.qel"])
 def test_sample_reads_as_k7m_reads_it(samples, name):
-    if not (samples / name).exists():
-        pytest.skip(f"no sample {name}")
     check_file(samples / name)
 
 

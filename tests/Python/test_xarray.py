@@ -57,10 +57,6 @@ def test_fixtures_equal_package_arrays(fixtures):
     for path in paths:
         if path.endswith("clash.qel"):
             continue  # see test_names_that_would_clash_are_refused
-        try:
-            k7m.open(path).close()
-        except k7m.FileOpenError:
-            continue  # the fixtures that are no QEL file
         assert_same_as_package(path)
 
 
@@ -162,7 +158,7 @@ def qel_of_this_build():
     runner, _ = _locate.runner_and_library()
     qel = os.path.join(os.path.dirname(runner or ""), "qel")
     if not os.access(qel, os.X_OK):
-        pytest.skip(f"no qel beside the runner {runner}")
+        pytest.fail(f"no qel beside the runner {runner}: the build is incomplete")
     return qel
 
 
