@@ -14,6 +14,8 @@
 //   integer.qel: IVAL[1] element 0 is 2.       real.qel: RVAL[1] element 1 is 1.75.
 //   missing.qel: no IVAL.                      steps.qel: a fourth load step.
 //   type.qel: VALS are reals.                  header.qel: another header line.
+//   unnamed.qel, unnamed_more.qel: plain files without book-keeping, whose
+//     arrays no name lists: 1 and 2 in both, 3 only in unnamed_more.qel.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -104,6 +106,11 @@ void write_all(const fs::path& dir) {
     Content header;
     header.program.header[3] = "Another load case set";
     write(dir / "header.qel", header);
+    const Ints ints = {4, 5};
+    const Doubles doubles = {0.5, 2.0};
+    QelFileBuilder unnamed(12);
+    unnamed.add_ints(1, ints).add_doubles(2, doubles).write((dir / "unnamed.qel").string());
+    unnamed.add_doubles(3, doubles).write((dir / "unnamed_more.qel").string());
 }
 
 }  // namespace

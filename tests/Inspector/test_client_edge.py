@@ -41,6 +41,21 @@ def test_export_into_a_full_disk_fails_in_one_line(qel, samples, tmp_path):
     assert list(out.iterdir()) == []
 
 
+def test_export_that_fills_the_disk_at_any_point_fails_and_leaves_nothing(qel, samples, tmp_path):
+    """The disk fills up at points all through the export, the last ones
+    while the HDF5 library writes its metadata as the file closes."""
+    whole = tmp_path / "whole.h5"
+    qel.run("export", samples / "tirpan.qel", whole)
+    size = whole.stat().st_size
+    out = tmp_path / "out"
+    out.mkdir()
+    for limit in (size // 4, size // 2, size - 4096, size - 2560, size - 1000, size - 8):
+        done = run_limited(qel, ["export", samples / "tirpan.qel", out / "x.h5"], limit)
+        assert done.returncode == 1, f"a limit of {limit} of {size} bytes"
+        one_line_failure(done, "x.h5", "File too large")
+        assert list(out.iterdir()) == [], limit
+
+
 def test_dump_into_a_full_disk_names_the_file_and_the_reason(qel, samples, tmp_path):
     # The limit holds the runner too: its 32 MB segment must still fit.
     done = run_limited(qel, ["dump", samples / "big.qel", "BIG[0]", "-o", tmp_path / "big.txt"],

@@ -135,6 +135,19 @@ def test_structure_differences(qel, pairs, other, line, key, expected):
     assert found == expected if isinstance(expected, list) else expected in found
 
 
+@pytest.mark.parametrize("a, b, line, key", [
+    ("unnamed_more.qel", "unnamed.qel", "unnamed arrays only in A: 3", "unnamed_only_in_a"),
+    ("unnamed.qel", "unnamed_more.qel", "unnamed arrays only in B: 3", "unnamed_only_in_b"),
+])
+def test_unnamed_array_in_one_file_only(qel, pairs, a, b, line, key):
+    done = diff(qel, pairs / a, pairs / b)
+    assert done.returncode == 1
+    assert line in done.stdout.decode().splitlines()
+    status, report = diff_json(qel, pairs / a, pairs / b)
+    assert (status, report["equal"], report[key]) == (1, False, [3])
+    assert report["summary"]["arrays_compared"] == 2
+
+
 def test_program_differs(qel, samples):
     status, report = diff_json(qel, samples / "tirpan.qel", samples / "lantor.qel")
     assert status == 1
