@@ -5,12 +5,15 @@ one request per array gives."""
 import os
 import random
 import re
+import shutil
 import signal
 
 import pytest
 
 import k7m
+from conftest import process_alive
 from corpus_cases import CORPUS
+from k7m import _locate
 
 SAMPLES = ["lantor.qel", "tirpan.qel", "dorven.qel", "tirpan_be.qel", "lantor_be8.qel",
            "dorven_v0.qel"]
@@ -85,6 +88,51 @@ def test_closed_files_hand_their_runner_on(samples):
     assert len(set(pids)) == 1
     with k7m.open(samples / "lantor.qel", reuse=False) as f:
         assert f.runner_pid != pids[0]
+
+
+def chooser(path):
+    """A runner program that starts the runner installed beside the library
+    it is given, so that one runner program can serve two libraries."""
+    path.write_text('#!/bin/sh\nexec "$(dirname "$1")/k7m_runner" "$@"\n')
+    path.chmod(0o755)
+    return path
+
+
+@pytest.mark.parametrize("other", ["runner", "library"])
+def test_an_idle_runner_serves_only_its_own_runner_and_library(samples, tmp_path, other):
+    runner, library = _locate.runner_and_library()
+    assert os.path.dirname(runner) == os.path.dirname(library)
+    first = {"runner": chooser(tmp_path / "first"), "library": library}
+    if other == "runner":
+        second = {"runner": chooser(tmp_path / "second"), "library": library}
+    else:  # a copy of the installation elsewhere
+        installed = tmp_path / "installed"
+        installed.mkdir()
+        shutil.copy2(runner, installed / "k7m_runner")
+        second = {"runner": first["runner"], "library": installed / os.path.basename(library)}
+        shutil.copy2(library, second["library"])
+    k7m.end_idle_runners()
+    with k7m.open(samples / "tirpan.qel", **first) as f:
+        pid = f.runner_pid
+    with k7m.open(samples / "tirpan.qel", **second) as f:
+        assert f.runner_pid != pid
+        assert f["TNPRES"][0].size > 0
+    with k7m.open(samples / "tirpan.qel", **first) as f:
+        assert f.runner_pid == pid  # it was idle all along
+
+
+@pytest.mark.parametrize("setting, reused", [("0", False), ("1", True), (None, True)])
+def test_reuse_runners_setting_of_the_environment(samples, monkeypatch, setting, reused):
+    if setting is None:
+        monkeypatch.delenv("K7M_REUSE_RUNNERS", raising=False)
+    else:
+        monkeypatch.setenv("K7M_REUSE_RUNNERS", setting)
+    k7m.end_idle_runners()
+    with k7m.open(samples / "tirpan.qel") as f:
+        pid = f.runner_pid
+    assert process_alive(pid) == reused  # idle, or ended with its file
+    with k7m.open(samples / "tirpan.qel") as f:
+        assert (f.runner_pid == pid) == reused
 
 
 def test_a_killed_idle_runner_is_not_taken(samples):
