@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <future>
 #include <k7m/file.hpp>
 #include <thread>
+#include <vector>
 
 #include "qel_writer.hpp"
 #include "qellib.hpp"
@@ -174,18 +177,27 @@ TEST(File, AChildForkedDuringACallNeitherHangsNorTouchesTheRunner) {
     ScratchDir dir;
     const auto sample =
         write_sample_result((dir.path() / "t.qel").string(), ProgramKind::Tirpan, 2);
-    k7m::File f(sample.path, options(5s));
+    // The interrupt check is asked inside the file's waits: once armed, its
+    // first call says that the other thread waits inside a call.
+    std::atomic<bool> armed = false;
+    std::promise<void> inside;
+    auto signalling = options(5s);
+    signalling.check_interrupt = [&] {
+        if (armed.exchange(false)) inside.set_value();
+    };
+    k7m::File f(sample.path, signalling);
     const auto expected = copied(f.array(sample.big_number).values<double>());
     // Another thread waits inside a call, holding the file's lock, while the
     // runner is stopped.
     ::kill(static_cast<pid_t>(f.runner_pid()), SIGSTOP);
+    armed = true;
     auto waiting = std::async(std::launch::async, [&] {
         try {
             f.array(sample.big_number);
         } catch (const k7m::RunnerError&) {
         }
     });
-    std::this_thread::sleep_for(300ms);
+    inside.get_future().wait();
     const pid_t child = ::fork();
     if (child == 0) {
         int code = 1;
@@ -212,14 +224,21 @@ TEST(File, AnInterruptEndsAWaitWithinASecondAndTheRunnerWithIt) {
     const auto sample =
         write_sample_result((dir.path() / "t.qel").string(), ProgramKind::Lantor, 1);
     k7m::end_idle_runners();  // idle runners of earlier tests are children too
-    const auto start = std::chrono::steady_clock::now();
+    // The wait asks the check between slices of waiting; the fourth time, the
+    // check says the wait is interrupted. The shortest time between two
+    // checks is the slice itself: a loaded machine only adds to each.
+    std::vector<std::chrono::steady_clock::time_point> checks;
     k7m::Options stalled{.runner = "/bin/sleep", .library = "100", .timeout = 600s};
     stalled.check_interrupt = [&] {
-        if (std::chrono::steady_clock::now() - start > 500ms) throw Stop{};
+        checks.push_back(std::chrono::steady_clock::now());
+        if (checks.size() == 4) throw Stop{};
     };
     EXPECT_THROW(k7m::File(sample.path, stalled), Stop);
-    // Far below the 600 s the wait would last, bounded generously for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    ASSERT_EQ(checks.size(), 4u);
+    std::chrono::steady_clock::duration shortest = 600s;
+    for (std::size_t i = 1; i < checks.size(); ++i)
+        shortest = std::min(shortest, checks[i] - checks[i - 1]);
+    EXPECT_LT(shortest, 1s) << "an interrupt would wait for the end of a slice this long";
     // The stalled "runner" was ended and reaped: no child is left.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);

@@ -122,21 +122,34 @@ def test_output_that_cannot_be_written_is_a_failure(qel, samples, redirect, args
     one_line_failure(done, "cannot write to standard output")
 
 
-def interrupted(process, after):
-    time.sleep(after)
+def stalled_runner(folder):
+    """A runner that never answers; the file `started` appears once it runs,
+    so a test knows that the client waits for it."""
+    runner = folder / "stalled_runner"
+    runner.write_text(f'#!/bin/sh\n: > "{folder}/started"\nexec sleep 100\n')
+    runner.chmod(0o755)
+    return runner, folder / "started"
+
+
+def wait_for(path, process):
+    deadline = time.monotonic() + 60
+    while not path.exists():
+        assert time.monotonic() < deadline and process.poll() is None, f"no {path.name}"
+        time.sleep(0.01)
+
+
+def test_an_interrupt_ends_a_wait_for_a_stalled_runner_at_once(qel, samples, tmp_path):
+    runner, started = stalled_runner(tmp_path)
+    process = subprocess.Popen([qel.program, "info", samples / "tirpan.qel", "--runner", runner,
+                                "--library", "100"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wait_for(started, process)
     start = time.monotonic()
     process.send_signal(signal.SIGINT)
     out, err = process.communicate(timeout=30)
-    return time.monotonic() - start, process.returncode, out, err
-
-
-def test_an_interrupt_ends_a_wait_for_a_stalled_runner_at_once(qel, samples):
-    process = subprocess.Popen([qel.program, "info", samples / "tirpan.qel", "--runner",
-                                "/bin/sleep", "--library", "100"],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    took, status, out, err = interrupted(process, 1.0)
-    assert (status, out, err) == (1, b"", b"qel: interrupted\n")
-    assert took < 20  # the runner's answer would be waited for 30 s; generous for a loaded machine
+    assert (process.returncode, out, err) == (1, b"", b"qel: interrupted\n")
+    # The runner's answer would be waited for 30 s; generous for a loaded
+    # machine (the time between checks is bounded by a test of k7m::File).
+    assert time.monotonic() - start < 20
 
 
 def test_an_interrupt_during_a_long_dump_leaves_the_old_output(qel, samples, tmp_path):

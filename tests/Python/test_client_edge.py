@@ -48,18 +48,24 @@ def run_python(script, *args, **kwargs):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
 
 
-def test_an_interrupt_ends_a_wait_for_a_stalled_runner_at_once(samples):
+def test_an_interrupt_ends_a_wait_for_a_stalled_runner_at_once(samples, tmp_path):
+    # The runner never answers; the file `started` appears once it runs, so
+    # the interrupt comes while the client waits for it.
+    runner, started = tmp_path / "stalled_runner", tmp_path / "started"
+    runner.write_text(f'#!/bin/sh\n: > "{started}"\nexec sleep 100\n')
+    runner.chmod(0o755)
     script = """if True:
         import sys, time, k7m
-        print("opening", flush=True)
         try:
-            k7m.open(sys.argv[1], runner="/bin/sleep", library="100", timeout=600)
+            k7m.open(sys.argv[1], runner=sys.argv[2], library="100", timeout=600)
         except KeyboardInterrupt:
             print("interrupted", flush=True)
     """
-    process = run_python(script, samples / "tirpan.qel")
-    assert process.stdout.readline() == b"opening\n"
-    time.sleep(1.0)
+    process = run_python(script, samples / "tirpan.qel", runner)
+    deadline = time.monotonic() + 60
+    while not started.exists():
+        assert time.monotonic() < deadline and process.poll() is None, "the runner did not start"
+        time.sleep(0.01)
     start = time.monotonic()
     process.send_signal(signal.SIGINT)
     out, err = process.communicate(timeout=60)

@@ -116,10 +116,9 @@ def test_stopped_runner_times_out_and_is_ended(samples):
     with pytest.raises(k7m.RunnerError, match="in time"):
         f.array(first)
     assert time.monotonic() - start < 10
-    # Woken up, the runner answers the first pull late; that answer must not
-    # be taken for the second one.
+    # The file is done with that runner: running again, it is not asked, and
+    # every later call fails as the first did.
     os.kill(f.runner_pid, signal.SIGCONT)
-    time.sleep(0.5)
     with pytest.raises(k7m.RunnerError, match="in time"):
         f.array(second)
     f.close()
