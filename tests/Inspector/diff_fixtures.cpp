@@ -16,6 +16,9 @@
 //   type.qel: VALS are reals.                  header.qel: another header line.
 //   unnamed.qel, unnamed_more.qel: plain files without book-keeping, whose
 //     arrays no name lists: 1 and 2 in both, 3 only in unnamed_more.qel.
+//   long.qel; long_be12.qel, long_be8.qel: the same, big-endian: a plain file
+//     of 40,001 doubles and 70,001 integers, each more than the library reads
+//     in one slice when it reverses bytes.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -72,6 +75,17 @@ Content changed_value(int element, double value) {
     return c;
 }
 
+void write_long_files(const fs::path& dir) {
+    Doubles doubles(40001);
+    Ints ints(70001);
+    for (std::size_t i = 0; i < doubles.size(); ++i) doubles[i] = 0.125 * static_cast<double>(i) - 3.0;
+    for (std::size_t i = 0; i < ints.size(); ++i) ints[i] = static_cast<std::int32_t>(i * 40503u) - 9;
+    for (const auto& [name, code] : {std::pair{"long.qel", 0}, {"long_be12.qel", 12}, {"long_be8.qel", 8}}) {
+        QelFileBuilder(2).add_doubles(1, doubles).add_ints(2, ints).write((dir / name).string());
+        if (code != 0) convert_to_big_endian((dir / name).string(), code);
+    }
+}
+
 void write_all(const fs::path& dir) {
     write(dir / "base.qel", Content{});
     const struct {
@@ -111,6 +125,7 @@ void write_all(const fs::path& dir) {
     QelFileBuilder unnamed(12);
     unnamed.add_ints(1, ints).add_doubles(2, doubles).write((dir / "unnamed.qel").string());
     unnamed.add_doubles(3, doubles).write((dir / "unnamed_more.qel").string());
+    write_long_files(dir);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ def diff_json(qel, *args):
     ("pairs/base.qel", "pairs/base.qel"),
     ("pairs/base.qel", "pairs/base_be12.qel"),
     ("pairs/base_be8.qel", "pairs/base.qel"),
+    ("pairs/long.qel", "pairs/long_be12.qel"),  # read in slices that are byte-reversed
+    ("pairs/long_be8.qel", "pairs/long.qel"),
     ("samples/tirpan.qel", "samples/tirpan_be.qel"),
     ("samples/lantor.qel", "samples/lantor_be8.qel"),
     ("samples/dorven.qel", "samples/dorven_v0.qel"),
