@@ -1,9 +1,7 @@
 """The Debian packages that `cpack -G DEB` makes from the build: their fields,
 their dependencies, which package holds which file, what lintian says of them;
-and, where this machine allows it, the packages installed with apt, used, and
-removed again without a trace."""
-import contextlib
-import fcntl
+and the packages installed with apt into a root of the test's own, used there,
+and removed again without a trace, the machine's own root left alone."""
 import gzip
 import os
 import shutil
@@ -148,53 +146,102 @@ def test_lintian_finds_nothing_unexplained(debs, tmp_path):
     assert done.returncode == 0, done.stdout + done.stderr
 
 
-@contextlib.contextmanager
-def machine_lock():
-    """One install test at a time on this machine: they share the package names."""
-    with open("/run/lock/k7m-deb-test.lock", "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        yield
+# Holds a mount namespace in which `root` is the machine's root file system
+# seen through an overlay whose writes go to a tmpfs; the namespace, and
+# everything written there, ends with this process, when its input closes.
+OWN_ROOT = """set -e
+mount -t tmpfs -o mode=0755 k7m-test-root "$1"
+mkdir "$1/upper" "$1/work" "$1/root"
+mount -t overlay overlay -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root"
+for m in proc sys dev; do mount --rbind "/$m" "$1/root/$m"; done
+echo ready
+read -r _
+"""
 
 
-def installed_packages():
-    out = run(["dpkg-query", "--show", "--showformat", "${binary:Package} ${db:Status-Status}\\n"])
+class OwnRoot:
+    """A root of the test's own in which packages are installed and removed
+    as on a machine of their own: it starts as a copy of this machine's, and
+    nothing done in it reaches the machine."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.holder = subprocess.Popen(["unshare", "--mount", "--propagation", "private",
+                                        "sh", "-c", OWN_ROOT, "sh", folder],
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+        if self.holder.stdout.readline() != "ready\n":
+            self.holder.stdin.close()
+            pytest.skip(f"no root of the test's own here: {self.holder.stderr.read().strip()}")
+
+    def outside(self, *args, **kwargs):
+        """Runs a command in the namespace, the machine's paths in sight."""
+        return run(["nsenter", "--target", self.holder.pid, "--mount", "--", *args], **kwargs)
+
+    def inside(self, *args, **kwargs):
+        """Runs a command chrooted into the root."""
+        return self.outside("/usr/sbin/chroot", self.folder / "root", *args, **kwargs)
+
+    def bring_in(self, path):
+        """A copy of `path` in the root's /tmp; its path there."""
+        self.outside("cp", "-r", path, self.folder / "root" / "tmp")
+        return f"/tmp/{path.name}"
+
+    def traces(self, below):
+        """Files and links written under `below` (as "usr") and still there."""
+        out = self.outside("find", self.folder / "upper" / below, "-type", "f", "-o", "-type", "l",
+                           check=False).stdout
+        return sorted(line.split("/upper/", 1)[1] for line in out.splitlines())
+
+    def end(self):
+        self.holder.stdin.close()
+        self.holder.wait(timeout=60)
+
+
+@pytest.fixture
+def own_root(tmp_path):
+    if os.geteuid() != 0 or shutil.which("unshare") is None or shutil.which("apt-get") is None:
+        pytest.skip("installing the .deb into a root of the test's own needs root, "
+                    "unshare and apt-get")
+    folder = tmp_path / "own_root"
+    folder.mkdir()
+    root = OwnRoot(folder)
+    yield root
+    root.end()
+
+
+def installed_packages(root):
+    out = root.inside("dpkg-query", "--show", "--showformat",
+                      "${binary:Package} ${db:Status-Status}\\n")
     return {line.split()[0] for line in out.stdout.splitlines() if line.endswith(" installed")}
 
 
-def apt(*args):
-    env = user_environment(DEBIAN_FRONTEND="noninteractive")
-    return run(["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", *args], env=env, timeout=600)
-
-
-def test_apt_installs_working_packages_and_removes_them(build, debs, samples, tmp_path):
-    if os.geteuid() != 0 or shutil.which("apt-get") is None:
-        pytest.skip("installing the .deb needs root and apt-get; skipped")
+def test_apt_installs_working_packages_and_removes_them(build, debs, samples, own_root):
+    root = own_root
     users = [PYTHON, TOOLS, RUNTIME] if build.pythondir else [TOOLS, RUNTIME]
-    with machine_lock():
-        before = installed_packages()
-        if any(p.split(":")[0] in debs for p in before):
-            pytest.skip("a package of this project is installed on this machine already; left alone")
-        apt("install", *[debs[name] for name in users])
-        try:
-            env = user_environment()  # /usr/bin on PATH, nothing else
-            assert run(["qel", "--version"], env=env, cwd=tmp_path).stdout.strip() == \
-                f"qel {build.version}"
-            sample = samples / "dorven.qel"
-            name = SAMPLE_PROGRAMS["dorven.qel"][1]
-            assert name in run(["qel", "info", sample], env=env, cwd=tmp_path).stdout
-            assert run(["man", "--warnings", "-P", "cat", "qel"], env=env).stderr == ""
-            if build.pythondir:
-                # Run as root without -B, Python leaves byte code beside the
-                # modules, which the package's removal must take along.
-                script = ("import sys, k7m\nwith k7m.open(sys.argv[1]) as f: print(f.program)\n"
-                          "print(k7m.__file__)")
-                out = run(["/usr/bin/python3", "-c", script, sample], env=env, cwd=tmp_path).stdout
-                assert out.splitlines() == [name, f"/usr/{build.pythondir}/k7m/__init__.py"]
-        finally:
-            apt("purge", *sorted(installed_packages() - before))
-        assert installed_packages() == before
-        paths = ["bin/qel", "bin/k7m_runner", *[f"share/doc/{n}" for n in users],
-                 f"{build.libdir}/{build.library_link}", "share/man/man1/qel.1.gz",
-                 *([f"{build.pythondir}/k7m"] if build.pythondir else [])]
-        leftovers = [p for p in paths if os.path.lexists(f"/usr/{p}")]
-        assert leftovers == []
+    apt_env = user_environment(DEBIAN_FRONTEND="noninteractive")
+    apt = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
+    # The machine's own copies of these packages, if it has any, are not this build's.
+    earlier = sorted(p for p in installed_packages(root) if p.split(":")[0] in debs)
+    if earlier:
+        root.inside(*apt, "purge", *earlier, env=apt_env, timeout=600)
+    before = installed_packages(root)
+    sample = root.bring_in(samples) + "/dorven.qel"
+    root.inside(*apt, "install", *[root.bring_in(debs[n]) for n in users], env=apt_env,
+                timeout=600)
+    env = user_environment()  # /usr/bin on PATH, nothing else
+    assert root.inside("qel", "--version", env=env).stdout.strip() == f"qel {build.version}"
+    name = SAMPLE_PROGRAMS["dorven.qel"][1]
+    assert name in root.inside("qel", "info", sample, env=env).stdout
+    assert root.inside("man", "--warnings", "-P", "cat", "qel", env=env).stderr == ""
+    if build.pythondir:
+        # Run as root without -B, Python leaves byte code beside the
+        # modules, which the package's removal must take along.
+        script = ("import sys, k7m\nwith k7m.open(sys.argv[1]) as f: print(f.program)\n"
+                  "print(k7m.__file__)")
+        out = root.inside("/usr/bin/python3", "-c", script, sample, env=env).stdout
+        assert out.splitlines() == [name, f"/usr/{build.pythondir}/k7m/__init__.py"]
+    root.inside(*apt, "purge", *sorted(installed_packages(root) - before), env=apt_env,
+                timeout=600)
+    assert installed_packages(root) == before
+    assert root.traces("usr") == []
