@@ -8,11 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
-#include <span>
-
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
+#include <optional>
+#include <span>
 
 #include "client_error.hpp"
 #include "protocol.hpp"

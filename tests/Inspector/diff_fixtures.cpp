@@ -78,9 +78,12 @@ Content changed_value(int element, double value) {
 void write_long_files(const fs::path& dir) {
     Doubles doubles(40001);
     Ints ints(70001);
-    for (std::size_t i = 0; i < doubles.size(); ++i) doubles[i] = 0.125 * static_cast<double>(i) - 3.0;
-    for (std::size_t i = 0; i < ints.size(); ++i) ints[i] = static_cast<std::int32_t>(i * 40503u) - 9;
-    for (const auto& [name, code] : {std::pair{"long.qel", 0}, {"long_be12.qel", 12}, {"long_be8.qel", 8}}) {
+    for (std::size_t i = 0; i < doubles.size(); ++i)
+        doubles[i] = 0.125 * static_cast<double>(i) - 3.0;
+    for (std::size_t i = 0; i < ints.size(); ++i)
+        ints[i] = static_cast<std::int32_t>(i * 40503u) - 9;
+    for (const auto& [name, code] :
+         {std::pair{"long.qel", 0}, {"long_be12.qel", 12}, {"long_be8.qel", 8}}) {
         QelFileBuilder(2).add_doubles(1, doubles).add_ints(2, ints).write((dir / name).string());
         if (code != 0) convert_to_big_endian((dir / name).string(), code);
     }

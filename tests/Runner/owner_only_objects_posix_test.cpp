@@ -91,7 +91,9 @@ void list_and_pull(mode_t mask, void (*check)(const std::vector<std::string>&)) 
 
 class OwnerOnlyObjects : public ::testing::TestWithParam<mode_t> {};
 
-TEST_P(OwnerOnlyObjects, DuringAListAndAfterAPull) { list_and_pull(GetParam(), expect_owner_only); }
+TEST_P(OwnerOnlyObjects, DuringAListAndAfterAPull) {
+    list_and_pull(GetParam(), expect_owner_only);
+}
 
 TEST_P(OwnerOnlyObjects, ClosedToAnotherAccount) {
     if (!can_act_as_nobody()) GTEST_SKIP() << "the open as another account: needs root and runuser";
