@@ -149,11 +149,15 @@ def test_lintian_finds_nothing_unexplained(debs, tmp_path):
 # Holds a mount namespace in which `root` is the machine's root file system
 # seen through an overlay whose writes go to a tmpfs; the namespace, and
 # everything written there, ends with this process, when its input closes.
+# The package database is a copy taken at the start, so that what the machine
+# installs meanwhile does not show through.
 OWN_ROOT = """set -e
 mount -t tmpfs -o mode=0755 k7m-test-root "$1"
 mkdir "$1/upper" "$1/work" "$1/root"
 mount -t overlay overlay -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root"
 for m in proc sys dev; do mount --rbind "/$m" "$1/root/$m"; done
+mount -t tmpfs -o mode=0755 k7m-test-dpkg "$1/root/var/lib/dpkg"
+cp -a /var/lib/dpkg/. "$1/root/var/lib/dpkg/"
 echo ready
 read -r _
 """
