@@ -2,9 +2,9 @@
 
     import k7m
     with k7m.open("model.qel") as f:
-        print(f.program, f.timestamp, f.array_names[:5])
+        print(f.program, f.time_stamp, list(f)[:5])
         steps = f["TNPRES"]          # one array per load step
-        print(steps.numbers, steps[0].max())
+        print(steps.numbers, steps[-1].max())
 
 Every open file has its own runner process, which places each pulled array in
 shared memory; the numpy array reads it there without a copy. A closed file's
@@ -12,10 +12,10 @@ runner waits for the next ``open`` (see ``open``). ``map_files``
 runs a function over many files with Dask. With xarray installed,
 ``xarray.open_dataset("model.qel")`` reads a file as labelled, lazily pulled
 variables (the backend ``qel``, ``k7m.xarray_backend``); ``python3 -m k7m
-plot`` draws a quick look.
+plot`` draws a quick look, ``python3 -m k7m view`` and, in a notebook,
+``k7m.view(f)`` show files in a browser viewer.
 """
 
-from ._k7m import version as __version__
 from ._dask import map_files
 from ._errors import (
     ClosedFileError,
@@ -27,7 +27,20 @@ from ._errors import (
     RunnerError,
     UnreadableArrayError,
 )
-from ._file import ArrayInfo, ArraySteps, Damage, File, Layout, Variable, end_idle_runners, open
+from ._file import (
+    ArrayInfo,
+    ArraySteps,
+    Damage,
+    File,
+    Layout,
+    PathArgument,
+    Values,
+    Variable,
+    end_idle_runners,
+    open,
+)
+from ._k7m import version as __version__
+from ._notebook import ViewerFrame, view
 
 __all__ = [
     "ArrayInfo",
@@ -36,15 +49,20 @@ __all__ = [
     "Damage",
     "Error",
     "File",
-    "Layout",
-    "Variable",
     "FileOpenError",
+    "Layout",
     "NotQelError",
+    "PathArgument",
     "ProtocolError",
     "ResourceError",
     "RunnerError",
     "UnreadableArrayError",
+    "Values",
+    "Variable",
+    "ViewerFrame",
+    "__version__",
     "end_idle_runners",
     "map_files",
     "open",
+    "view",
 ]

@@ -6,6 +6,10 @@ array that the file does not hold raises ``KeyError`` (a number or a name) or
 containers do.
 """
 
+from __future__ import annotations
+
+from collections.abc import Iterable
+
 
 class Error(Exception):
     """Base class of the package's exceptions."""
@@ -20,14 +24,18 @@ class NotQelError(FileOpenError):
     """The file exists but is not a QEL result file: the file library could not
     read its header. ``library_lines`` holds what the library printed."""
 
-    def __init__(self, message, library_lines=()):
+    #: What the result library printed about the file.
+    library_lines: list[str]
+
+    def __init__(self, message: str, library_lines: Iterable[str] = ()) -> None:
         super().__init__(message)
         self.library_lines = list(library_lines)
 
-    def __str__(self):
+    def __str__(self) -> str:
         return str(self.args[0])
 
-    def __reduce__(self):  # keeps the lines when a Dask worker sends it back
+    def __reduce__(self) -> tuple[type[NotQelError], tuple[str, list[str]]]:
+        # keeps the lines when a Dask worker sends it back
         return type(self), (str(self), self.library_lines)
 
 
@@ -44,13 +52,20 @@ class UnreadableArrayError(Error):
     """The file holds the array, but the runner does not deliver it: its
     elements are complex or characters, or its data cannot be read."""
 
-    def __init__(self, message, number, type_code, count):
+    #: The array's QEL number.
+    number: int
+    #: The code of its element type as the file stores it.
+    type_code: int
+    #: Its number of elements.
+    count: int
+
+    def __init__(self, message: str, number: int, type_code: int, count: int) -> None:
         super().__init__(message)
         self.number = number
         self.type_code = type_code
         self.count = count
 
-    def __reduce__(self):
+    def __reduce__(self) -> tuple[type[UnreadableArrayError], tuple[str, int, int, int]]:
         return type(self), (str(self), self.number, self.type_code, self.count)
 
 

@@ -1,46 +1,88 @@
 """Result files opened through a runner, and their arrays."""
 
-import collections
+from __future__ import annotations
+
 import collections.abc
 import operator
 import os
+from collections.abc import Iterable, Iterator
+from typing import Any, NamedTuple, overload
 
 import numpy
+import numpy.typing
 
-from . import _k7m
+from . import _k7m, _repr
 from ._errors import ClosedFileError
 from ._locate import runner_and_library
 
-ArrayInfo = collections.namedtuple("ArrayInfo", "dtype count")
-ArrayInfo.__doc__ = """What the file's directory says of one array: the numpy
-dtype of its elements (int32, float32, float64; 'V4' for complex and 'S1' for
-character elements, which are not delivered) and its number of elements."""
+#: A path as ``open`` takes it.
+PathArgument = str | bytes | os.PathLike[str] | os.PathLike[bytes]
+#: A delivered array: one dimension of int32, float32 or float64 values,
+#: read-only (two dimensions for ``File.stack``).
+Values = numpy.typing.NDArray[Any]
 
-Variable = collections.namedtuple("Variable", "name array_name dims qel_numbers dtype count")
-Variable.__doc__ = """One labelled variable of a file: its name, the file's array name,
-its dimensions (outermost first), the QEL numbers of its rows, the dtype of
-its elements and their count per row."""
-Layout = collections.namedtuple("Layout", "steps variables skipped")
-Layout.__doc__ = """A file's labelled variables: the size of the shared ``step``
-dimension, the ``Variable`` list, and the arrays left out ("NAME" or
-"NAME[i]")."""
-Damage = collections.namedtuple("Damage", "beyond_end refused_reads")
-Damage.__doc__ = """What makes a file damaged: the QEL numbers of arrays whose data
-its directory places beyond the file's end, and the reads the result library
-refused (its messages, such as "array 103: Cannot read from file - ...").
-Both lists are empty for a sound file."""
 
-_DTYPES = {
-    1: numpy.dtype(numpy.int32),
-    2: numpy.dtype(numpy.float32),
-    3: numpy.dtype(numpy.float64),
-    4: numpy.dtype("V4"),
-    5: numpy.dtype("S1"),
-}
+class ArrayInfo(NamedTuple):
+    """What the file's directory says of one array, without reading it."""
+
+    #: The numpy type of its elements: int32, float32 or float64; 'V4' for
+    #: complex and 'S1' for character elements, which are not delivered.
+    dtype: numpy.dtype[Any]
+    #: Its number of elements.
+    count: int  # type: ignore[assignment]  # a field, where tuples have a method
+
+
+class Variable(NamedTuple):
+    """One labelled variable of a file (see ``File.layout``)."""
+
+    #: The variable's name: the array name, or ``NAME_<i>`` for one of a
+    #: name's arrays that differ.
+    name: str
+    #: The file's array name.
+    array_name: str
+    #: Its dimensions, outermost first.
+    dims: tuple[str, ...]
+    #: The QEL numbers of its rows.
+    qel_numbers: tuple[int, ...]
+    #: The numpy type of its elements.
+    dtype: numpy.dtype[Any]
+    #: Elements per row.
+    count: int  # type: ignore[assignment]  # a field, where tuples have a method
+    #: The element type's code as the file stores it (1 integer, 2 real,
+    #: 3 double).
+    type_code: int
+
+
+class Layout(NamedTuple):
+    """A file's labelled variables (see ``File.layout``)."""
+
+    #: The size of the shared ``step`` dimension.
+    steps: int
+    #: One ``Variable`` per array name (or per array, where they differ).
+    variables: list[Variable]
+    #: The arrays left out: "NAME" when all of a name's arrays are, else "NAME[i]".
+    skipped: list[str]
+
+class Damage(NamedTuple):
+    """What makes a file damaged; both lists are empty for a sound file."""
+
+    #: The QEL numbers of arrays whose data its directory places beyond the
+    #: file's end.
+    beyond_end: list[int]
+    #: The reads the result library refused (its messages, such as
+    #: "array 103: Cannot read from file - ...").
+    refused_reads: list[str]
+
 _INT32 = range(-(2**31), 2**31)
 
 
-def open(path, runner=None, library=None, timeout=30.0, reuse=True):
+def open(
+    path: PathArgument,
+    runner: str | os.PathLike[str] | None = None,
+    library: str | os.PathLike[str] | None = None,
+    timeout: float = 30.0,
+    reuse: bool = True,
+) -> File:
     """Opens the QEL result file at ``path`` and returns a ``File``.
 
     Each open file has a runner process of its own. Closing the file (or
@@ -48,115 +90,147 @@ def open(path, runner=None, library=None, timeout=30.0, reuse=True):
     pool of idle runners, which the next ``open`` takes instead of starting
     one (a reused runner answers exactly as a fresh one); ``reuse=False``, or
     ``K7M_REUSE_RUNNERS=0`` in the environment, starts and ends a runner of
-    the file's own. ``end_idle_runners()`` ends the idle ones. ``runner`` and
-    ``library`` name the runner program and result library; by default those
-    built or installed with this package. ``timeout`` limits, in seconds,
-    every wait for the runner; Ctrl-C ends a wait at once.
+    the file's own. ``end_idle_runners()`` ends the idle ones.
 
-    Raises ``FileOpenError`` when the file cannot be opened (missing,
-    unreadable, not a regular file, a path the result library cannot take),
-    ``NotQelError`` (a ``FileOpenError``) when it is not a QEL result file,
-    ``RunnerError`` when the runner cannot be started or dies.
+    Args:
+        path: The result file.
+        runner: The runner program; by default the one that ``$K7M_RUNNER``
+            names, else the one built or installed with this package.
+        library: The result library; by default the one the runner links.
+        timeout: Limit, in seconds, of every wait for the runner; Ctrl-C
+            ends a wait at once.
+        reuse: Whether to take an idle runner and hand it back on closing.
+
+    Raises:
+        FileOpenError: The file cannot be opened (missing, unreadable, not a
+            regular file, a path the result library cannot take).
+        NotQelError: It is not a QEL result file (a ``FileOpenError``).
+        RunnerError: The runner cannot be started or dies.
     """
     return File(path, runner=runner, library=library, timeout=timeout, reuse=reuse)
 
 
-def end_idle_runners():
+def end_idle_runners() -> int:
     """Ends the idle runners that closed files handed back for reuse and
     returns how many there were. They also end when the process exits."""
     return _k7m.end_idle_runners()
 
 
-class File(collections.abc.Mapping):
-    """A QEL result file served by its own runner process: a mapping of the
-    file's array names to their load steps (``file[name]``, an ``ArraySteps``
-    sequence; ``len(file)``, ``name in file``, ``file.keys()``, iteration).
+class File(collections.abc.Mapping[str, "ArraySteps"]):
+    """A QEL result file served by its own runner process.
+
+    A mapping of the names that hold at least one array to their load steps
+    (``file[name]``, an ``ArraySteps`` sequence; ``len(file)``, ``name in
+    file``, ``file.keys()``, iteration); ``array_names`` lists every name of
+    the file's array table, with or without data.
 
     Texts and lists are read once and kept; every ``array()`` or
     ``file[name][i]`` pulls the array afresh into a new shared-memory segment
     that the returned numpy array reads in place (no copy). Such arrays are
     read-only and stay valid after the file is closed; call ``.copy()`` on one
     to get a writable array of your own.
+
+    In a notebook a file shows itself as a table of its names
+    (``_repr_html_``); ``k7m.view(file)`` embeds the browser viewer.
     """
 
-    def __init__(self, path, runner=None, library=None, timeout=30.0, reuse=True):
-        self.path = os.path.abspath(os.fspath(path))
-        runner, library = runner_and_library(runner, library)
-        self._file = _k7m.File(
-            os.fsencode(os.fspath(path)), runner, library, float(timeout), bool(reuse)
-        )
+    #: The file's absolute path.
+    path: str
+
+    def __init__(
+        self,
+        path: PathArgument,
+        runner: str | os.PathLike[str] | None = None,
+        library: str | os.PathLike[str] | None = None,
+        timeout: float = 30.0,
+        reuse: bool = True,
+    ) -> None:
+        self.path = os.path.abspath(os.fsdecode(path))
+        runner_path, library_path = runner_and_library(runner, library)
+        self._names_with_arrays: dict[str, None] | None = None
+        self._file = _k7m.File(os.fsencode(path), runner_path, library_path, float(timeout), bool(reuse))
 
     # Opening and closing
 
-    def close(self):
+    def close(self) -> None:
         """Ends the runner (EXIT) or hands it back for reuse. Arrays already
         pulled stay valid. Closing twice does nothing."""
         self._file.close()
 
     @property
-    def closed(self):
+    def closed(self) -> bool:
+        """Whether the file was closed."""
         return self._file.closed
 
-    def __enter__(self):
+    def __enter__(self) -> File:
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.close()
 
-    def __repr__(self):
-        state = "closed" if self.closed else "open"
-        return f"<k7m.File {self.path!r} ({state})>"
+    def __repr__(self) -> str:
+        return _repr.text(self)
+
+    def _repr_html_(self) -> str:
+        """The notebook's view: what the file says of itself and a table of
+        its first names, from a bounded number of requests (no array read)."""
+        return _repr.html_view(self)
 
     # A file is itself, not the sum of its arrays: comparing two must not
     # pull every array of both.
-    __eq__ = object.__eq__
-    __hash__ = object.__hash__
+    def __eq__(self, other: object) -> bool:
+        return self is other
+
+    def __hash__(self) -> int:
+        return id(self)
 
     # What the file says of itself
 
     @property
-    def program(self):
+    def program(self) -> str:
         """Program that wrote the file: 'LANTOR', 'MERVIK/TIRPAN', 'DORVEN/TIRPAN' or 'UNKNOWN'."""
         return self._open().program()
 
     @property
-    def timestamp(self):
+    def time_stamp(self) -> str:
         """When the file was last written, as 'YYYY-MM-DD / hh-mm-ss'."""
         return self._open().time_stamp()
 
     @property
-    def maxarrs(self):
-        """Highest array number of the file."""
+    def highest_qel_number(self) -> int:
+        """Highest QEL number (array number) that the file's header names."""
         return self._open().highest_qel_number()
 
     @property
-    def header(self):
+    def header(self) -> list[str]:
         """Header lines (empty lines left out)."""
         return self._open().header()
 
     @property
-    def geometries(self):
+    def geometry_names(self) -> list[str]:
         """Geometry names."""
         return self._open().geometry_names()
 
     @property
-    def results(self):
+    def result_names(self) -> list[str]:
         """Result-type names."""
         return self._open().result_names()
 
     @property
-    def array_names(self):
-        """Names of the file's arrays, in the order of its array table."""
+    def array_names(self) -> list[str]:
+        """Every name of the file's array table, in its order, as the runner
+        lists it: names without data included, a repeated name repeated.
+        The mapping itself holds only the names with at least one array."""
         return self._open().array_names()
 
     @property
-    def library_lines(self):
+    def library_lines(self) -> list[str]:
         """Lines the result library printed among the runner's replies (its
         messages about the file), oldest first."""
         return list(self._open().library_lines)
 
     @property
-    def damage(self):
+    def damage(self) -> Damage:
         """``Damage(beyond_end, refused_reads)``: arrays whose data lie beyond
         the file's end and reads the library refused; both empty for a sound
         file (``any(f.damage)`` tells). ``qel info`` warns of the same."""
@@ -164,146 +238,211 @@ class File(collections.abc.Mapping):
         return Damage(list(beyond_end), list(refused_reads))
 
     @property
-    def runner_pid(self):
+    def runner_pid(self) -> int:
         """Process id of this file's runner."""
         return self._file.runner_pid
 
+    # Older names, kept so that existing scripts run on.
+
+    @property
+    def timestamp(self) -> str:
+        """Alias of ``time_stamp``."""
+        return self.time_stamp
+
+    @property
+    def maxarrs(self) -> int:
+        """Alias of ``highest_qel_number``."""
+        return self.highest_qel_number
+
+    @property
+    def geometries(self) -> list[str]:
+        """Alias of ``geometry_names``."""
+        return self.geometry_names
+
+    @property
+    def results(self) -> list[str]:
+        """Alias of ``result_names``."""
+        return self.result_names
+
+    def qelnums(self, name: str) -> list[int]:
+        """Alias of ``qel_numbers``."""
+        return self.qel_numbers(name)
+
     # Arrays
 
-    def qelnums(self, name):
-        """QEL numbers of the array called ``name``, one per load step (an
-        empty list for a name with no data). ``KeyError`` for a name the file
-        does not know."""
+    def qel_numbers(self, name: str) -> list[int]:
+        """QEL numbers of the arrays called ``name``, one per load step (an
+        empty list for a name with no data).
+
+        Raises:
+            KeyError: The file does not know the name.
+        """
         return self._open().qel_numbers(_name(name))
 
-    def array(self, number):
+    def array(self, number: int) -> Values:
         """The array with QEL number ``number`` as a read-only numpy array
         (int32, float32 or float64) that reads the runner's segment in place.
-        Use ``.copy()`` for a writable copy. ``KeyError`` when the file holds
-        no such array; ``UnreadableArrayError`` when it holds one the runner
-        does not deliver."""
+        Use ``.copy()`` for a writable copy.
+
+        Raises:
+            KeyError: The file holds no such array.
+            UnreadableArrayError: It holds one the runner does not deliver.
+        """
         return self._open().array(_number(number))
 
-    def info(self, number):
+    def info(self, number: int) -> ArrayInfo:
         """``ArrayInfo(dtype, count)`` of array ``number``, read from the
-        file's directory without reading the data. ``KeyError`` when the file
-        holds no such array."""
-        number = _number(number)
-        found = self._open().info(number)
-        if found is None:
-            raise KeyError(number)
-        type_code, count = found
-        return ArrayInfo(_DTYPES[type_code], count)
+        file's directory without reading the data.
 
-    def directory(self):
+        Raises:
+            KeyError: The file holds no such array.
+        """
+        checked = _number(number)
+        found = self._open().info(checked)
+        if found is None:
+            raise KeyError(checked)
+        return ArrayInfo(*found)
+
+    def directory(self) -> dict[int, ArrayInfo]:
         """Every array the file holds as ``{number: ArrayInfo}`` by rising QEL
         number, from the file's directory alone (read once; ``info`` answers
         from it afterwards)."""
-        return {
-            number: ArrayInfo(_DTYPES[code], count)
-            for number, code, count in self._open().directory()
-        }
+        return {number: ArrayInfo(dtype, count) for number, dtype, count in self._open().directory()}
 
-    def arrays(self, numbers):
+    def arrays(self, numbers: Iterable[int]) -> list[Values]:
         """The arrays with these QEL numbers, in order, as read-only numpy
         arrays, read with few requests to the runner (many share one
-        segment). ``KeyError`` for a number the file does not hold and
-        ``UnreadableArrayError`` for an array that is not delivered, both
-        before anything is read."""
+        segment).
+
+        Raises:
+            KeyError: A number the file does not hold, before anything is read.
+            UnreadableArrayError: An array that is not delivered, likewise.
+        """
         return self._open().arrays([_number(n) for n in numbers])
 
-    def stack(self, name):
+    def stack(self, name: str) -> Values:
         """All load steps of ``name`` as one read-only 2-D numpy array (steps
         × count), read in place where the runner placed the steps side by
-        side. ``ValueError`` when the steps differ in type or count;
-        ``KeyError`` for a name the file does not know."""
-        return self._open().stack(self.qelnums(name))
+        side.
 
-    def layout(self):
-        """How the file's arrays line up as labelled variables (``Layout``),
-        from its directory alone: per array name one variable, with
-        dimensions ``(NAME_index,)`` for a single array, ``("step",
-        NAME_index)`` for one array per load step, ``(NAME_entry, NAME_index)``
-        for another number of alike arrays, and one variable ``NAME_<i>`` per
-        array where a name's arrays differ in type or count. Complex and
-        character arrays are left out and listed in ``skipped``."""
+        Raises:
+            ValueError: The steps differ in type or count.
+            KeyError: The file does not know the name.
+        """
+        return self._open().stack(self.qel_numbers(name))
+
+    def layout(self) -> Layout:
+        """How the file's arrays line up as labelled variables, from its
+        directory alone.
+
+        Per array name one variable, with dimensions ``(NAME_index,)`` for a
+        single array, ``("step", NAME_index)`` for one array per load step,
+        ``(NAME_entry, NAME_index)`` for another number of alike arrays, and
+        one variable ``NAME_<i>`` per array where a name's arrays differ in
+        type or count. Complex and character arrays are left out and listed
+        in ``skipped``.
+        """
         steps, variables, skipped = self._open().variable_layout()
         return Layout(
             steps,
             [
-                Variable(name, array, tuple(dims), tuple(numbers), _DTYPES[code], count)
-                for name, array, dims, numbers, code, count in variables
+                Variable(name, array, tuple(dims), tuple(numbers), dtype, count, code)
+                for name, array, dims, numbers, dtype, count, code in variables
             ],
             list(skipped),
         )
 
-    def __getitem__(self, name):
+    def __getitem__(self, name: str) -> ArraySteps:
         """``file[name]``: the arrays of that name, one per load step, as an
-        ``ArraySteps`` sequence; ``file[name][i]`` pulls the one of step ``i``."""
-        return ArraySteps(self, name, self.qelnums(name))
+        ``ArraySteps`` sequence; ``file[name][i]`` pulls the one of step ``i``.
 
-    def __len__(self):
+        Raises:
+            KeyError: The name holds no array (or the file does not know it).
+        """
+        numbers = self.qel_numbers(name)
+        if not numbers:
+            raise KeyError(name)
+        return ArraySteps(self, name, numbers)
+
+    def __len__(self) -> int:
         return len(self._names())
 
-    def __iter__(self):
+    def __iter__(self) -> Iterator[str]:
         return iter(self._names())
 
-    def __contains__(self, name):
+    def __contains__(self, name: object) -> bool:
         return isinstance(name, str) and name in self._names()
 
     # Inner workings
 
-    def _open(self):
+    def _open(self) -> _k7m.File:
         if self._file.closed:
             raise ClosedFileError(f"{self.path} is closed")
         return self._file
 
-    def _names(self):
-        """The array names once each, in the file's order."""
-        return list(dict.fromkeys(self.array_names))
+    def _names(self) -> dict[str, None]:
+        """The names with at least one array, once each, in the file's order
+        (found once: every name's QEL numbers are a request of its own)."""
+        if self._names_with_arrays is None:
+            known = dict.fromkeys(self.array_names)
+            self._names_with_arrays = {name: None for name in known if self.qel_numbers(name)}
+        return self._names_with_arrays
 
-    def _step(self, name, index):
+    def _step(self, name: str, index: int) -> Values:
         return self._open().step(name, index)
 
 
-def _name(name):
+def _name(name: object) -> str:
     if not isinstance(name, str):
         raise TypeError(f"an array name is a str, not {type(name).__name__}")
     return name
 
 
-def _number(number):
-    number = operator.index(number)
-    if number not in _INT32:
-        raise KeyError(number)
-    return number
+def _number(number: int) -> int:
+    checked = operator.index(number)
+    if checked not in _INT32:
+        raise KeyError(checked)
+    return checked
 
 
-class ArraySteps(collections.abc.Sequence):
-    """The arrays called ``name`` in a file, one per load step. ``steps[i]``
-    pulls step ``i`` (negative ``i`` counts from the end; a slice gives a
-    list); ``IndexError`` outside the list. ``numbers`` are their QEL numbers."""
+class ArraySteps(collections.abc.Sequence[Values]):
+    """The arrays called ``name`` in a file, one per load step.
 
-    def __init__(self, file, name, numbers):
+    ``steps[i]`` pulls step ``i`` (negative ``i`` counts from the end; a
+    slice gives a list); ``IndexError`` outside the list.
+    """
+
+    #: The array name.
+    name: str
+    #: The QEL numbers of its load steps.
+    numbers: tuple[int, ...]
+
+    def __init__(self, file: File, name: str, numbers: Iterable[int]) -> None:
         self._file = file
         self.name = name
         self.numbers = tuple(numbers)
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self.numbers)
 
-    def __getitem__(self, index):
+    @overload
+    def __getitem__(self, index: int) -> Values: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> list[Values]: ...
+
+    def __getitem__(self, index: int | slice) -> Values | list[Values]:
         if isinstance(index, slice):
             return [self[i] for i in range(*index.indices(len(self.numbers)))]
-        index = operator.index(index)
-        if index < 0:
-            index += len(self.numbers)
-        if not 0 <= index < len(self.numbers):
+        position = operator.index(index)
+        if position < 0:
+            position += len(self.numbers)
+        if not 0 <= position < len(self.numbers):
             raise IndexError(f"{self.name} has {len(self.numbers)} load steps")
-        return self._file._step(self.name, index)
+        return self._file._step(self.name, position)
 
-    def __iter__(self):
+    def __iter__(self) -> Iterator[Values]:
         return (self[i] for i in range(len(self.numbers)))
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return f"<k7m.ArraySteps {self.name} {list(self.numbers)}>"

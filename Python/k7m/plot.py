@@ -7,16 +7,24 @@ drawn against their index; with ``--reduce`` one value per load step against
 the load step.
 """
 
+from __future__ import annotations
+
 import argparse
 import os
 import sys
+from collections.abc import Callable
+from typing import TYPE_CHECKING, Any
 
 import numpy
 
 from ._errors import Error
+from ._file import PathArgument, Values
 from ._file import open as open_file
 
-REDUCTIONS = {
+if TYPE_CHECKING:
+    from matplotlib.figure import Figure
+
+REDUCTIONS: dict[str, Callable[[Values], Any]] = {
     "max": numpy.max,
     "min": numpy.min,
     "absmax": lambda values: numpy.abs(values).max(),
@@ -24,12 +32,12 @@ REDUCTIONS = {
 }
 
 
-def reduced(values, how):
+def reduced(values: Values, how: str) -> float:
     """One value of an array, nan for an empty one."""
     return float(REDUCTIONS[how](values)) if values.size else float("nan")
 
 
-def figure(path, name, step=-1, reduce=None):
+def figure(path: PathArgument, name: str, step: int = -1, reduce: str | None = None) -> Figure:
     """A matplotlib Figure of ``name`` in the file at ``path``: one step's
     values against their index, or, with ``reduce``, the reduced value of
     every load step against the step."""
@@ -53,13 +61,13 @@ def figure(path, name, step=-1, reduce=None):
             ax.set_xlabel(f"index in {name}")
             ax.set_ylabel(name)
             what = f"{name}, load step {range(len(steps))[step]}"
-        ax.set_title(f"{os.path.basename(path)} ({f.program}): {what}")
+        ax.set_title(f"{os.path.basename(f.path)} ({f.program}): {what}")
     ax.grid(True, alpha=0.3)
     return fig
 
 
-def parser():
-    p = argparse.ArgumentParser(prog="python3 -m k7m plot", description=__doc__.split("\n")[0])
+def parser() -> argparse.ArgumentParser:
+    p = argparse.ArgumentParser(prog="python3 -m k7m plot", description=(__doc__ or "").split("\n")[0])
     p.add_argument("file", metavar="FILE", help="a QEL result file")
     p.add_argument("name", metavar="NAME", help="an array name, e.g. TNPRES")
     which = p.add_mutually_exclusive_group()
@@ -69,7 +77,7 @@ def parser():
     return p
 
 
-def main(argv):
+def main(argv: list[str]) -> int:
     args = parser().parse_args(argv)
     try:
         fig = figure(args.file, args.name, step=args.step, reduce=args.reduce)

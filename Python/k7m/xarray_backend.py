@@ -12,7 +12,11 @@ keeps up to ``xarray.set_options(file_cache_maxsize=...)`` files open (128 by
 default) and reopens a file when a dataset is unpickled elsewhere.
 """
 
+from __future__ import annotations
+
 import os
+from collections.abc import Iterable
+from typing import Any
 
 import numpy
 from xarray.backends import BackendArray, BackendEntrypoint, CachingFileManager
@@ -21,22 +25,22 @@ from xarray.core.dataset import Dataset
 from xarray.core.variable import Variable
 
 from ._errors import Error
-from ._file import _DTYPES
+from ._file import File, Layout, Values
+from ._file import Variable as LayoutVariable
 from ._file import open as open_file
 from ._k7m import STEP_DIMENSION as STEP
 
 SUFFIX = ".qel"
-TYPE_CODES = {dtype: code for code, dtype in _DTYPES.items()}
 
 
-def pull_rows(f, numbers):
+def pull_rows(f: File, numbers: Iterable[int]) -> list[Values]:
     """The arrays with the QEL numbers ``numbers`` of the open file ``f``,
     in order, with one request for all of them. The one place that reads
     arrays for the backend."""
     return f.arrays(numbers)
 
 
-def open_for_xarray(path, mode=None, **open_args):
+def open_for_xarray(path: str, mode: str | None = None, **open_args: Any) -> File:
     """``k7m.open`` as CachingFileManager calls it: after unpickling it also
     passes a ``mode``, which a result file (always read-only) has no use for."""
     return open_file(path, **open_args)
@@ -45,20 +49,20 @@ def open_for_xarray(path, mode=None, **open_args):
 class QelArray(BackendArray):
     """One layout variable's values, pulled from the file when indexed."""
 
-    def __init__(self, manager, variable):
+    def __init__(self, manager: CachingFileManager[File], variable: LayoutVariable) -> None:
         self._manager = manager
         self._numbers = variable.qel_numbers
         self._rows = len(variable.dims) == 2
-        self.shape = (len(self._numbers), variable.count) if self._rows else (variable.count,)
+        self.shape: tuple[int, ...] = (len(self._numbers), variable.count) if self._rows else (variable.count,)
         self.dtype = variable.dtype
 
-    def __getitem__(self, key):
+    def __getitem__(self, key: indexing.ExplicitIndexer) -> Any:
         return indexing.explicit_indexing_adapter(
             key, self.shape, indexing.IndexingSupport.OUTER, self._read
         )
 
-    def _read(self, key):
-        f = self._manager.acquire()
+    def _read(self, key: tuple[Any, ...]) -> Values:
+        f: File = self._manager.acquire()
         if not self._rows:
             return numpy.array(pull_rows(f, self._numbers)[0][key])
         rows, columns = key
@@ -72,22 +76,22 @@ class QelArray(BackendArray):
         return out
 
 
-def dataset_attributes(f, layout):
+def dataset_attributes(f: File, layout: Layout) -> dict[str, Any]:
     """What the dataset says of its file; ``qel export --layout netcdf``
     writes the same on its root."""
     return {
         "source_file": f.path,
         "program": f.program,
-        "time_stamp": f.timestamp,
-        "highest_qel_number": f.maxarrs,
+        "time_stamp": f.time_stamp,
+        "highest_qel_number": f.highest_qel_number,
         "header": list(f.header),
-        "geometry_names": list(f.geometries),
-        "result_names": list(f.results),
+        "geometry_names": list(f.geometry_names),
+        "result_names": list(f.result_names),
         "skipped_arrays": list(layout.skipped),
     }
 
 
-def preferred_chunks(variable):
+def preferred_chunks(variable: LayoutVariable) -> dict[str, int]:
     """One chunk per row (per load step), the unit the runner pulls."""
     if variable.count == 0:
         return {}
@@ -97,18 +101,18 @@ def preferred_chunks(variable):
     return chunks
 
 
-def lazy_variable(manager, variable):
+def lazy_variable(manager: CachingFileManager[File], variable: LayoutVariable) -> Variable:
     data = indexing.LazilyIndexedArray(QelArray(manager, variable))
     attrs = {
         "qel_numbers": numpy.array(variable.qel_numbers, dtype=numpy.int32),
-        "type_code": TYPE_CODES[variable.dtype],
+        "type_code": variable.type_code,
         "array_name": variable.array_name,
     }
     encoding = {"preferred_chunks": preferred_chunks(variable)}
     return Variable(variable.dims, data, attrs, encoding)
 
 
-def uses_step(path, layout):
+def uses_step(path: str, layout: Layout) -> bool:
     """Whether the layout needs the ``step`` coordinate; raises ``Error`` when
     two variables would share a name (arrays named X_0 and X whose arrays
     differ, or one named step), which a Dataset would silently make one."""
@@ -121,10 +125,12 @@ def uses_step(path, layout):
     return needed
 
 
-def open_qel_dataset(path, drop_variables=(), **open_args):
+def open_qel_dataset(path: str, drop_variables: Iterable[str] = (), **open_args: Any) -> Dataset:
+    """The dataset of the result file at ``path``, its file held by a
+    ``CachingFileManager`` that the dataset's ``close()`` closes."""
     manager = CachingFileManager(open_for_xarray, path, kwargs=open_args)
     try:
-        f = manager.acquire()
+        f: File = manager.acquire()
         layout = f.layout()
         with_step = uses_step(path, layout)
         variables = {
@@ -148,9 +154,16 @@ class QelBackendEntrypoint(BackendEntrypoint):
     description = "QEL result files through the k7m runner"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "runner", "library", "timeout")
 
-    def open_dataset(
-        self, filename_or_obj, *, drop_variables=None, runner=None, library=None, timeout=30.0
-    ):
+    def open_dataset(  # type: ignore[override]  # takes paths only, and the runner's options
+        self,
+        filename_or_obj: str | os.PathLike[Any],
+        *,
+        drop_variables: str | Iterable[str] | None = None,
+        runner: str | None = None,
+        library: str | None = None,
+        timeout: float = 30.0,
+    ) -> Dataset:
+        """The result file ``filename_or_obj`` as a lazily read Dataset."""
         path = os.path.abspath(os.fspath(filename_or_obj))
         if isinstance(drop_variables, str):
             drop_variables = [drop_variables]
@@ -158,8 +171,9 @@ class QelBackendEntrypoint(BackendEntrypoint):
             path, set(drop_variables or ()), runner=runner, library=library, timeout=timeout
         )
 
-    def guess_can_open(self, filename_or_obj):
+    def guess_can_open(self, filename_or_obj: Any) -> bool:
+        """Whether ``filename_or_obj`` is a path ending in ``.qel``."""
         try:
-            return os.fspath(filename_or_obj).lower().endswith(SUFFIX)
+            return str(os.fspath(filename_or_obj)).lower().endswith(SUFFIX)
         except TypeError:
             return False

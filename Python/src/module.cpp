@@ -149,20 +149,34 @@ std::unique_ptr<k7m::File> open_file(const std::string& path, std::optional<std:
     return without_gil([&] { return std::make_unique<k7m::File>(path, std::move(options)); });
 }
 
+// The element types reach Python as numpy dtypes (numpy_array.hpp), so that
+// the package keeps no table of type codes of its own.
+
+// (dtype, count) of one array, or None.
 py::object info_of(k7m::File& f, std::int32_t number) {
     const auto info = without_gil([&] { return f.info(number); });
     if (!info) return py::none();
-    return py::make_tuple(k7m::type_code(info->type), info->count);
+    return py::make_tuple(k7m::python::described_dtype(info->type), info->count);
+}
+
+// [(QEL number, dtype, count)] by rising QEL number.
+py::list directory_of(k7m::File& f) {
+    py::list entries;
+    for (const auto& e : without_gil([&] { return f.directory(); }))
+        entries.append(py::make_tuple(e.qel_number, k7m::python::described_dtype(e.info.type),
+                                      e.info.count));
+    return entries;
 }
 
 // The layout as plain values: (steps, [(name, array name, dimensions, QEL
-// numbers, type code, count)], skipped).
+// numbers, dtype, count, type code)], skipped).
 py::tuple layout_of(k7m::File& f) {
     const auto layout = without_gil([&] { return k7m::variable_layout(f); });
     py::list variables;
     for (const auto& v : layout.variables)
         variables.append(py::make_tuple(v.name, v.array_name, v.dimensions, v.qel_numbers,
-                                        k7m::type_code(v.type), v.count));
+                                        k7m::python::described_dtype(v.type), v.count,
+                                        k7m::type_code(v.type)));
     return py::make_tuple(layout.steps, variables, layout.skipped);
 }
 
@@ -207,14 +221,7 @@ PYBIND11_MODULE(_k7m, m) {
         .def("qel_numbers", waiting(&k7m::File::qel_numbers), py::arg("name"))
         .def("info", &info_of, py::arg("number"))
         .def("variable_layout", &layout_of)
-        .def("directory",
-             [](k7m::File& f) {
-                 py::list entries;
-                 for (const auto& e : without_gil([&] { return f.directory(); }))
-                     entries.append(
-                         py::make_tuple(e.qel_number, k7m::type_code(e.info.type), e.info.count));
-                 return entries;
-             })
+        .def("directory", &directory_of)
         .def(
             "arrays",
             [](k7m::File& f, const std::vector<std::int32_t>& numbers) {

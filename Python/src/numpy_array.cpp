@@ -17,6 +17,12 @@ py::dtype dtype_of(k7m::ElementType type) {
         });
 }
 
+py::dtype described_dtype(k7m::ElementType type) {
+    if (k7m::is_delivered(type)) return dtype_of(type);
+    const char kind = type == k7m::ElementType::character ? 'S' : 'V';
+    return py::dtype(kind + std::to_string(k7m::element_size(type)));
+}
+
 py::array numpy_view(k7m::Array array) {
     const auto dtype = dtype_of(array.type());
     const auto count = static_cast<py::ssize_t>(array.size());

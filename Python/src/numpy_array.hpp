@@ -11,6 +11,11 @@ namespace k7m::python {
 // The numpy element type of a delivered element type.
 pybind11::dtype dtype_of(k7m::ElementType type);
 
+// The numpy type that describes an element type in a directory or layout:
+// that of its values where they are delivered, else raw bytes of the stored
+// size ('V4' for complex, 'S1' for character elements).
+pybind11::dtype described_dtype(k7m::ElementType type);
+
 // A read-only one-dimensional numpy array over the array's values. Its base
 // object owns the Array, so the mapping lives as long as the numpy array or
 // any slice of it.

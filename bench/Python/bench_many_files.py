@@ -19,9 +19,9 @@ import statistics
 import tempfile
 
 import h5py
-from side_by_side import add_copy_arguments, take_turns, timed, tirpan_copies
 
 import k7m
+from side_by_side import add_copy_arguments, take_turns, timed, tirpan_copies
 
 ROUNDS = 5
 

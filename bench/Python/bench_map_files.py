@@ -21,10 +21,10 @@ import tempfile
 
 import h5py
 from distributed import Client, LocalCluster
-from side_by_side import add_copy_arguments, take_turns, timed, tirpan_copies
 
 import k7m
 from k7m._dask import _batches, _flat, _threads
+from side_by_side import add_copy_arguments, take_turns, timed, tirpan_copies
 
 ROUNDS = 6
 BATCHED_H5PY = "h5py in map_files' batches"

@@ -16,9 +16,9 @@ import subprocess
 import tempfile
 
 import numpy
-from side_by_side import take_turns, timed
 
 import k7m
+from side_by_side import take_turns, timed
 
 COUNT = 32 * 1024 * 1024
 

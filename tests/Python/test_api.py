@@ -26,9 +26,9 @@ def same(a, b):
 def test_steps_by_name_are_the_pulls_by_number(samples, sample):
     with k7m.open(samples / sample) as f:
         stepped = 0
-        for name in f.array_names:
+        for name in f:
             steps = f[name]
-            assert list(steps.numbers) == f.qelnums(name)
+            assert list(steps.numbers) == f.qel_numbers(name)
             for i, number in enumerate(steps.numbers):
                 assert same(steps[i], f.array(number)), (name, i)
                 assert same(steps[i - len(steps)], steps[i])

@@ -15,9 +15,10 @@ import pytest
 import k7m
 
 
-def test_a_file_is_a_mapping_of_names_to_load_steps(tirpan):
+def test_a_file_is_a_mapping_of_the_names_with_arrays_to_load_steps(tirpan):
     assert isinstance(tirpan, collections.abc.Mapping)
-    names = list(dict.fromkeys(tirpan.array_names))
+    names = [n for n in dict.fromkeys(tirpan.array_names) if tirpan.qel_numbers(n)]
+    assert 0 < len(names) < len(set(tirpan.array_names))  # the sample has names without data
     assert list(tirpan) == names == list(tirpan.keys()) and len(tirpan) == len(names)
     assert "TNPRES" in tirpan and "NOSUCH" not in tirpan and 3 not in tirpan
     steps = tirpan["TNPRES"]

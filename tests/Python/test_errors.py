@@ -177,10 +177,11 @@ def test_step_outside_the_list_is_index_error(tirpan, index):
         tirpan["TNPRES"][index]
 
 
-def test_name_without_data_has_no_steps(tirpan):
-    assert "MSCRA" in tirpan.array_names and tirpan.qelnums("MSCRA") == []
-    with pytest.raises(IndexError):
-        tirpan["MSCRA"][0]
+def test_name_without_data_is_listed_but_not_mapped(tirpan):
+    assert "MSCRA" in tirpan.array_names and tirpan.qel_numbers("MSCRA") == []
+    assert "MSCRA" not in tirpan and "MSCRA" not in list(tirpan)
+    with pytest.raises(KeyError, match="MSCRA"):
+        tirpan["MSCRA"]
 
 
 @pytest.mark.parametrize("call", [lambda f: f.array("118"), lambda f: f.array(1.5), lambda f: f[118]])

@@ -50,5 +50,5 @@ def test_variant_answers_like_its_twin(samples, plain, variant):
 
         for name in f.array_names:
             assert f.qelnums(name) == g.qelnums(name), name
-            for step in range(len(f[name])):
+            for step in range(len(f.qelnums(name))):
                 assert_same(outcome(f, lambda h: h[name][step]), outcome(g, lambda h: h[name][step]))

@@ -8,11 +8,11 @@ import signal
 
 import numpy
 import pytest
-from viewer_server import serving
 
 import k7m
 from corpus_cases import CASES as CORPUS_CASES
 from corpus_cases import case_file as corpus_file
+from viewer_server import serving
 
 
 def expected_values(f, variable):
@@ -103,7 +103,7 @@ def test_selections_of_rows_and_ranges(tirpan):
     want = expected_values(tirpan, variable)
     R, C = want.shape
     assert R >= 2 and C >= 3
-    sizes = dict(R=R, C=C, R1=R - 1, C1=C - 1, R2=R + 1, C2=C + 1)
+    sizes = {"R": R, "C": C, "R1": R - 1, "C1": C - 1, "R2": R + 1, "C2": C + 1}
     with serving([tirpan.path]) as viewer:
         key = viewer.keys[0]
         for text, index in SELECTIONS:

@@ -7,20 +7,23 @@ never by a path, so no spelling of a path (``..``, absolute, encoded, a
 link) can reach a file that was not named on the command line.
 """
 
+from __future__ import annotations
+
 import hmac
 import logging
 import os
 import secrets
+from collections.abc import ItemsView, Iterable
 
 log = logging.getLogger("k7m.viewer")
 
 
-def new_token():
+def new_token() -> str:
     """A fresh random token, safe in a URL path."""
     return secrets.token_urlsafe(32)
 
 
-def token_matches(given, token):
+def token_matches(given: object, token: str) -> bool:
     """Whether ``given`` is ``token``, compared in constant time."""
     if not isinstance(given, str):
         return False
@@ -31,8 +34,8 @@ class ServedFiles:
     """The files named on the command line, each under a key: its base name,
     with ``~2``, ``~3``... added where base names repeat."""
 
-    def __init__(self, paths):
-        self._paths = {}
+    def __init__(self, paths: Iterable[str | os.PathLike[str]]) -> None:
+        self._paths: dict[str, str] = {}
         for path in paths:
             base = os.path.basename(os.path.abspath(os.fspath(path)))
             key, n = base, 1
@@ -41,13 +44,13 @@ class ServedFiles:
                 key = f"{base}~{n}"
             self._paths[key] = os.path.abspath(os.fspath(path))
 
-    def keys(self):
+    def keys(self) -> list[str]:
         return list(self._paths)
 
-    def items(self):
+    def items(self) -> ItemsView[str, str]:
         return self._paths.items()
 
-    def path_of(self, key, remote="?"):
+    def path_of(self, key: object, remote: str = "?") -> str | None:
         """The path served under ``key``; ``None`` (and a log line) for any
         other request."""
         if isinstance(key, str) and key in self._paths:

@@ -1,5 +1,7 @@
 """``python3 -m k7m view FILE [FILE...] [--port N] [--host H] [--no-browser]``."""
 
+from __future__ import annotations
+
 import argparse
 import asyncio
 import ipaddress
@@ -9,6 +11,7 @@ import signal
 import sys
 import threading
 import webbrowser
+from collections.abc import Sequence
 
 import tornado.httpserver
 import tornado.netutil
@@ -20,7 +23,7 @@ from . import access, server
 log = logging.getLogger("k7m.viewer")
 
 
-def parse_args(argv):
+def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     parser = argparse.ArgumentParser(
         prog="python3 -m k7m view",
         description="Serve result files to a browser viewer. Only the files named here can be read, "
@@ -37,23 +40,24 @@ def parse_args(argv):
     return parser.parse_args(argv)
 
 
-def listen(viewer, host, port):
+def listen(viewer: server.Viewer, host: str, port: int) -> tuple[tornado.httpserver.HTTPServer, int]:
     """An HTTP server for ``viewer`` bound to ``host``:``port``; returns it
     and the port it got."""
     sockets = tornado.netutil.bind_sockets(port, address=host)
     http = tornado.httpserver.HTTPServer(server.application(viewer))
     http.add_sockets(sockets)
-    return http, sockets[0].getsockname()[1]
+    bound: int = sockets[0].getsockname()[1]
+    return http, bound
 
 
-def ipaddress_is_loopback(host):
+def ipaddress_is_loopback(host: str) -> bool:
     try:
         return ipaddress.ip_address(host).is_loopback
     except ValueError:
         return host == "localhost"
 
 
-def open_browser(url):
+def open_browser(url: str) -> None:
     """Opens ``url`` in the desktop's browser, on a thread of its own (a
     browser may take its time to start). Without a display, a console browser
     would take over the terminal, so the printed URL has to do."""
@@ -63,12 +67,12 @@ def open_browser(url):
     threading.Thread(target=webbrowser.open, args=(url,), daemon=True).start()
 
 
-def url_of(host, port, token):
+def url_of(host: str, port: int, token: str) -> str:
     shown = f"[{host}]" if ":" in host else host
     return f"http://{shown}:{port}/{token}/"
 
 
-async def _serve(args, files):
+async def _serve(args: argparse.Namespace, files: list[k7m.File]) -> None:
     viewer = server.Viewer(files, access.new_token())
     http, port = listen(viewer, args.host, args.port)
     if not ipaddress_is_loopback(args.host):
@@ -89,13 +93,13 @@ async def _serve(args, files):
         await http.close_all_connections()
 
 
-def main(argv=None):
+def main(argv: Sequence[str] | None = None) -> int:
     args = parse_args(sys.argv[1:] if argv is None else argv)
     logging.basicConfig(level=logging.INFO, format="%(asctime)s %(name)s: %(message)s")
     if not server.front_end_built():
         print("k7m view: the viewer's front end is not built (node was missing); serving the API only",
               file=sys.stderr)
-    files = []
+    files: list[k7m.File] = []
     try:
         for path in args.files:
             files.append(k7m.open(path))

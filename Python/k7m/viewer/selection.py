@@ -8,7 +8,15 @@ refused rather than clipped, so a client never mistakes a clipped answer for
 what it asked.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any
+
 import numpy
+
+if TYPE_CHECKING:
+    from .. import File
+    from .tree import Dataset
 
 
 # The most one answer may hold: the sizes come from the file's directory,
@@ -21,14 +29,14 @@ class SelectionError(ValueError):
     too large for one answer."""
 
 
-def _integer(text, what):
+def _integer(text: str, what: str) -> int:
     text = text.strip()
     if not text.isdigit() or len(text) > 18:
         raise SelectionError(f"{what} {text!r} is not a non-negative integer")
     return int(text)
 
 
-def _item(text, size, dimension):
+def _item(text: str, size: int, dimension: int) -> int | slice:
     """An index (int) or a slice of one dimension of ``size``."""
     parts = text.split(":")
     if len(parts) == 1:
@@ -48,16 +56,16 @@ def _item(text, size, dimension):
     return slice(start, stop, step)
 
 
-def parse(text, shape):
+def parse(text: str | None, shape: list[int]) -> list[int | slice]:
     """The selection ``text`` as one int or slice per dimension of ``shape``."""
     items = [] if text is None or not text.strip() else text.split(",")
     if len(items) > len(shape):
         raise SelectionError(f"{len(items)} items select in a dataset of {len(shape)} dimensions")
-    items = [_item(t, size, d) for d, (t, size) in enumerate(zip(items, shape))]
-    return items + [slice(0, size, 1) for size in shape[len(items) :]]
+    parsed = [_item(t, size, d) for d, (t, size) in enumerate(zip(items, shape))]
+    return parsed + [slice(0, size, 1) for size in shape[len(parsed) :]]
 
 
-def read(file, dataset, text, max_bytes=MAX_BYTES):
+def read(file: File, dataset: Dataset, text: str | None, max_bytes: int = MAX_BYTES) -> numpy.typing.NDArray[Any]:
     """The values of ``dataset`` of ``file`` that ``text`` selects, as a new
     numpy array. Rows are pulled one at a time and only their selected
     elements copied, so no more than one row's segment is held at once.

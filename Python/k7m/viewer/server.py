@@ -13,11 +13,14 @@ Errors are ``{"message": ...}`` with status 400 (a bad selection or format),
 Handlers run on the loop's thread: calls on a file take turns anyway.
 """
 
+from __future__ import annotations
+
 import io
 import json
 import logging
 import math
 import os
+from typing import Any
 
 import numpy
 import tornado.web
@@ -34,39 +37,41 @@ STATIC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
 class Viewer:
     """The open files and their trees, with the token that guards them."""
 
-    def __init__(self, files, token):
+    def __init__(self, files: list[k7m.File], token: str) -> None:
         self.token = token
         self.served = access.ServedFiles([f.path for f in files])
         self.trees = {key: tree.FileTree(f) for key, f in zip(self.served.keys(), files)}
 
 
 class _Base(tornado.web.RequestHandler):
-    def initialize(self, viewer):
+    viewer: Viewer
+
+    def initialize(self, viewer: Viewer) -> None:
         self.viewer = viewer
 
-    def set_default_headers(self):
+    def set_default_headers(self) -> None:
         # The token is in every URL: keep it out of Referer headers and caches.
         self.set_header("Referrer-Policy", "no-referrer")
         self.set_header("Cache-Control", "no-store")
         self.set_header("X-Content-Type-Options", "nosniff")
 
-    def prepare(self):
+    def prepare(self) -> None:
         given = self.path_args[0] if self.path_args else None
         if not access.token_matches(given, self.viewer.token):
             log.warning("refused a request from %s without the right token", self.request.remote_ip)
             raise tornado.web.HTTPError(403)
 
-    def write_error(self, status_code, **kwargs):
+    def write_error(self, status_code: int, **kwargs: Any) -> None:
         error = kwargs.get("exc_info", (None, None, None))[1]
         message = self._reason
         if isinstance(error, tornado.web.HTTPError) and error.log_message:
             message = error.log_message % error.args
         self.finish({"message": message})
 
-    def compute_etag(self):
+    def compute_etag(self) -> None:
         return None
 
-    def log_exception(self, typ, value, tb):
+    def log_exception(self, typ: Any, value: Any, tb: Any) -> None:
         # Refusals are logged where they are decided, without the URL (and its token).
         if not isinstance(value, tornado.web.HTTPError):
             super().log_exception(typ, value, tb)
@@ -76,23 +81,24 @@ class _NoToken(tornado.web.RequestHandler):
     """Every path outside ``/<token>/``."""
 
     log_exception = _Base.log_exception
+    viewer: Viewer
 
-    def initialize(self, viewer):
+    def initialize(self, viewer: Viewer) -> None:
         self.viewer = viewer
 
-    def prepare(self):
+    def prepare(self) -> None:
         path = self.request.path.replace(self.viewer.token, "<token>")
         log.warning("refused a request from %s for %r: no token", self.request.remote_ip, path)
         raise tornado.web.HTTPError(403)
 
 
 class _Files(_Base):
-    def get(self, _token):
+    def get(self, _token: str) -> None:
         self.finish(json.dumps(self.viewer.served.keys()))
 
 
 class _Api(_Base):
-    def _arg(self, name, default=None):
+    def _arg(self, name: str, default: str | None = None) -> str | None:
         """A query argument exactly as sent (tornado's own getters would
         strip blanks and control characters, so that another spelling of a
         file's key would reach it)."""
@@ -104,20 +110,20 @@ class _Api(_Base):
         except UnicodeDecodeError:
             raise tornado.web.HTTPError(400, "%s", f"{name} is not UTF-8") from None
 
-    def _tree(self):
+    def _tree(self) -> tree.FileTree:
         key = self._arg("file")
-        if self.viewer.served.path_of(key, self.request.remote_ip) is None:
+        if self.viewer.served.path_of(key, self.request.remote_ip or "?") is None:
             raise tornado.web.HTTPError(403, "%s", "file not served")
-        return self.viewer.trees[key]
+        return self.viewer.trees[str(key)]
 
-    def _path(self):
+    def _path(self) -> str:
         return self._arg("path", "/") or "/"
 
-    def _json(self, value):
+    def _json(self, value: Any) -> None:
         self.set_header("Content-Type", "application/json")
         self.finish(json.dumps(value, allow_nan=False))
 
-    def get(self, _token, endpoint):
+    def get(self, _token: str, endpoint: str) -> None:
         file_tree = self._tree()
         try:
             if endpoint == "meta":
@@ -134,7 +140,7 @@ class _Api(_Base):
         except k7m.Error as e:  # the runner failed: say so rather than a bare 500
             raise tornado.web.HTTPError(500, "%s", str(e)) from None
 
-    def _data(self, file_tree):
+    def _data(self, file_tree: tree.FileTree) -> None:
         dataset = file_tree.dataset(self._path())
         fmt = self._arg("format", "json")
         if fmt not in ("json", "bin", "npy"):
@@ -144,32 +150,34 @@ class _Api(_Base):
         values = numpy.asarray(selection.read(file_tree.file, dataset, self._arg("selection"), limit))
         if fmt == "bin":
             self.set_header("Content-Type", "application/octet-stream")
-            return self.finish(values.tobytes())
+            self.finish(values.tobytes())
+            return
         if fmt == "npy":
             buffer = io.BytesIO()
             numpy.save(buffer, values)
             self.set_header("Content-Type", "application/octet-stream")
-            return self.finish(buffer.getvalue())
+            self.finish(buffer.getvalue())
+            return
         if self._arg("flatten", "false") == "true":
             values = values.reshape(-1)
         return self._json(_json_values(values))
 
 
-def _json_values(values):
+def _json_values(values: numpy.typing.NDArray[Any]) -> Any:
     """Nested lists of the values, with null for NaN and infinities (which
     JSON cannot write)."""
     if values.dtype.kind != "f":
         return values.tolist()
     items = values.tolist()
 
-    def finite(v):
+    def finite(v: Any) -> Any:
         return [finite(x) for x in v] if isinstance(v, list) else (v if math.isfinite(v) else None)
 
     return finite(items)
 
 
 class _Page(_Base):
-    def get(self, _token, asset):
+    def get(self, _token: str, asset: str) -> None:
         if not front_end_built():
             raise tornado.web.HTTPError(404, "%s", "the viewer's front end was not built (node missing)")
         if not asset:
@@ -181,13 +189,13 @@ class _Page(_Base):
                 return self._send(asset, kind)
         raise tornado.web.HTTPError(404)
 
-    def _send(self, name, kind):
+    def _send(self, name: str, kind: str) -> None:
         with open(os.path.join(STATIC_DIR, name), "rb") as f:
             self.set_header("Content-Type", kind)
             self.finish(f.read())
 
 
-def application(viewer):
+def application(viewer: Viewer) -> tornado.web.Application:
     """The tornado application of ``viewer``."""
     args = {"viewer": viewer}
     return tornado.web.Application(
@@ -203,7 +211,7 @@ def application(viewer):
     )
 
 
-def _log_request(handler, token):
+def _log_request(handler: tornado.web.RequestHandler, token: str) -> None:
     """The access log's line, with the token masked."""
     request = handler.request
     uri = request.uri.replace(token, "<token>")
@@ -217,10 +225,10 @@ def _log_request(handler, token):
 class _Redirect(_Base):
     """``/<token>`` to ``/<token>/``, where the page's relative links work."""
 
-    def get(self, token):
+    def get(self, token: str) -> None:
         self.redirect(f"/{token}/")
 
 
-def front_end_built():
+def front_end_built() -> bool:
     """Whether the built front end is installed beside this module."""
     return os.path.isfile(os.path.join(STATIC_DIR, "index.html"))

@@ -7,9 +7,15 @@ Types are h5grove's: ``class`` 0 integer, 1 float, 3 string; ``order`` 0 is
 little-endian (the runner hands arrays out in the machine's order).
 """
 
+from __future__ import annotations
+
 import sys
+from typing import TYPE_CHECKING, Any
 
 import numpy
+
+if TYPE_CHECKING:
+    from .. import File, Variable
 
 _ORDER = 0 if sys.byteorder == "little" else 1
 _STRING = {"class": 3, "cset": 1, "strPad": 0, "vlen": True, "size": -1}
@@ -19,20 +25,20 @@ class NoSuchEntity(KeyError):
     """A path that names no entity of the file."""
 
 
-def escape(name):
+def escape(name: str) -> str:
     """An array name as one segment of a path: ``%`` and ``/`` written
     ``%25`` and ``%2F`` (a name may hold any printable character)."""
     return name.replace("%", "%25").replace("/", "%2F")
 
 
-def numeric_type(dtype):
+def numeric_type(dtype: numpy.typing.DTypeLike) -> dict[str, int]:
     dtype = numpy.dtype(dtype)
     if dtype.kind == "f":
         return {"class": 1, "size": dtype.itemsize, "order": _ORDER}
     return {"class": 0, "size": dtype.itemsize, "order": _ORDER, "sign": 1}
 
 
-def _attribute(name, value):
+def _attribute(name: str, value: Any) -> tuple[dict[str, Any], Any]:
     """(metadata, value) of one attribute: a text, a list of texts, an
     integer or a list of integers."""
     if isinstance(value, str):
@@ -48,23 +54,23 @@ def _attribute(name, value):
 class Dataset:
     """One variable of the layout as a dataset."""
 
-    def __init__(self, variable):
+    def __init__(self, variable: Variable) -> None:
         self.variable = variable
         self.name = escape(variable.name)
         self.path = "/" + self.name
         rows = len(variable.qel_numbers)
         self.shape = [rows, variable.count] if len(variable.dims) > 1 else [variable.count]
         self.dtype = variable.dtype
-        self.attributes = dict(
-            (k, _attribute(k, v))
+        self.attributes = {
+            k: _attribute(k, v)
             for k, v in (
                 ("array_name", variable.array_name),
                 ("dimensions", list(variable.dims)),
                 ("qel_numbers", list(variable.qel_numbers)),
             )
-        )
+        }
 
-    def meta(self):
+    def meta(self) -> dict[str, Any]:
         return {
             "name": self.name,
             "kind": "dataset",
@@ -78,38 +84,38 @@ class FileTree:
     """The entities of one open ``k7m.File``, built from its directory alone
     (no array is read until a dataset's values are asked for)."""
 
-    def __init__(self, file):
+    def __init__(self, file: File) -> None:
         self.file = file
         layout = file.layout()
-        self.datasets = {}
+        self.datasets: dict[str, Dataset] = {}
         for variable in layout.variables:
             dataset = Dataset(variable)
             self.datasets[dataset.path] = dataset
-        self.root_attributes = dict(
-            (k, _attribute(k, v))
+        self.root_attributes = {
+            k: _attribute(k, v)
             for k, v in (
                 ("source_file", file.path),
                 ("program", file.program),
-                ("time_stamp", file.timestamp),
-                ("highest_qel_number", file.maxarrs),
+                ("time_stamp", file.time_stamp),
+                ("highest_qel_number", file.highest_qel_number),
                 ("header", file.header),
-                ("geometry_names", file.geometries),
-                ("result_names", file.results),
+                ("geometry_names", file.geometry_names),
+                ("result_names", file.result_names),
                 ("skipped_arrays", layout.skipped),
             )
-        )
+        }
 
-    def dataset(self, path):
+    def dataset(self, path: str) -> Dataset:
         """The dataset at ``path``; ``NoSuchEntity`` for any other path."""
         found = self.datasets.get(path)
         if found is None:
             raise NoSuchEntity(f"{path!r} is not a valid path")
         return found
 
-    def _attributes_of(self, path):
+    def _attributes_of(self, path: str) -> dict[str, tuple[dict[str, Any], Any]]:
         return self.root_attributes if path == "/" else self.dataset(path).attributes
 
-    def meta(self, path):
+    def meta(self, path: str) -> dict[str, Any]:
         """The metadata of the entity at ``path`` (the root lists its children)."""
         if path != "/":
             return self.dataset(path).meta()
@@ -120,11 +126,11 @@ class FileTree:
             "children": [d.meta() for d in self.datasets.values()],
         }
 
-    def attribute_values(self, path):
+    def attribute_values(self, path: str) -> dict[str, Any]:
         """``{name: value}`` of the attributes of the entity at ``path``."""
         return {name: value for name, (_, value) in self._attributes_of(path).items()}
 
-    def paths(self, path):
+    def paths(self, path: str) -> list[str]:
         """The paths of the entities at and below ``path``."""
         if path != "/":
             return [self.dataset(path).path]

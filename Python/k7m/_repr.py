@@ -1,0 +1,147 @@
+"""How a ``File`` shows itself: a one-screen text for the console and an
+HTML table for notebooks.
+
+Both stay cheap on a file of any size: they read no array and make a
+bounded number of requests to the runner (its texts, the list of names,
+and the QEL numbers and first array's type of at most ``EXAMINED`` names).
+"""
+
+from __future__ import annotations
+
+import html
+from typing import TYPE_CHECKING, Any, NamedTuple
+
+import numpy
+
+from ._errors import Error
+
+if TYPE_CHECKING:
+    from ._file import File
+
+#: Names whose QEL numbers a view asks for at most.
+EXAMINED = 400
+#: Rows of the notebook's table at most.
+HTML_ROWS = 50
+#: Rows of the text at most, so that it fits one screen.
+TEXT_ROWS = 12
+
+
+class Row(NamedTuple):
+    """One name with data: its load steps, and its first array's type and element count."""
+
+    name: str
+    steps: int
+    type: str
+    elements: int
+
+
+class Summary(NamedTuple):
+    """What a view shows of an open file."""
+
+    program: str
+    time_stamp: str
+    highest_qel_number: int
+    names: int  # distinct names of the array table
+    examined: int  # of them, those asked for their QEL numbers
+    rows: list[Row]  # the names with data among them, at most the rows asked for
+
+
+def type_text(dtype: numpy.dtype[Any]) -> str:
+    """A dtype as the views show it: its name where the arrays are delivered."""
+    if dtype.kind in "iuf":
+        return str(dtype.name)
+    return f"{dtype.str[1:]} (not delivered)"
+
+
+def summary(f: File, rows: int) -> Summary:
+    """The summary of open ``f`` with at most ``rows`` rows."""
+    names = list(dict.fromkeys(f.array_names))
+    known = f._names_with_arrays  # the mapping's names, when asked for before
+    candidates = list(known)[:rows] if known is not None else names[:EXAMINED]
+    found: list[Row] = []
+    examined = 0
+    for name in candidates:
+        if len(found) == rows:
+            break
+        examined += 1
+        numbers = f.qel_numbers(name)
+        if numbers:
+            info = f.info(numbers[0])
+            found.append(Row(name, len(numbers), type_text(info.dtype), info.count))
+    if known is not None:
+        examined = len(names)
+    return Summary(f.program, f.time_stamp, f.highest_qel_number, len(names), examined, found)
+
+
+def _footnote(s: Summary) -> str:
+    if s.examined < s.names:
+        return f"names with arrays among the first {s.examined} of {s.names}"
+    return f"{len(s.rows)} names with arrays of {s.names}"
+
+
+def _state(f: File) -> tuple[Summary | None, str]:
+    """The summary (None for a closed file or a failing runner) and the word
+    to show in its place."""
+    if f.closed:
+        return None, "closed"
+    try:
+        return summary(f, HTML_ROWS), "open"
+    except Error as e:
+        return None, f"open; the runner failed: {e}"
+
+
+def text(f: File) -> str:
+    """The console's repr: one line, and for an open file its texts and the
+    first names with arrays."""
+    s, state = _state(f)
+    if s is None:
+        return f"<k7m.File {f.path!r} ({state})>"
+    lines = [
+        f"<k7m.File {f.path!r}>",
+        f"  program {s.program}, written {s.time_stamp}, highest QEL number {s.highest_qel_number}",
+    ]
+    width = max((len(r.name) for r in s.rows[:TEXT_ROWS]), default=0)
+    for r in s.rows[:TEXT_ROWS]:
+        lines.append(f"  {r.name:<{width}}  {r.steps:>4} step{'s' if r.steps != 1 else ' '}  {r.type} × {r.elements}")
+    shown = min(len(s.rows), TEXT_ROWS)
+    more = " and more" if shown < len(s.rows) or s.examined < s.names else ""
+    lines.append(f"  ({shown} shown{more}; {_footnote(s)})")
+    return "\n".join(lines)
+
+
+_STYLE = (
+    "<style>.k7m-file table{border-collapse:collapse;margin:0.3em 0}"
+    ".k7m-file td,.k7m-file th{padding:0.1em 0.8em;text-align:left}"
+    ".k7m-file td.n{text-align:right}</style>"
+)
+
+
+def html_view(f: File) -> str:
+    """The notebook's view of ``f``: its texts, and a collapsible table of
+    its first names with arrays."""
+    s, state = _state(f)
+    e = html.escape
+    head = f"<strong>k7m.File</strong> <code>{e(f.path)}</code>"
+    if s is None:
+        return f'<div class="k7m-file">{head} ({e(state)})</div>'
+    facts = "".join(
+        f"<tr><th>{label}</th><td>{e(str(value))}</td></tr>"
+        for label, value in (
+            ("program", s.program),
+            ("time stamp", s.time_stamp),
+            ("highest QEL number", s.highest_qel_number),
+            ("array names", s.names),
+        )
+    )
+    body = "".join(
+        f"<tr><td><code>{e(r.name)}</code></td><td class='n'>{r.steps}</td>"
+        f"<td>{e(r.type)}</td><td class='n'>{r.elements}</td></tr>"
+        for r in s.rows
+    )
+    return (
+        f'<div class="k7m-file">{_STYLE}{head}<table>{facts}</table>'
+        f"<details open><summary>Arrays: {e(_footnote(s))}</summary>"
+        "<table><thead><tr><th>name</th><th>load steps</th><th>type</th><th>count</th></tr></thead>"
+        f"<tbody>{body}</tbody></table></details></div>"
+    )
+
