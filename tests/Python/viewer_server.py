@@ -1,14 +1,11 @@
 """A viewer server on a thread of the test process, over files it opens
 itself (so the autouse fixture sees their runners), and raw HTTP requests."""
 
-import asyncio
 import contextlib
 import http.client
 import json
-import threading
 
-import k7m
-from k7m.viewer import access, cli, server
+from k7m.viewer.background import BackgroundServer
 
 
 class Running:
@@ -41,42 +38,8 @@ class Running:
 @contextlib.contextmanager
 def serving(paths):
     """A running viewer of ``paths``, stopped and its files closed on exit."""
-    files = [k7m.open(p) for p in paths]
-    loop = asyncio.new_event_loop()
-    started = threading.Event()
-    state = {}
-
-    def run():
-        asyncio.set_event_loop(loop)
-        try:
-            viewer = server.Viewer(files, access.new_token())
-            state["http"], port = cli.listen(viewer, "127.0.0.1", 0)
-            state["running"] = Running(port, viewer.token, viewer.served.keys(), files)
-        except BaseException as e:
-            state["error"] = e
-            return
-        finally:
-            started.set()
-        loop.run_forever()
-        loop.close()
-
-    thread = threading.Thread(target=run, daemon=True)
-    thread.start()
+    background = BackgroundServer(paths)
     try:
-        assert started.wait(60), "the viewer server did not start within 60 s"
-        if "error" in state:
-            raise state["error"]
-        yield state["running"]
+        yield Running(background.port, background.viewer.token, background.viewer.served.keys(), background.files)
     finally:
-        async def stop():
-            state["http"].stop()
-            await state["http"].close_all_connections()
-            loop.stop()
-
-        if "http" in state:
-            asyncio.run_coroutine_threadsafe(stop(), loop)
-        else:
-            loop.call_soon_threadsafe(loop.stop)
-        thread.join(60)
-        for f in files:
-            f.close()
+        background.stop()
