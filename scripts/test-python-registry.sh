@@ -24,10 +24,12 @@ python=$(bash "$root/scripts/python-venv.sh" "$work/venv" "$root/scripts/require
 
 settings=(-C cmake.define.QEL_BUILD_VIEWER_FRONTEND=$([[ ${VIEWER:-0} == 1 ]] && echo ON || echo OFF))
 if command -v ccache > /dev/null; then
-    # The same compiler flags as the CMake build, and paths taken relative to
-    # the clone, so that ccache finds what the build already compiled.
-    settings+=(-C cmake.define.CMAKE_CXX_COMPILER_LAUNCHER=ccache -C cmake.build-type=RelWithDebInfo)
-    export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=1
+    # What test.sh's build compiled, ccache hands back: the same flags
+    # (build type, generator) and the same paths relative to the tree (the
+    # build folder in the clone where test.sh's is in the sources).
+    settings+=(-C cmake.define.CMAKE_CXX_COMPILER_LAUNCHER=ccache -C cmake.build-type=RelWithDebInfo
+               -C build-dir="$work/clone/build")
+    export CMAKE_GENERATOR="Unix Makefiles" CCACHE_BASEDIR=$work/clone CCACHE_NOHASHDIR=1
 fi
 "$python" -m pip install -q --disable-pip-version-check "${settings[@]}" "$work/clone[xarray,dask,viewer,plot]"
 "$python" -m pip list --disable-pip-version-check 2>/dev/null |
@@ -41,4 +43,4 @@ cd "$work"
 env -u PYTHONPATH K7M_SAMPLE_FILES="$build/tools/sample_files/qel_sample_files" \
     K7M_FIXTURES="$build/tests/Inspector/qel_inspector_fixtures" K7M_CORPUS_DIR="$corpus" \
     PYTHONDONTWRITEBYTECODE=1 \
-    "$python" -m pytest -q -rs -p no:cacheprovider "$work/clone/tests/Python"
+    "$python" -m pytest -q -rs -p no:cacheprovider -n 2 --dist loadfile "$work/clone/tests/Python"

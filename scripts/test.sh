@@ -6,8 +6,11 @@
 # BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options;
 # SANITIZE_BUILD_DIR names the sanitizer build, and SANITIZE=0 leaves it out.
 # Then the fuzz targets' smoke run (FUZZ=0 leaves it out, FUZZ_BUILD_DIR names
-# its build). Last comes the Windows build under Wine (scripts/windows.sh); WINDOWS=0
-# leaves it out.
+# its build). The main build's Python tests run again on the newest stack from the
+# registry, against the wheel that pip makes of a clean clone
+# (scripts/test-python-registry.sh; REGISTRY=0 leaves it out), and the Python code is
+# linted (scripts/lint-python.sh). Last comes the Windows build under Wine
+# (scripts/windows.sh); WINDOWS=0 leaves it out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -21,7 +24,8 @@ passed() {  # what, seconds since the last mark
 mark=$SECONDS
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/check-format.sh"
-passed "packages and format"
+bash "$root/scripts/lint-python.sh"
+passed "packages, format and Python lint"
 
 build_and_test() {  # build directory, extra CMake arguments...
     local dir=$1
@@ -31,7 +35,13 @@ build_and_test() {  # build directory, extra CMake arguments...
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-build_and_test "$build" ${CMAKE_ARGS:-}
+# Through ccache, so that the wheel's build (test-python-registry.sh) gets
+# back what this one compiled; paths are taken relative to the tree.
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1 build_and_test "$build" "${launcher[@]}" ${CMAKE_ARGS:-}
 # The README's main job, on the build just tested: it must end with its
 # first look from Python.
 BUILD_DIR=$build bash "$root/scripts/demo.sh" > "$build/demo.log" 2>&1
@@ -41,6 +51,10 @@ grep -q "The same file from Python" "$build/demo.log" || {
     exit 1
 }
 passed "build and tests"
+if [[ ${REGISTRY:-1} != 0 ]]; then
+    BUILD_DIR=$build bash "$root/scripts/test-python-registry.sh"
+    passed "Python package from the registry"
+fi
 if [[ ${SANITIZE:-1} != 0 ]]; then
     # Benchmarks are no use with the sanitizers; every finding ends the test.
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \

@@ -97,7 +97,7 @@ def test_installed_package_finds_runner_under_its_prefix(samples, tmp_path):
     prefix = tmp_path / "prefix"
     site = prefix / "lib" / "python3" / "dist-packages"
     shutil.copytree(os.path.dirname(k7m.__file__), site / "k7m",
-                    ignore=shutil.ignore_patterns("_build_config.py", "__pycache__"))
+                    ignore=shutil.ignore_patterns("_build_config.py", "_runtime", "__pycache__"))
     (prefix / "bin").mkdir()
     shutil.copy2(runner, prefix / "bin")
     shutil.copy2(library, prefix / "bin")

@@ -14,6 +14,8 @@ from viewer_server import serving
 
 def test_requests_without_the_right_token_are_refused(tirpan, caplog):
     caplog.set_level(logging.INFO)
+    # distributed, once imported by another test, quiets tornado's loggers
+    caplog.set_level(logging.INFO, logger="tornado.access")
     with serving([tirpan.path]) as viewer:
         good = viewer.token
         query = f"api/meta?file={viewer.keys[0]}&path=/"
