@@ -24,12 +24,14 @@ python=$(bash "$root/scripts/python-venv.sh" "$work/venv" "$root/scripts/require
 
 settings=(-C cmake.define.QEL_BUILD_VIEWER_FRONTEND=$([[ ${VIEWER:-0} == 1 ]] && echo ON || echo OFF))
 if command -v ccache > /dev/null; then
-    # What test.sh's build compiled, ccache hands back: the same flags
-    # (build type, generator) and the same paths relative to the tree (the
-    # build folder in the clone where test.sh's is in the sources).
+    # What test.sh's build compiled, ccache hands back: the same compiler
+    # and flags (build type, generator) and the same paths relative to the
+    # tree (the build folder in the clone where test.sh's is in the sources).
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
     settings+=(-C cmake.define.CMAKE_CXX_COMPILER_LAUNCHER=ccache -C cmake.build-type=RelWithDebInfo
                -C build-dir="$work/clone/build")
-    export CMAKE_GENERATOR="Unix Makefiles" CCACHE_BASEDIR=$work/clone CCACHE_NOHASHDIR=1
+    export CXX=${compiler:-${CXX:-c++}} CMAKE_GENERATOR="Unix Makefiles"
+    export CCACHE_BASEDIR=$work/clone CCACHE_NOHASHDIR=1
 fi
 "$python" -m pip install -q --disable-pip-version-check "${settings[@]}" "$work/clone[xarray,dask,viewer,plot]"
 "$python" -m pip list --disable-pip-version-check 2>/dev/null |
