@@ -60,7 +60,8 @@ def test_html_view_lists_the_mapping_escaped(samples, tmp_path, nothing_left_beh
         assert [r.split("<code>")[1].split("</code>")[0] for r in rows] == list(f)
         tnpres = next(r for r in rows if "<code>TNPRES</code>" in r)
         info = f.info(f.qel_numbers("TNPRES")[0])
-        assert f"<td class='n'>{len(f['TNPRES'])}</td><td>{info.dtype.name}</td><td class='n'>{info.count}</td>" in tnpres
+        cells = f"<td class='n'>{len(f['TNPRES'])}</td><td>{info.dtype.name}</td><td class='n'>{info.count}</td>"
+        assert cells in tnpres
     assert nothing_left_behind["segments"] == []
 
 
