@@ -163,8 +163,8 @@ py::object info_of(k7m::File& f, std::int32_t number) {
 py::list directory_of(k7m::File& f) {
     py::list entries;
     for (const auto& e : without_gil([&] { return f.directory(); }))
-        entries.append(py::make_tuple(e.qel_number, k7m::python::described_dtype(e.info.type),
-                                      e.info.count));
+        entries.append(
+            py::make_tuple(e.qel_number, k7m::python::described_dtype(e.info.type), e.info.count));
     return entries;
 }
 
