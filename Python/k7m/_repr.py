@@ -43,7 +43,8 @@ class Summary(NamedTuple):
     highest_qel_number: int
     names: int  # distinct names of the array table
     examined: int  # of them, those asked for their QEL numbers
-    rows: list[Row]  # the names with data among them, at most the rows asked for
+    rows: list[Row]  # the first names with data, at most the rows asked for
+    with_arrays: int | None  # how many names have data, where that is known
 
 
 def type_text(dtype: numpy.dtype[Any]) -> str:
@@ -57,7 +58,7 @@ def summary(f: File, rows: int) -> Summary:
     """The summary of open ``f`` with at most ``rows`` rows."""
     names = list(dict.fromkeys(f.array_names))
     known = f._names_with_arrays  # the mapping's names, when asked for before
-    candidates = list(known)[:rows] if known is not None else names[:EXAMINED]
+    candidates = list(known) if known is not None else names[:EXAMINED]
     found: list[Row] = []
     examined = 0
     for name in candidates:
@@ -68,15 +69,19 @@ def summary(f: File, rows: int) -> Summary:
         if numbers:
             info = f.info(numbers[0])
             found.append(Row(name, len(numbers), type_text(info.dtype), info.count))
+    with_arrays: int | None
     if known is not None:
-        examined = len(names)
-    return Summary(f.program, f.time_stamp, f.highest_qel_number, len(names), examined, found)
+        examined, with_arrays = len(names), len(known)
+    else:
+        with_arrays = len(found) if examined == len(names) else None
+    return Summary(f.program, f.time_stamp, f.highest_qel_number, len(names), examined, found, with_arrays)
 
 
-def _footnote(s: Summary) -> str:
-    if s.examined < s.names:
-        return f"names with arrays among the first {s.examined} of {s.names}"
-    return f"{len(s.rows)} names with arrays of {s.names}"
+def _footnote(s: Summary, shown: int) -> str:
+    """How the names shown stand to the file's."""
+    if s.with_arrays is not None:
+        return f"{shown} of {s.with_arrays} names with arrays shown; {s.names} names in the file"
+    return f"the first {shown} names with arrays shown; {s.examined} of {s.names} names looked at"
 
 
 def _state(f: File) -> tuple[Summary | None, str]:
@@ -103,9 +108,7 @@ def text(f: File) -> str:
     width = max((len(r.name) for r in s.rows[:TEXT_ROWS]), default=0)
     for r in s.rows[:TEXT_ROWS]:
         lines.append(f"  {r.name:<{width}}  {r.steps:>4} step{'s' if r.steps != 1 else ' '}  {r.type} × {r.elements}")
-    shown = min(len(s.rows), TEXT_ROWS)
-    more = " and more" if shown < len(s.rows) or s.examined < s.names else ""
-    lines.append(f"  ({shown} shown{more}; {_footnote(s)})")
+    lines.append(f"  ({_footnote(s, min(len(s.rows), TEXT_ROWS))})")
     return "\n".join(lines)
 
 
@@ -140,7 +143,7 @@ def html_view(f: File) -> str:
     )
     return (
         f'<div class="k7m-file">{_STYLE}{head}<table>{facts}</table>'
-        f"<details open><summary>Arrays: {e(_footnote(s))}</summary>"
+        f"<details open><summary>Arrays: {e(_footnote(s, len(s.rows)))}</summary>"
         "<table><thead><tr><th>name</th><th>load steps</th><th>type</th><th>count</th></tr></thead>"
         f"<tbody>{body}</tbody></table></details></div>"
     )

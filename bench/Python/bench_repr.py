@@ -19,9 +19,8 @@ import statistics
 import subprocess
 import tempfile
 
-from side_by_side import take_turns, timed
-
 import k7m
+from side_by_side import take_turns, timed
 
 ROUNDS = 7
 SHAPES = [(10_000, 10), (100_000, 1)]

@@ -45,6 +45,8 @@ def test_text_view_fits_one_screen_and_reads_no_array(tirpan, nothing_left_behin
     assert len(lines) <= _repr.TEXT_ROWS + 3
     first = next(iter(tirpan))
     assert lines[2].split()[:3] == [first, str(len(tirpan[first])), "step" + "s" * (len(tirpan[first]) != 1)]
+    names = len(set(tirpan.array_names))
+    assert lines[-1] == f"  ({_repr.TEXT_ROWS} of {len(tirpan)} names with arrays shown; {names} names in the file)"
     assert nothing_left_behind["segments"] == []
     tirpan.close()
     assert repr(tirpan) == f"<k7m.File {tirpan.path!r} (closed)>"
@@ -76,7 +78,7 @@ def test_views_ask_a_bounded_number_of_names(tirpan, monkeypatch):
     asked.clear()
     monkeypatch.setattr(_repr, "HTML_ROWS", 1000)
     page = tirpan._repr_html_()
-    assert len(asked) == 40 and "among the first 40 of" in page  # the sample has more names
+    assert len(asked) == 40 and f"; 40 of {len(set(tirpan.array_names))} names looked at" in page
 
 
 def test_views_of_a_file_whose_runner_died_say_so(samples):
