@@ -4,8 +4,8 @@
 # scripts/requirements/registry-stack.txt: numpy 2, xarray, Dask, pandas,
 # h5py...), `pip install` of a clean clone of this commit with every extra,
 # then the Python suite (tests/Python) against the installed wheel.
-# BUILD_DIR names the CMake build whose sample-file and fixture writers the
-# tests use (default: build). The wheel's C++ is compiled through ccache when
+# BUILD_DIR names the CMake build whose sample-file and fixture writers and
+# qel the tests use (default: build). The wheel's C++ is compiled through ccache when
 # it is there, so that what the CMake build compiled is not compiled again;
 # the viewer's front end is left out of this wheel (the CMake build's tests
 # cover it; VIEWER=1 builds it here too).
@@ -13,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 work=$build/python-registry
-for tool in tools/sample_files/qel_sample_files tests/Inspector/qel_inspector_fixtures; do
+for tool in tools/sample_files/qel_sample_files tests/Inspector/qel_inspector_fixtures bin/qel; do
     [[ -x $build/$tool ]] || { echo "test-python-registry.sh: no $build/$tool: build first" >&2; exit 1; }
 done
 
@@ -43,6 +43,7 @@ fi
 corpus=$(sed -n 's/^QEL_CORPUS_DIR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 cd "$work"
 env -u PYTHONPATH K7M_SAMPLE_FILES="$build/tools/sample_files/qel_sample_files" \
-    K7M_FIXTURES="$build/tests/Inspector/qel_inspector_fixtures" K7M_CORPUS_DIR="$corpus" \
+    K7M_FIXTURES="$build/tests/Inspector/qel_inspector_fixtures" K7M_QEL="$build/bin/qel" \
+    K7M_CORPUS_DIR="$corpus" \
     PYTHONDONTWRITEBYTECODE=1 \
     "$python" -m pytest -q -rs -p no:cacheprovider -n 2 --dist loadfile "$work/clone/tests/Python"
