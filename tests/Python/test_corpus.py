@@ -57,7 +57,10 @@ def test_file_describes_itself_as_expected(case, tmp_path):
         for name, numbers in expected["qelnums"].items():
             if numbers or name in expected["arrnams"]:
                 assert f.qelnums(name) == numbers, name
-                assert list(f[name].numbers) == numbers, name
+                # The Mapping holds only the names that have arrays.
+                assert (name in f) == bool(numbers), name
+                if numbers:
+                    assert list(f[name].numbers) == numbers, name
             else:
                 with pytest.raises(KeyError):
                     f.qelnums(name)
