@@ -10,7 +10,7 @@
 #include <cstring>
 #include <span>
 
-#include "diff_values.hpp"
+#include "diff/diff_values.hpp"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include "dump_formats.hpp"
+#include "output/dump_formats.hpp"
 #ifdef QEL_FUZZ_HDF5
-#include "export_layout.hpp"
-#include "hdf5_parts.hpp"
-#include "hdf5_writer.hpp"
-#include "inspector_error.hpp"
+#include "export/export_layout.hpp"
+#include "export/hdf5_parts.hpp"
+#include "export/hdf5_writer.hpp"
+#include "model/inspector_error.hpp"
 #endif
 
 namespace {

@@ -1,0 +1,37 @@
+// Opening the result file a command names, with qel's options: the runner and
+// library chosen on the command line, waits that an interrupt ends, and the
+// library's own lines copied to standard error when asked for.
+#pragma once
+
+#include <k7m/file.hpp>
+#include <string>
+
+#include "cli/commands.hpp"
+
+namespace k7m::inspector {
+
+class ResultFile {
+  public:
+    // Throws k7m::Error (FileOpenError, NotQelError, RunnerError, ...) for a
+    // file qel cannot read or a runner that does not answer.
+    ResultFile(const CommonOptions& common, const std::string& path);
+    // Copies the library's lines (with --verbose) and ends the runner.
+    ~ResultFile();
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+
+    k7m::File& file() { return file_; }
+    const std::string& path() const { return path_; }
+
+    // Ends the runner; throws InspectorError unless it ends cleanly.
+    void close();
+
+  private:
+    void echo_library_lines();
+
+    std::string path_;
+    bool echo_library_;
+    k7m::File file_;
+};
+
+}  // namespace k7m::inspector

@@ -1,0 +1,35 @@
+// Building blocks both HDF5 layouts of `export` write with: the file itself,
+// attributes of numbers and UTF-8 texts, the element types, and the facts of
+// the result file on the root.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <k7m/element_type.hpp>
+#include <string>
+#include <vector>
+
+#include "export/hdf5_handle.hpp"
+#include "model/file_facts.hpp"
+
+namespace k7m::inspector {
+
+// Creates `path`, replacing its contents, with the file-creation properties
+// `creation` and the file-access properties `access` (H5P_DEFAULT for none).
+// HDF5's own error printing is turned off: failures come back as InspectorError.
+FileHandle create_hdf5_file(const std::filesystem::path& path, hid_t creation,
+                            hid_t access = H5P_DEFAULT);
+
+void write_int_attribute(hid_t owner, const char* name, std::int32_t value);
+void write_ints_attribute(hid_t owner, const char* name, const std::vector<std::int32_t>& values);
+void write_string_attribute(hid_t owner, const char* name, const std::string& text);
+void write_strings_attribute(hid_t owner, const char* name, const std::vector<std::string>& texts);
+
+// source_file, program, time_stamp, highest_qel_number, header,
+// geometry_names and result_names.
+void write_facts_attributes(hid_t owner, const FileFacts& facts);
+
+// The machine's int32, float or double; throws for an undelivered type.
+hid_t native_type(k7m::ElementType type);
+
+}  // namespace k7m::inspector

@@ -1,0 +1,24 @@
+// What a result file says about itself: the facts `info` prints and `export`
+// stores at the root of its HDF5 file.
+#pragma once
+
+#include <cstdint>
+#include <k7m/file.hpp>
+#include <string>
+#include <vector>
+
+namespace k7m::inspector {
+
+struct FileFacts {
+    std::string path;  // as given, in UTF-8
+    std::string program;
+    std::string time_stamp;
+    std::int32_t highest_number = 0;
+    std::vector<std::string> header;
+    std::vector<std::string> geometry_names;
+    std::vector<std::string> result_names;
+};
+
+FileFacts read_facts(k7m::File& file, const std::string& path);
+
+}  // namespace k7m::inspector
