@@ -1,5 +1,6 @@
 #include "export/hdf5_parts.hpp"
 
+#include <k7m/variables.hpp>
 #include <type_traits>
 
 #include "model/inspector_error.hpp"
@@ -65,13 +66,13 @@ void write_string_attribute(hid_t owner, const char* name, const std::string& te
 }
 
 void write_facts_attributes(hid_t owner, const FileFacts& facts) {
-    write_string_attribute(owner, "source_file", facts.path);
-    write_string_attribute(owner, "program", facts.program);
-    write_string_attribute(owner, "time_stamp", facts.time_stamp);
-    write_int_attribute(owner, "highest_qel_number", facts.highest_number);
-    write_strings_attribute(owner, "header", facts.header);
-    write_strings_attribute(owner, "geometry_names", facts.geometry_names);
-    write_strings_attribute(owner, "result_names", facts.result_names);
+    write_string_attribute(owner, k7m::attribute::kSourceFile, facts.path);
+    write_string_attribute(owner, k7m::attribute::kProgram, facts.program);
+    write_string_attribute(owner, k7m::attribute::kTimeStamp, facts.time_stamp);
+    write_int_attribute(owner, k7m::attribute::kHighestQelNumber, facts.highest_number);
+    write_strings_attribute(owner, k7m::attribute::kHeader, facts.header);
+    write_strings_attribute(owner, k7m::attribute::kGeometryNames, facts.geometry_names);
+    write_strings_attribute(owner, k7m::attribute::kResultNames, facts.result_names);
 }
 
 hid_t native_type(k7m::ElementType type) {

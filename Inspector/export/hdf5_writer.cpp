@@ -1,5 +1,7 @@
 #include "export/hdf5_writer.hpp"
 
+#include <k7m/variables.hpp>
+
 #include "export/export_layout.hpp"
 #include "export/hdf5_parts.hpp"
 #include "model/inspector_error.hpp"
@@ -38,8 +40,8 @@ void Hdf5Writer::write_array(const ArrayView& array) {
     if (array.count > 0)
         checked(H5Dwrite(dataset.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.bytes.data()),
                 what);
-    write_int_attribute(dataset.get(), "qel_number", array.qel_number);
-    write_int_attribute(dataset.get(), "type_code", k7m::type_code(array.type));
+    write_int_attribute(dataset.get(), k7m::attribute::kQelNumber, array.qel_number);
+    write_int_attribute(dataset.get(), k7m::attribute::kTypeCode, k7m::type_code(array.type));
     if (array.name) {
         write_string_attribute(dataset.get(), "name", array.name->name);
         write_int_attribute(dataset.get(), "index", array.name->index);

@@ -121,9 +121,9 @@ void NetcdfWriter::define(const k7m::VariableLayout& layout, int deflate_level) 
             create_dataset(file_.get(), name, native_type(v.type), shape, deflate_level);
         for (unsigned i = 0; i < dims.size(); ++i)
             checked(H5DSattach_scale(dataset.get(), dims[i], i), "attach a dimension to " + name);
-        write_ints_attribute(dataset.get(), "qel_numbers", v.qel_numbers);
-        write_int_attribute(dataset.get(), "type_code", k7m::type_code(v.type));
-        write_string_attribute(dataset.get(), "array_name", v.array_name);
+        write_ints_attribute(dataset.get(), k7m::attribute::kQelNumbers, v.qel_numbers);
+        write_int_attribute(dataset.get(), k7m::attribute::kTypeCode, k7m::type_code(v.type));
+        write_string_attribute(dataset.get(), k7m::attribute::kArrayName, v.array_name);
         variables_.push_back(std::move(dataset));
     }
     for (auto& [name, scale] : scales) checked(scale.close(), "finish the dimension " + name);
@@ -131,7 +131,7 @@ void NetcdfWriter::define(const k7m::VariableLayout& layout, int deflate_level) 
 
 void NetcdfWriter::write_facts(const FileFacts& facts, const std::vector<std::string>& skipped) {
     write_facts_attributes(file_.get(), facts);
-    write_strings_attribute(file_.get(), "skipped_arrays", skipped);
+    write_strings_attribute(file_.get(), k7m::attribute::kSkippedArrays, skipped);
 }
 
 void NetcdfWriter::write_row(std::size_t variable, std::size_t row, const k7m::Array& array) {

@@ -1,3 +1,5 @@
+#include <k7m/variables.hpp>
+
 #include "output/escaped_text.hpp"
 #include "output/info_output.hpp"
 
@@ -14,22 +16,31 @@ void append_list(std::string& out, const std::vector<std::string>& items) {
     out += ']';
 }
 
+// ,"name": before the next value.
+void append_key(std::string& out, const char* name) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+}
+
 }  // namespace
 
 void print_info_json(std::ostream& out, const InfoSummary& info) {
+    namespace attribute = k7m::attribute;  // the names export's attributes have
     const FileFacts& f = info.facts;
     std::string text = "{\"file\":";
     append_json_string(text, f.path);
-    text += ",\"program\":";
+    append_key(text, attribute::kProgram);
     append_json_string(text, f.program);
-    text += ",\"time_stamp\":";
+    append_key(text, attribute::kTimeStamp);
     append_json_string(text, f.time_stamp);
-    text += ",\"highest_qel_number\":" + std::to_string(f.highest_number);
-    text += ",\"header\":";
+    append_key(text, attribute::kHighestQelNumber);
+    text += std::to_string(f.highest_number);
+    append_key(text, attribute::kHeader);
     append_list(text, f.header);
-    text += ",\"geometry_names\":";
+    append_key(text, attribute::kGeometryNames);
     append_list(text, f.geometry_names);
-    text += ",\"result_names\":";
+    append_key(text, attribute::kResultNames);
     append_list(text, f.result_names);
     text += ",\"array_names\":" + std::to_string(info.array_names);
     text += ",\"arrays\":" + std::to_string(info.arrays);

@@ -24,6 +24,7 @@ from xarray.core import indexing
 from xarray.core.dataset import Dataset
 from xarray.core.variable import Variable
 
+from . import _k7m
 from ._errors import Error
 from ._file import File, Layout, Values
 from ._file import Variable as LayoutVariable
@@ -80,14 +81,14 @@ def dataset_attributes(f: File, layout: Layout) -> dict[str, Any]:
     """What the dataset says of its file; ``qel export --layout netcdf``
     writes the same on its root."""
     return {
-        "source_file": f.path,
-        "program": f.program,
-        "time_stamp": f.time_stamp,
-        "highest_qel_number": f.highest_qel_number,
-        "header": list(f.header),
-        "geometry_names": list(f.geometry_names),
-        "result_names": list(f.result_names),
-        "skipped_arrays": list(layout.skipped),
+        _k7m.ATTRIBUTE_SOURCE_FILE: f.path,
+        _k7m.ATTRIBUTE_PROGRAM: f.program,
+        _k7m.ATTRIBUTE_TIME_STAMP: f.time_stamp,
+        _k7m.ATTRIBUTE_HIGHEST_QEL_NUMBER: f.highest_qel_number,
+        _k7m.ATTRIBUTE_HEADER: list(f.header),
+        _k7m.ATTRIBUTE_GEOMETRY_NAMES: list(f.geometry_names),
+        _k7m.ATTRIBUTE_RESULT_NAMES: list(f.result_names),
+        _k7m.ATTRIBUTE_SKIPPED_ARRAYS: list(layout.skipped),
     }
 
 
@@ -104,9 +105,9 @@ def preferred_chunks(variable: LayoutVariable) -> dict[str, int]:
 def lazy_variable(manager: CachingFileManager[File], variable: LayoutVariable) -> Variable:
     data = indexing.LazilyIndexedArray(QelArray(manager, variable))
     attrs = {
-        "qel_numbers": numpy.array(variable.qel_numbers, dtype=numpy.int32),
-        "type_code": variable.type_code,
-        "array_name": variable.array_name,
+        _k7m.ATTRIBUTE_QEL_NUMBERS: numpy.array(variable.qel_numbers, dtype=numpy.int32),
+        _k7m.ATTRIBUTE_TYPE_CODE: variable.type_code,
+        _k7m.ATTRIBUTE_ARRAY_NAME: variable.array_name,
     }
     encoding = {"preferred_chunks": preferred_chunks(variable)}
     return Variable(variable.dims, data, attrs, encoding)

@@ -197,6 +197,18 @@ PYBIND11_MODULE(_k7m, m) {
     m.attr("version") = std::string(k7m::version());
     m.attr("RUNNER_VARIABLE") = k7m::kRunnerVariable;
     m.attr("STEP_DIMENSION") = k7m::kStepDimension;
+    m.attr("ATTRIBUTE_SOURCE_FILE") = k7m::attribute::kSourceFile;
+    m.attr("ATTRIBUTE_PROGRAM") = k7m::attribute::kProgram;
+    m.attr("ATTRIBUTE_TIME_STAMP") = k7m::attribute::kTimeStamp;
+    m.attr("ATTRIBUTE_HIGHEST_QEL_NUMBER") = k7m::attribute::kHighestQelNumber;
+    m.attr("ATTRIBUTE_HEADER") = k7m::attribute::kHeader;
+    m.attr("ATTRIBUTE_GEOMETRY_NAMES") = k7m::attribute::kGeometryNames;
+    m.attr("ATTRIBUTE_RESULT_NAMES") = k7m::attribute::kResultNames;
+    m.attr("ATTRIBUTE_SKIPPED_ARRAYS") = k7m::attribute::kSkippedArrays;
+    m.attr("ATTRIBUTE_QEL_NUMBERS") = k7m::attribute::kQelNumbers;
+    m.attr("ATTRIBUTE_QEL_NUMBER") = k7m::attribute::kQelNumber;
+    m.attr("ATTRIBUTE_TYPE_CODE") = k7m::attribute::kTypeCode;
+    m.attr("ATTRIBUTE_ARRAY_NAME") = k7m::attribute::kArrayName;
     m.def(
         "library_for_runner",
         [](const std::string& runner) { return k7m::library_for_runner(runner).string(); },

@@ -31,6 +31,25 @@ namespace k7m {
 // The name of the dimension shared by all variables with one row per load step.
 inline constexpr char kStepDimension[] = "step";
 
+// The names of the attributes that say what a file and its arrays are: on the
+// root and the datasets of `qel export`'s files, and on the xarray backend's
+// dataset and variables (the Python package has them from here).
+namespace attribute {
+inline constexpr char kSourceFile[] = "source_file";  // the file's path as given, in UTF-8
+inline constexpr char kProgram[] = "program";         // the program that wrote the file
+inline constexpr char kTimeStamp[] = "time_stamp";    // when the file was last written
+inline constexpr char kHighestQelNumber[] = "highest_qel_number";
+inline constexpr char kHeader[] = "header";  // the header's lines
+inline constexpr char kGeometryNames[] = "geometry_names";
+inline constexpr char kResultNames[] = "result_names";
+inline constexpr char kSkippedArrays[] = "skipped_arrays";  // VariableLayout::skipped
+inline constexpr char kQelNumbers[] = "qel_numbers";  // a variable's rows (Variable::qel_numbers)
+inline constexpr char kQelNumber[] = "qel_number";    // an array's own number
+inline constexpr char kTypeCode[] = "type_code";      // the element type's code
+inline constexpr char kArrayName[] =
+    "array_name";  // a variable's name in the file (Variable::array_name)
+}  // namespace attribute
+
 struct Variable {
     std::string name;        // the array name, or NAME_<i> for one of arrays that differ
     std::string array_name;  // the array name in the file

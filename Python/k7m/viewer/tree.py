@@ -14,6 +14,8 @@ from typing import TYPE_CHECKING, Any
 
 import numpy
 
+from .. import _k7m
+
 if TYPE_CHECKING:
     from .. import File, Variable
 
@@ -64,9 +66,9 @@ class Dataset:
         self.attributes = {
             k: _attribute(k, v)
             for k, v in (
-                ("array_name", variable.array_name),
+                (_k7m.ATTRIBUTE_ARRAY_NAME, variable.array_name),
                 ("dimensions", list(variable.dims)),
-                ("qel_numbers", list(variable.qel_numbers)),
+                (_k7m.ATTRIBUTE_QEL_NUMBERS, list(variable.qel_numbers)),
             )
         }
 
@@ -94,14 +96,14 @@ class FileTree:
         self.root_attributes = {
             k: _attribute(k, v)
             for k, v in (
-                ("source_file", file.path),
-                ("program", file.program),
-                ("time_stamp", file.time_stamp),
-                ("highest_qel_number", file.highest_qel_number),
-                ("header", file.header),
-                ("geometry_names", file.geometry_names),
-                ("result_names", file.result_names),
-                ("skipped_arrays", layout.skipped),
+                (_k7m.ATTRIBUTE_SOURCE_FILE, file.path),
+                (_k7m.ATTRIBUTE_PROGRAM, file.program),
+                (_k7m.ATTRIBUTE_TIME_STAMP, file.time_stamp),
+                (_k7m.ATTRIBUTE_HIGHEST_QEL_NUMBER, file.highest_qel_number),
+                (_k7m.ATTRIBUTE_HEADER, file.header),
+                (_k7m.ATTRIBUTE_GEOMETRY_NAMES, file.geometry_names),
+                (_k7m.ATTRIBUTE_RESULT_NAMES, file.result_names),
+                (_k7m.ATTRIBUTE_SKIPPED_ARRAYS, layout.skipped),
             )
         }
 
