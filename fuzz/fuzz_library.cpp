@@ -94,10 +94,6 @@ void query_everything() {
     qellist_dump();
 }
 
-std::int64_t element_bytes(std::int32_t type) {
-    return type == 1 || type == 2 ? 4 : type == 3 ? 8 : 0;
-}
-
 [[noreturn]] void broken(const char* property, std::int32_t number) {
     std::fprintf(stderr, "property broken for QEL number %d: %s\n", number, property);
     std::abort();
@@ -124,7 +120,8 @@ void pull_arrays() {
         qellist_arrinfo(&type, &count, &number, type_name.data());
         if (number > maxarrs && (type != kUntouched || count != kUntouched))
             broken("described above the file's highest number", number);
-        const std::int64_t bytes = static_cast<std::int64_t>(count) * element_bytes(type);
+        const std::int64_t bytes =
+            static_cast<std::int64_t>(count) * qel_pulled_element_bytes(type);
         if (bytes <= 0 || bytes > kMaxPullBytes) continue;
         std::vector<unsigned char> first(static_cast<std::size_t>(bytes));
         std::vector<unsigned char> second(static_cast<std::size_t>(bytes));

@@ -42,8 +42,8 @@ fi
 # installed package, nothing of the build tree.
 corpus=$(sed -n 's/^QEL_CORPUS_DIR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 cd "$work"
-env -u PYTHONPATH K7M_SAMPLE_FILES="$build/tools/sample_files/qel_sample_files" \
-    K7M_FIXTURES="$build/tests/Inspector/qel_inspector_fixtures" K7M_QEL="$build/bin/qel" \
-    K7M_CORPUS_DIR="$corpus" \
+env -u PYTHONPATH QEL_SAMPLE_FILES="$build/tools/sample_files/qel_sample_files" \
+    QEL_FIXTURES="$build/tests/Inspector/qel_inspector_fixtures" QEL_PROGRAM="$build/bin/qel" \
+    QEL_CORPUS_DIR="$corpus" \
     PYTHONDONTWRITEBYTECODE=1 \
     "$python" -m pytest -q -rs -p no:cacheprovider -n 2 --dist loadfile "$work/clone/tests/Python"

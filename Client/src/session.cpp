@@ -94,17 +94,14 @@ void throw_if_refused(const std::string& line) {
 
 }  // namespace
 
-std::size_t element_size(std::int32_t type) {
-    return static_cast<std::size_t>(qel_pulled_element_bytes(type));
-}
-
 std::vector<std::byte> read_segment(const PullReply& reply, bool remove) {
     std::vector<std::byte> bytes;
     detail::refuse_untrusted_segment(reply.segment);
     {
         bip::managed_shared_memory segment(bip::open_read_only, reply.segment.c_str());
         const std::uint64_t length =
-            static_cast<std::uint64_t>(reply.count) * element_size(reply.type);
+            static_cast<std::uint64_t>(reply.count) *
+            static_cast<std::uint64_t>(qel_pulled_element_bytes(reply.type));
         if (reply.handle < 0 ||
             static_cast<std::uint64_t>(reply.handle) + length > segment.get_size())
             throw ProtocolError("the array does not fit in segment " + reply.segment);

@@ -62,9 +62,6 @@ struct PulledArray {
     std::vector<std::byte> bytes;  // count × element size bytes, as the runner placed them
 };
 
-// Bytes per element of a pulled type code (0 for codes that are not pulled).
-std::size_t element_size(std::int32_t type);
-
 // Copies the array out of the segment that `reply` names; removes the segment
 // afterwards unless told not to.
 std::vector<std::byte> read_segment(const PullReply& reply, bool remove = true);

@@ -21,22 +21,6 @@ constexpr std::int32_t kInfoLocation = 210;
 constexpr std::int32_t kArrayLocation = 220;
 constexpr std::int32_t kArrayReadLocation = 225;
 
-// The caller's type codes are the file's.
-constexpr bool same_code(qel_element_type caller, qellib::ElementType file) {
-    return static_cast<int>(caller) == static_cast<int>(file);
-}
-static_assert(same_code(QEL_TYPE_INTEGER, qellib::kInteger) &&
-              same_code(QEL_TYPE_REAL, qellib::kReal) &&
-              same_code(QEL_TYPE_DOUBLE, qellib::kDouble) &&
-              same_code(QEL_TYPE_COMPLEX, qellib::kComplex) &&
-              same_code(QEL_TYPE_CHARACTER, qellib::kCharacter));
-// The header's element sizes are the file's.
-static_assert(QEL_INTEGER_BYTES == qellib::element_bytes(qellib::kInteger) &&
-              QEL_REAL_BYTES == qellib::element_bytes(qellib::kReal) &&
-              QEL_DOUBLE_BYTES == qellib::element_bytes(qellib::kDouble) &&
-              QEL_COMPLEX_BYTES == qellib::element_bytes(qellib::kComplex) &&
-              QEL_CHARACTER_BYTES == qellib::element_bytes(qellib::kCharacter));
-
 // Informational and warning messages only to the error channel; errors also
 // to standard output, where the caller sees them.
 void route_file_library_messages(const LibraryContext& context) {

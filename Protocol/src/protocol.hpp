@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "qellib.hpp"
 #include "qelutility_mod.h"
 
 namespace k7m::protocol {
@@ -76,7 +77,7 @@ inline constexpr std::int64_t kNotPlaced = -1;
 // library opens at most kLongestResultPath bytes of a name and drops blanks
 // at either end, so any other path would open (and answer about) another
 // file. A NUL would end the path early.
-inline constexpr std::size_t kLongestResultPath = 255;
+inline constexpr std::size_t kLongestResultPath = qel::qellib::kLongestFileName;
 
 constexpr bool library_takes_whole(std::string_view path) {
     return !path.empty() && path.size() <= kLongestResultPath &&

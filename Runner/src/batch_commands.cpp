@@ -52,7 +52,8 @@ std::string entry_text(const DirectoryEntry& entry) {
 void K7M_Runner_veltra::array_directory(std::string_view argument, Loop& loop) {
     const auto range = numbers_in(argument, 2);
     if (!range || range->size() != 2) {
-        refuse(streams_.out, "GET_ARRDIR takes the first and the last QEL number");
+        refuse(streams_.out,
+               std::string(protocol::kGetArrdir) + " takes the first and the last QEL number");
         return;
     }
     const std::int64_t first = std::max((*range)[0], 1);
@@ -86,7 +87,7 @@ void K7M_Runner_veltra::cut_off_arrays(Loop& loop) {
 void K7M_Runner_veltra::pull_arrays_n(std::string_view argument, Loop& loop) {
     const auto numbers = numbers_in(argument, protocol::kMostArraysPerPull);
     if (!numbers) {
-        refuse(streams_.out, "PULL_ARRAYS_N takes QEL numbers, at most " +
+        refuse(streams_.out, std::string(protocol::kPullArraysN) + " takes QEL numbers, at most " +
                                  std::to_string(protocol::kMostArraysPerPull));
         return;
     }

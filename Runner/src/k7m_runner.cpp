@@ -1,6 +1,7 @@
 #include "k7m_runner.hpp"
 
 #include "command_line.hpp"
+#include "protocol.hpp"
 #include "readable_file.hpp"
 #include "reply.hpp"
 #include "stop_serving.hpp"
@@ -31,13 +32,13 @@ void K7M_Runner::run() {
     std::string line;
     while (std::getline(streams_.in, line)) {
         const auto text = without_carriage_return(line);
-        if (text == "EXIT") break;
+        if (text == protocol::kExit) break;
         const auto command = split_command(text);
-        if (command.word == "CALL") {
-            reply(streams_.out, "1");
+        if (command.word == protocol::kCall) {
+            reply(streams_.out, protocol::kDone);
             streams_.err << "Unknown CALL argument: " << command.argument << std::endl;
         } else {
-            reply(streams_.out, "0");
+            reply(streams_.out, protocol::kNothing);
         }
     }
 }

@@ -1,5 +1,6 @@
 // The runner's base class: the library path, the run-time loaded library and
-// a minimal command loop that knows no commands.
+// a minimal command loop that knows EXIT and CALL only (CALL with no answer
+// but "1"; any other line is answered "0").
 #pragma once
 
 #include <boost/dll/shared_library.hpp>

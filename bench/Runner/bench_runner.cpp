@@ -22,7 +22,7 @@ namespace {
 
 namespace bip = boost::interprocess;
 using k7m::client::Session;
-using k7m::test::ScratchDir;
+using k7m::testing::ScratchDir;
 
 constexpr std::int32_t kBigCount = 32 * 1024 * 1024;  // doubles: 256 MiB
 constexpr std::uint64_t kBigBytes = std::uint64_t{kBigCount} * 8;

@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using qel::testing::ProgramKind;
 
 k7m::Options options(std::chrono::milliseconds timeout = 20s) {

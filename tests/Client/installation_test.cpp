@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using k7m::test::ScratchDir;
+using k7m::testing::ScratchDir;
 
 const fs::path kBeside = "prefix/bin";
 const fs::path kInstalled = (kBeside / K7M_INSTALLED_LIBRARY_FOLDER).lexically_normal();

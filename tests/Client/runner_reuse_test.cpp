@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using qel::testing::ProgramKind;
 
 const std::string kRunner = K7M_RUNNER;

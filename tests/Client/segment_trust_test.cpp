@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using k7m::client::ProtocolError;
 using k7m::detail::Mapping;
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using k7m::client::RunnerGone;
 using k7m::client::Session;
 using qel::testing::ProgramKind;

@@ -19,9 +19,9 @@
 namespace qel::testing {
 namespace {
 
-using k7m::test::kStepArray;
-using k7m::test::SampleResult;
-using k7m::test::write_sample_result;
+using k7m::testing::kStepArray;
+using k7m::testing::SampleResult;
+using k7m::testing::write_sample_result;
 
 // Everything a client of the runner can ask about the open file.
 struct Answers {

@@ -10,7 +10,7 @@
 
 #include "program_files.hpp"
 
-namespace k7m::test {
+namespace k7m::testing {
 
 struct SampleResult {
     std::string path;
@@ -60,4 +60,4 @@ inline SampleResult write_sample_result(const std::string& path, qel::testing::P
     return r;
 }
 
-}  // namespace k7m::test
+}  // namespace k7m::testing

@@ -67,7 +67,7 @@ def writable_copy(tmp_path):
 
 
 def corpus_folder():
-    return pathlib.Path(os.environ.get("QEL_CORPUS", "../shared/corpus"))
+    return pathlib.Path(os.environ.get("QEL_CORPUS_DIR", "../shared/corpus"))
 
 
 def corpus_cases():

@@ -29,14 +29,14 @@ class Build:
     """Facts of the build under test."""
 
     def __init__(self):
-        self.dir = pathlib.Path(required("K7M_BUILD_DIR"))
-        self.source_dir = pathlib.Path(required("K7M_SOURCE_DIR"))
-        self.version = required("K7M_VERSION")
-        self.libdir = required("K7M_LIBDIR")
-        self.pythondir = os.environ.get("K7M_PYTHONDIR", "")
-        self.cmake = required("K7M_CMAKE")
-        self.cpack = required("K7M_CPACK")
-        self.consumers = pathlib.Path(required("K7M_CONSUMERS"))
+        self.dir = pathlib.Path(required("QEL_BUILD_DIR"))
+        self.source_dir = pathlib.Path(required("QEL_SOURCE_DIR"))
+        self.version = required("QEL_VERSION")
+        self.libdir = required("QEL_LIBDIR")
+        self.pythondir = os.environ.get("QEL_PYTHONDIR", "")
+        self.cmake = required("QEL_CMAKE")
+        self.cpack = required("QEL_CPACK")
+        self.consumers = pathlib.Path(required("QEL_CONSUMERS"))
         self.library_link = f"libqelutility_mod.so.{self.version.split('.')[0]}"
 
 
@@ -74,7 +74,7 @@ def build():
 @pytest.fixture(scope="session")
 def samples(tmp_path_factory):
     folder = tmp_path_factory.mktemp("samples")
-    run([required("K7M_SAMPLE_FILES"), folder])
+    run([required("QEL_SAMPLE_FILES"), folder])
     return folder
 
 

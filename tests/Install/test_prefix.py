@@ -130,7 +130,7 @@ def expected_array(entry, info):
 
 def test_consumers_answer_as_the_corpus_expects(build, prefix, find_package_consumers, elsewhere,
                                                 tmp_path):
-    corpus = pathlib.Path(required("K7M_CORPUS_DIR"))
+    corpus = pathlib.Path(required("QEL_CORPUS_DIR"))
     if not corpus.is_dir():
         pytest.skip(f"reference corpus folder {corpus} is absent")
     env = user_environment(prefix)

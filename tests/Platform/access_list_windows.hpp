@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::test {
+namespace qel::testing {
 
 // The current user's SID, kept in its TOKEN_USER block.
 inline std::vector<unsigned char> current_user_block() {
@@ -121,4 +121,4 @@ inline bool grants_only_owner_and_system(HANDLE handle) {
 inline constexpr char kOwnerOnlyAccess[] =
     "owner user; protected; allow user 1f01ff; allow S-1-5-18 1f01ff";
 
-}  // namespace qel::test
+}  // namespace qel::testing

@@ -20,14 +20,15 @@ TEST(OwnerOnlyWindows, CreatingCallsGetADescriptorForTheOwnerAndSystemAlone) {
     ASSERT_NE(attributes, nullptr);
     EXPECT_EQ(attributes->nLength, sizeof(SECURITY_ATTRIBUTES));
     EXPECT_FALSE(attributes->bInheritHandle);
-    EXPECT_EQ(test::descriptor_text(attributes->lpSecurityDescriptor), test::kOwnerOnlyAccess);
+    EXPECT_EQ(testing::descriptor_text(attributes->lpSecurityDescriptor),
+              testing::kOwnerOnlyAccess);
 }
 
 TEST(OwnerOnlyWindows, ScratchFileGrantsOnlyItsOwnerAndSystem) {
     std::FILE* file = open_scratch_file();
     ASSERT_NE(file, nullptr);
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
-    EXPECT_TRUE(test::grants_only_owner_and_system(handle)) << test::access_list_of(handle);
+    EXPECT_TRUE(testing::grants_only_owner_and_system(handle)) << testing::access_list_of(handle);
     EXPECT_EQ(untrusted_object_reason(handle), "");
     // Still a working scratch file.
     ASSERT_GE(std::fputs("line\n", file), 0);
@@ -59,7 +60,7 @@ class DescribedFile {
     DWORD error() const { return error_; }
     // Whether the system kept the descriptor the file was created with.
     bool kept() const {
-        return test::access_list_of(handle_) == test::descriptor_text(descriptor_);
+        return testing::access_list_of(handle_) == testing::descriptor_text(descriptor_);
     }
 
   private:
@@ -78,8 +79,8 @@ struct TrustCase {
 };
 
 std::string with_user(std::string sddl) {
-    auto block = test::current_user_block();
-    const std::string user = test::sid_string(test::current_user(block));
+    auto block = testing::current_user_block();
+    const std::string user = testing::sid_string(testing::current_user(block));
     for (auto at = sddl.find("{user}"); at != std::string::npos; at = sddl.find("{user}"))
         sddl.replace(at, 6, user);
     return sddl;
@@ -97,7 +98,7 @@ TEST_P(TrustedFiles, OnlyThoseNobodyElseMayWrite) {
     ASSERT_NE(file.handle(), INVALID_HANDLE_VALUE) << sddl;
     if (!file.kept()) {
         GTEST_SKIP() << sddl << ": this system keeps no access lists, read back as "
-                     << test::access_list_of(file.handle());
+                     << testing::access_list_of(file.handle());
     }
     EXPECT_EQ(untrusted_object_reason(file.handle()), GetParam().reason) << sddl;
 }

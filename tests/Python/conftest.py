@@ -1,7 +1,7 @@
 """Fixtures of the k7m package tests.
 
 Environment (set by CTest): PYTHONPATH names the build's python folder,
-K7M_SAMPLE_FILES the sample-file writer, K7M_CORPUS_DIR the reference corpus
+QEL_SAMPLE_FILES the sample-file writer, QEL_CORPUS_DIR the reference corpus
 (test_corpus.py skips when it is absent).
 Every test is checked afterwards for runners still alive and for named objects
 left in the shared directory, by the names the test's files learned.
@@ -100,9 +100,9 @@ def nothing_left_behind(monkeypatch):
 @pytest.fixture(scope="session")
 def fixtures(tmp_path_factory):
     """Folder of the files with known contents (texts.qel, big.qel, ...)."""
-    tool = os.environ.get("K7M_FIXTURES")
+    tool = os.environ.get("QEL_FIXTURES")
     if not tool:
-        pytest.fail("K7M_FIXTURES does not name the fixture writer")
+        pytest.fail("QEL_FIXTURES does not name the fixture writer")
     folder = tmp_path_factory.mktemp("fixtures")
     subprocess.run([tool, str(folder)], check=True, stdout=subprocess.DEVNULL)
     return folder
@@ -112,9 +112,9 @@ def fixtures(tmp_path_factory):
 def samples(tmp_path_factory):
     """Folder of the sample files: lantor, tirpan, dorven and their
     big-endian and version-0 variants."""
-    tool = os.environ.get("K7M_SAMPLE_FILES")
+    tool = os.environ.get("QEL_SAMPLE_FILES")
     if not tool:
-        pytest.fail("K7M_SAMPLE_FILES does not name the sample-file writer")
+        pytest.fail("QEL_SAMPLE_FILES does not name the sample-file writer")
     folder = tmp_path_factory.mktemp("samples")
     subprocess.run([tool, str(folder)], check=True, stdout=subprocess.DEVNULL)
     return folder

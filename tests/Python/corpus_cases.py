@@ -1,5 +1,5 @@
 """The reference corpus as the package tests use it: its folder (from
-K7M_CORPUS_DIR), its cases and each case's file and expectations. A test that
+QEL_CORPUS_DIR), its cases and each case's file and expectations. A test that
 needs the corpus skips, naming the folder, when it is absent."""
 
 import json
@@ -8,7 +8,7 @@ import shutil
 
 import pytest
 
-CORPUS = os.environ.get("K7M_CORPUS_DIR", "")
+CORPUS = os.environ.get("QEL_CORPUS_DIR", "")
 CASES = ["tirpan_basic", "lantor_basic", "dorven_basic", "plain_qel"]
 
 

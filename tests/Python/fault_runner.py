@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A stand-in runner for the fault tests: starts the real runner
-($K7M_REAL_RUNNER) with the same library argument and passes lines both ways,
-spoiling the replies that $K7M_FAULT names:
+($QEL_REAL_RUNNER) with the same library argument and passes lines both ways,
+spoiling the replies that $QEL_FAULT names:
 
   segment-name  a pull names a segment that no runner makes
   handle        a pull's handle lies beyond its segment
@@ -14,7 +14,7 @@ spoiling the replies that $K7M_FAULT names:
   open-segment  a pull's segment is made writable by every account
   foreign-segment  a pull's segment is given to the account nobody (needs root)
 
-Segment names the real runner reported go, one a line, to $K7M_FAULT_LOG.
+Segment names the real runner reported go, one a line, to $QEL_FAULT_LOG.
 """
 
 import os
@@ -24,10 +24,10 @@ import sys
 import threading
 import time
 
-fault = os.environ["K7M_FAULT"]
-log = open(os.environ["K7M_FAULT_LOG"], "a")
+fault = os.environ["QEL_FAULT"]
+log = open(os.environ["QEL_FAULT_LOG"], "a")
 real = subprocess.Popen(
-    [os.environ["K7M_REAL_RUNNER"], *sys.argv[1:]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True
+    [os.environ["QEL_REAL_RUNNER"], *sys.argv[1:]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True
 )
 write_lock = threading.Lock()
 last_command = [""]

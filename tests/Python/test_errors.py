@@ -85,9 +85,9 @@ def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, duri
     if fault == "foreign-segment" and os.geteuid() != 0:
         pytest.skip("giving a segment to the account nobody needs root")
     log = tmp_path / "segments"
-    monkeypatch.setenv("K7M_FAULT", fault)
-    monkeypatch.setenv("K7M_FAULT_LOG", str(log))
-    monkeypatch.setenv("K7M_REAL_RUNNER", REAL_RUNNER)
+    monkeypatch.setenv("QEL_FAULT", fault)
+    monkeypatch.setenv("QEL_FAULT_LOG", str(log))
+    monkeypatch.setenv("QEL_REAL_RUNNER", REAL_RUNNER)
     runner = os.path.join(HERE, "fault_runner.py")
     opening = lambda: k7m.open(samples / "tirpan.qel", runner=runner, library=REAL_LIBRARY, timeout=2)
     if during == "open":

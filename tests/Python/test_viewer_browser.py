@@ -78,7 +78,7 @@ def viewer_url(requirements, samples):
 
 
 def output_folder(tmp_path):
-    folder = os.environ.get("K7M_TEST_OUTPUT_DIR") or str(tmp_path)
+    folder = os.environ.get("QEL_TEST_OUTPUT_DIR") or str(tmp_path)
     os.makedirs(folder, exist_ok=True)
     return folder
 

@@ -152,14 +152,14 @@ def test_variables_of_every_shape(fixtures):
 
 
 def qel_of_this_build():
-    """qel, built beside the runner this package uses, or the one $K7M_QEL
+    """qel, built beside the runner this package uses, or the one $QEL_PROGRAM
     names (an installed wheel holds no qel)."""
     from k7m import _locate
 
     runner, _ = _locate.runner_and_library()
-    qel = os.environ.get("K7M_QEL") or os.path.join(os.path.dirname(runner or ""), "qel")
+    qel = os.environ.get("QEL_PROGRAM") or os.path.join(os.path.dirname(runner or ""), "qel")
     if not os.access(qel, os.X_OK):
-        pytest.fail(f"no qel beside the runner {runner} and none named by K7M_QEL: the build is incomplete")
+        pytest.fail(f"no qel beside the runner {runner} and none named by QEL_PROGRAM: the build is incomplete")
     return qel
 
 

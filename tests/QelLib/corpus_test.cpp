@@ -7,7 +7,7 @@
 #include "qellib_fixture.hpp"
 #include "sha256.hpp"
 
-namespace qel::qellib::test {
+namespace qel::qellib::testing {
 namespace {
 
 using qel::testing::CorpusCase;
@@ -98,4 +98,4 @@ INSTANTIATE_TEST_SUITE_P(Reference, CorpusPulls,
                          qel::testing::CorpusCaseName{});
 
 }  // namespace
-}  // namespace qel::qellib::test
+}  // namespace qel::qellib::testing

@@ -2,7 +2,7 @@
 
 #include "qellib_fixture.hpp"
 
-namespace qel::qellib::test {
+namespace qel::qellib::testing {
 namespace {
 
 using Ffile = QelLibTest;
@@ -154,4 +154,4 @@ TEST_F(Ffile, ConversionByStoragePair) {
 }
 
 }  // namespace
-}  // namespace qel::qellib::test
+}  // namespace qel::qellib::testing

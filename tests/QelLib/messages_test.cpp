@@ -2,7 +2,7 @@
 
 #include "qellib_fixture.hpp"
 
-namespace qel::qellib::test {
+namespace qel::qellib::testing {
 namespace {
 
 using Messages = QelLibTest;
@@ -254,4 +254,4 @@ TEST_F(Messages, DateModes) {
 }
 
 }  // namespace
-}  // namespace qel::qellib::test
+}  // namespace qel::qellib::testing

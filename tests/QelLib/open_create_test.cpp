@@ -2,7 +2,7 @@
 #include "qel_writer.hpp"
 #include "qellib_fixture.hpp"
 
-namespace qel::qellib::test {
+namespace qel::qellib::testing {
 namespace {
 
 using qel::testing::QelFileBuilder;
@@ -418,4 +418,4 @@ TEST_F(OpenCreate, VersionZeroReadFailureKeepsTheFileOpen) {
 }
 
 }  // namespace
-}  // namespace qel::qellib::test
+}  // namespace qel::qellib::testing

@@ -16,7 +16,7 @@
 #include "record_file.hpp"
 #include "units.hpp"
 
-namespace qel::qellib::test {
+namespace qel::qellib::testing {
 
 inline constexpr int kMessageUnit = 20;
 
@@ -118,4 +118,4 @@ class QelLibTest : public ::testing::Test {
     std::size_t seen_ = 0;
 };
 
-}  // namespace qel::qellib::test
+}  // namespace qel::qellib::testing

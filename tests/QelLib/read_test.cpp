@@ -4,7 +4,7 @@
 #include "qel_writer.hpp"
 #include "qellib_fixture.hpp"
 
-namespace qel::qellib::test {
+namespace qel::qellib::testing {
 namespace {
 
 using qel::testing::QelFileBuilder;
@@ -401,4 +401,4 @@ TEST_F(Reading, ElevenPagesInOrderReloadTheOldest) {
 }
 
 }  // namespace
-}  // namespace qel::qellib::test
+}  // namespace qel::qellib::testing

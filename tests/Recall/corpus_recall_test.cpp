@@ -4,7 +4,7 @@
 #include "corpus.hpp"
 #include "recall_fixture.hpp"
 
-namespace recall_test {
+namespace qel::recall::testing {
 namespace {
 
 namespace qt = qel::testing;
@@ -106,4 +106,4 @@ INSTANTIATE_TEST_SUITE_P(Reference, CorpusRecall,
                          qt::CorpusCaseName{});
 
 }  // namespace
-}  // namespace recall_test
+}  // namespace qel::recall::testing

@@ -7,7 +7,7 @@
 
 #include "recall_fixture.hpp"
 
-namespace recall_test {
+namespace qel::recall::testing {
 namespace {
 
 using qel::testing::Doubles;
@@ -257,4 +257,4 @@ TEST_F(GroupRecall, ImpossibleKeyRecordsFailTheRecall) {
 }
 
 }  // namespace
-}  // namespace recall_test
+}  // namespace qel::recall::testing

@@ -2,7 +2,7 @@
 // manager's numbering, key records copied from the file, and broken files.
 #include "recall_fixture.hpp"
 
-namespace recall_test {
+namespace qel::recall::testing {
 namespace {
 
 using qel::testing::Ints;
@@ -170,4 +170,4 @@ TEST_F(RecallFixture, TooShortListCannotOpenTheDataManager) {
 }
 
 }  // namespace
-}  // namespace recall_test
+}  // namespace qel::recall::testing

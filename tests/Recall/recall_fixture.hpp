@@ -17,7 +17,7 @@
 #include "tev.hpp"
 #include "units.hpp"
 
-namespace recall_test {
+namespace qel::recall::testing {
 
 inline constexpr int kQelUnit = 11;
 inline constexpr int kPrintUnit = 12;
@@ -87,4 +87,4 @@ class RecallFixture : public ::testing::Test {
     qel::tev::WorkArray iwa_;
 };
 
-}  // namespace recall_test
+}  // namespace qel::recall::testing

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-namespace k7m::test {
+namespace k7m::testing {
 
 // Waits for a child of ours; its exit status (128 + signal when killed), or
 // -1000 when it is still running after `timeout`.
@@ -58,4 +58,4 @@ inline std::string read_report(int report) {
     return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
 }
 
-}  // namespace k7m::test
+}  // namespace k7m::testing

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 
 TEST(ArrayName, OnlyOneToEightPrintableNonBlankBytes) {
     struct Case {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 
 TEST(ReadableFile, OnlyRegularFilesWithoutBlocking) {
     ScratchDir dir;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 
 // The server end of a named pipe of the test's own, closed with it.
 class PipeServer {

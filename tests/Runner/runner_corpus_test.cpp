@@ -1,6 +1,7 @@
 // Every case of the reference corpus through the protocol, with the real
 // runner and library, against the answers in its expected.json.
 #include <gtest/gtest.h>
+#include <qelutility_mod.h>
 
 #include <cstring>
 
@@ -11,14 +12,15 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using k7m::client::PulledArray;
 using k7m::client::Session;
 using qel::testing::CorpusCase;
 using qel::testing::ExpectedArray;
 
 double element(const PulledArray& a, std::size_t i) {
-    const std::byte* at = a.bytes.data() + i * k7m::client::element_size(a.reply.type);
+    const std::byte* at =
+        a.bytes.data() + i * static_cast<std::size_t>(qel_pulled_element_bytes(a.reply.type));
     std::int32_t iv;
     float fv;
     double dv;

@@ -1,6 +1,7 @@
 // Pulling arrays into shared-memory segments, against a stand-in library
 // whose arrays hold generated values.
 #include <gtest/gtest.h>
+#include <qelutility_mod.h>
 
 #include <cstring>
 #include <optional>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using k7m::client::PulledArray;
 using k7m::client::Session;
 
@@ -51,7 +52,7 @@ double element(const std::byte* at, std::int32_t type) {
 }
 
 void expect_generated(const std::byte* data, std::int32_t type, std::int32_t count) {
-    const std::size_t size = k7m::client::element_size(type);
+    const auto size = static_cast<std::size_t>(qel_pulled_element_bytes(type));
     for (std::int32_t i = 0; i < count; ++i)
         ASSERT_EQ(element(data + static_cast<std::size_t>(i) * size, type), generated(type, i))
             << "element " << i;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using k7m::client::RunnerProcess;
 
 const std::string kRunner = K7M_FAKE_RUNNER;

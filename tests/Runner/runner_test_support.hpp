@@ -16,7 +16,7 @@
 #include "client_error.hpp"
 #include "runner_process.hpp"
 
-namespace k7m::test {
+namespace k7m::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -132,4 +132,4 @@ inline void expect_linked_instance_answer(client::RunnerProcess& p, const std::s
     }
 }
 
-}  // namespace k7m::test
+}  // namespace k7m::testing

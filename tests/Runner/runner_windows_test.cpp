@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using k7m::client::RunnerProcess;
 using k7m::client::Session;
 
@@ -122,7 +122,7 @@ std::string grants_beyond_owner(const std::string& name) {
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "cannot open " + name;
     const std::string text =
-        qel::test::grants_only_owner_and_system(file) ? "" : qel::test::access_list_of(file);
+        qel::testing::grants_only_owner_and_system(file) ? "" : qel::testing::access_list_of(file);
     ::CloseHandle(file);
     return text;
 }

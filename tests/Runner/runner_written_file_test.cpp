@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using k7m::client::Session;
 
 TEST(WrittenFile, DoublePrecisionPullFillsASegmentOfItsSizePlus1024) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace k7m::test {
+namespace k7m::testing {
 
 class SpecialFiles {
   public:
@@ -22,4 +22,4 @@ class SpecialFiles {
     std::shared_ptr<void> held_;  // what keeps them there, where something must
 };
 
-}  // namespace k7m::test
+}  // namespace k7m::testing

@@ -4,7 +4,7 @@
 
 #include "special_files.hpp"
 
-namespace k7m::test {
+namespace k7m::testing {
 
 // A named pipe without a writer and a symbolic link to it; the directory's
 // owner removes them.
@@ -17,4 +17,4 @@ SpecialFiles::SpecialFiles(const std::filesystem::path& dir) {
     if (!no_link) paths_.push_back((dir / "link_to_pipe").string());
 }
 
-}  // namespace k7m::test
+}  // namespace k7m::testing

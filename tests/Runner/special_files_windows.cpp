@@ -4,7 +4,7 @@
 
 #include "special_files.hpp"
 
-namespace k7m::test {
+namespace k7m::testing {
 
 // A named pipe whose server end nobody connects to, and the null device.
 SpecialFiles::SpecialFiles(const std::filesystem::path&) {
@@ -17,4 +17,4 @@ SpecialFiles::SpecialFiles(const std::filesystem::path&) {
     paths_ = {pipe, "NUL"};
 }
 
-}  // namespace k7m::test
+}  // namespace k7m::testing

@@ -38,21 +38,6 @@ int oldest_buffer(const Slot& slot) {
 
 }  // namespace
 
-int element_size(int type) {
-    switch (type) {
-        case kInteger:
-        case kReal:
-        case kComplex:
-            return kWordBytes;
-        case kDouble:
-            return 2 * kWordBytes;
-        case kCharacter:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 void QLHIST(int operation) {
     // Indexed by the state before the transfer.
     static constexpr int kAfterRead[] = {
@@ -144,7 +129,7 @@ void QLALL(int unit, int number, int type, int n, int stored, int& ierr) {
     ierr = 0;
     Slot& slot = *current_slot();
     Request& r = state().current;
-    const int size = element_size(type);
+    const int size = qel_element_bytes(type);
     if (size == 0) {
         ierr = kMsgUnknownType;
         QLREPT(ierr, "QLALL ", 0, type, kNoValueText);

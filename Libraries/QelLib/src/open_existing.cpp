@@ -69,7 +69,7 @@ void report_unselected(int& ierr, std::string_view routine, int value = kNoValue
 }  // namespace
 
 void QLFNAM(std::string_view name, int unit, std::string& normalised) {
-    const std::string work = text::padded(name, 255);
+    const std::string work = text::padded(name, kLongestFileName);
     const std::string_view shifted = text::trim_left(work);
     if (!shifted.empty()) {
         normalised = std::string(text::trim_right(shifted));

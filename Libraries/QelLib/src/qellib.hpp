@@ -8,6 +8,8 @@
 // Not re-entrant: one thread at a time.
 #pragma once
 
+#include <qelutility_mod.h>
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -26,25 +28,19 @@ inline constexpr int kMaxOpenFiles = 10;
 inline constexpr int kNoValueInt = -12345;  // shown as "<UNKNOWN>"
 inline constexpr std::string_view kNoValueText = "*DUMMY*";
 inline constexpr int kHeaderChars = 1024;
+// A file is opened under at most this many leading bytes of its name.
+inline constexpr int kLongestFileName = 255;
 
-// Element type codes of QEL arrays.
-enum ElementType : int { kInteger = 1, kReal = 2, kDouble = 3, kComplex = 4, kCharacter = 5 };
-
-// Bytes of one element of `type` as the file stores it; 0 for an unknown code.
-constexpr int element_bytes(int type) {
-    switch (type) {
-        case kInteger:
-        case kReal:
-        case kComplex:
-            return 4;
-        case kDouble:
-            return 8;
-        case kCharacter:
-            return 1;
-        default:
-            return 0;
-    }
-}
+// Element type codes of QEL arrays, by their names in the file library. The
+// codes and their sizes (qel_element_bytes) are defined once, in the module's
+// public header, which every layer shares.
+enum ElementType : int {
+    kInteger = QEL_TYPE_INTEGER,
+    kReal = QEL_TYPE_REAL,
+    kDouble = QEL_TYPE_DOUBLE,
+    kComplex = QEL_TYPE_COMPLEX,
+    kCharacter = QEL_TYPE_CHARACTER
+};
 
 // A field of the 1024-character header (the CHKEY): its first character
 // (1-based) and width. Numbers are decimal, right-aligned, blank-padded.

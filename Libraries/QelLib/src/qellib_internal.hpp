@@ -188,7 +188,5 @@ void QLSMFP(int& ierr);
 void QLALL(int unit, int number, int type, int n, int stored, int& ierr);
 // History state after an array transfer (operation 2 read, 0/1 write or allocation).
 void QLHIST(int operation);
-// Bytes per element of a type code, 0 for an unknown code.
-int element_size(int type);
 
 }  // namespace qel::qellib

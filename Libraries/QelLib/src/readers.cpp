@@ -40,7 +40,7 @@ void read_array(const Reader& reader, std::span<std::byte> buffer, std::size_t c
         return;
     }
     const Request& r = state().current;
-    const int size = element_size(r.type);
+    const int size = qel_element_bytes(r.type);
     const std::int64_t words = static_cast<std::int64_t>(n) * size / 4;
     // Data that must be byte-reversed is read in slices that are reversed
     // while they are still in the processor cache, instead of a second pass

@@ -20,8 +20,7 @@ bool array_within(int unit, std::int32_t number, std::int64_t file_bytes) {
     qellib::QELIFP(unit, number, address, type, allocated, stored, ierr);
     if (ierr != 0 || address < 1) return false;
     // An unknown type code is measured as one word per element.
-    const int bytes =
-        qellib::element_bytes(type) > 0 ? qellib::element_bytes(type) : qellib::kWordBytes;
+    const int bytes = qel_element_bytes(type) > 0 ? qel_element_bytes(type) : qellib::kWordBytes;
     const std::int64_t words =
         (static_cast<std::int64_t>(stored) * bytes + qellib::kWordBytes - 1) / qellib::kWordBytes;
     const std::int64_t end =

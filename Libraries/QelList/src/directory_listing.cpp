@@ -11,22 +11,11 @@ namespace {
 constexpr int kInquiryFailed = -48;
 constexpr int kInquiryLabel = 901;
 
-// The type name as the listing shows it, right-aligned in 16 characters.
-std::string_view listed_type_name(std::int32_t type) {
-    switch (type) {
-        case qellib::kInteger:
-            return "         Integer";
-        case qellib::kReal:
-            return "            Real";
-        case qellib::kDouble:
-            return "Double Precision";
-        case qellib::kComplex:
-            return "         Complex";
-        case qellib::kCharacter:
-            return "       Character";
-        default:
-            return "   Non Allocated";
-    }
+// The type name (type_name) as the listing shows it, right-aligned in its
+// 16 characters.
+std::string listed_type_name(std::int32_t type) {
+    const std::string_view name = type_name(type);
+    return std::string(kTypeNameLength - name.size(), ' ').append(name);
 }
 
 void write_headings(int out) {

@@ -168,7 +168,7 @@ void convert_to_big_endian(const std::string& path, int code) {
         const std::size_t at = entry_offset(file, n);
         std::int32_t e[4];
         std::memcpy(e, file.data() + at, sizeof e);
-        const int size = ql::element_size(e[1]);
+        const int size = qel_element_bytes(e[1]);
         if (e[0] >= 1 && size > 1 && e[2] > 0) {
             const std::size_t start = (static_cast<std::size_t>(e[0]) - 1) * 512;
             const std::size_t wanted = static_cast<std::size_t>(e[2]);
