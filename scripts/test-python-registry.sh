@@ -28,8 +28,10 @@ if command -v ccache > /dev/null; then
     # and flags (build type, generator) and the same paths relative to the
     # tree (the build folder in the clone where test.sh's is in the sources).
     compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+    # The warnings as errors as well when the build has them (test.sh's).
+    werror=$(sed -n 's/^QEL_WERROR:BOOL=//p' "$build/CMakeCache.txt")
     settings+=(-C cmake.define.CMAKE_CXX_COMPILER_LAUNCHER=ccache -C cmake.build-type=RelWithDebInfo
-               -C build-dir="$work/clone/build")
+               -C build-dir="$work/clone/build" -C cmake.define.QEL_WERROR=${werror:-OFF})
     export CXX=${compiler:-${CXX:-c++}} CMAKE_GENERATOR="Unix Makefiles"
     export CCACHE_BASEDIR=$work/clone CCACHE_NOHASHDIR=1
 fi

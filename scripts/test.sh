@@ -41,7 +41,9 @@ launcher=()
 if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1 build_and_test "$build" "${launcher[@]}" ${CMAKE_ARGS:-}
+# The project's warnings are errors here and in the clang build of the fuzz
+# targets below, so that GCC and clang both keep the tree free of them.
+CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1 build_and_test "$build" "${launcher[@]}" -DQEL_WERROR=ON ${CMAKE_ARGS:-}
 # The README's main job, on the build just tested: it must end with its
 # first look from Python.
 BUILD_DIR=$build bash "$root/scripts/demo.sh" > "$build/demo.log" 2>&1
@@ -67,7 +69,7 @@ fi
 if [[ ${FUZZ:-1} != 0 ]]; then
     fuzz_build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQEL_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF
+        -DQEL_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF -DQEL_WERROR=ON
     cmake --build "$fuzz_build" -j "$jobs"
     ctest --test-dir "$fuzz_build" --output-on-failure -L fuzz
     passed "fuzz smoke run"

@@ -5,6 +5,7 @@
 #include <k7m/file.hpp>
 
 int main(int argc, char** argv) {
+    if (argc != 2) return 2;
     try {
         k7m::File f(argv[1]);  // starts a runner, opens the file
         std::cout << f.program() << ", " << f.time_stamp() << "\n";

@@ -88,8 +88,8 @@ using Found = std::array<int, kTables.size()>;
 // with the number of entries it fills in each, is indexed once, so that
 // scoring a list costs one look-up per name of the list.
 struct CutEntry {
-    std::size_t id;  // distinct entries are numbered from 0
-    Found entries;
+    std::size_t id = 0;  // distinct entries are numbered from 0
+    Found entries{};
 };
 
 const std::unordered_map<std::string_view, CutEntry>& cut_entries() {

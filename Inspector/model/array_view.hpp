@@ -16,7 +16,7 @@ struct ArrayView {
     std::optional<ArrayName> name;
     k7m::ElementType type = k7m::ElementType::integer;  // a delivered type
     std::size_t count = 0;
-    std::span<const std::byte> bytes;  // count × element size, the machine's byte order
+    std::span<const std::byte> bytes{};  // count × element size, the machine's byte order
 };
 
 // Calls `visit(value)` for every element, as std::int32_t, float or double,

@@ -7,7 +7,7 @@ import subprocess
 import sys
 import tempfile
 
-source_dir = pathlib.Path(os.environ["SOURCE_DIR"])
+source_dir = pathlib.Path(os.environ["QEL_SOURCE_DIR"])
 
 
 def check_quoted(document, example):
@@ -28,10 +28,10 @@ def run(program, path):
 check_quoted("docs/cpp.md", "last_step_peak.cpp")
 check_quoted("README.md", "first_look.cpp")
 with tempfile.TemporaryDirectory() as folder:
-    subprocess.run([os.environ["SAMPLE_FILES"], folder], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([os.environ["QEL_SAMPLE_FILES"], folder], check=True, stdout=subprocess.DEVNULL)
     sample = os.path.join(folder, "tirpan.qel")
-    peak = run(os.environ["LAST_STEP_PEAK"], sample)
-    first = run(os.environ["FIRST_LOOK"], sample)
+    peak = run(os.environ["QEL_LAST_STEP_PEAK"], sample)
+    first = run(os.environ["QEL_FIRST_LOOK"], sample)
 if peak[-1] != "peak of the last load step: 305":
     sys.exit(f"unexpected peak: {peak[-1]}")
 if max(float(v) for v in first[1:]) != 305:

@@ -180,7 +180,7 @@ TEST_P(BrokenFile, GoesThroughEverythingAndReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BrokenFile, ::testing::ValuesIn(broken_files()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 // Files that are no result files at all, or damaged below the book-keeping.
 TEST(DamagedFile, EmptyGarbageAndLyingDirectory) {

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, EachFixture,
                                            Fixture{"dorven", ProgramKind::Dorven, false, 0},
                                            Fixture{"dorven_fixed", ProgramKind::Dorven, true, 0},
                                            Fixture{"dorven_be", ProgramKind::Dorven, false, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 class CorpusFile : public ::testing::TestWithParam<std::string> {};
 

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, EachProgram,
                                            Kind{ProgramKind::Tirpan, true, 2, "TirpanFixed"},
                                            Kind{ProgramKind::Dorven, false, 5, "Dorven"},
                                            Kind{ProgramKind::Dorven, true, 5, "DorvenFixed"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 template <typename T>
 std::vector<T> values_of(const Pulled& p) {

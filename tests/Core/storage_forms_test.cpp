@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormCase{ProgramKind::Lantor, Form::Version0, "LantorVersion0"},
                       FormCase{ProgramKind::Tirpan, Form::Version0, "TirpanVersion0"},
                       FormCase{ProgramKind::Dorven, Form::Version1, "DorvenVersion1"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test_case) { return std::string(test_case.param.label); });
 
 }  // namespace
 }  // namespace qel::testing

@@ -87,6 +87,15 @@ def test_find_package_consumers_open_samples(build, prefix, samples, find_packag
         assert info["program"] == name
 
 
+def test_strict_consumer_keeps_the_option_defaults(find_package_consumers, elsewhere):
+    # Built with -Wall -Wextra -Wpedantic -Werror and more (consumers/CMakeLists.txt):
+    # that it exists says the installed headers do not warn.
+    out = facts(run([find_package_consumers / "strict_headers"], env=user_environment(),
+                    cwd=elsewhere).stdout)
+    assert out == {"runner": "runner", "library": "", "timeout": "1500", "check_interrupt": "empty",
+                   "reuse_runner": "1", "variable": "TNPRES real 0", "layout": "2 0"}
+
+
 def test_pkg_config_consumer_opens_samples(build, prefix, samples, pkg_config_consumer, elsewhere):
     # Outside the system's library folders, the loader is told where the prefix's library is.
     env = user_environment(prefix, LD_LIBRARY_PATH=prefix / build.libdir)

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "others may write to it"},
         TrustCase{"NoAccessControl", "O:{user}D:NO_ACCESS_CONTROL", "everyone may write to it"},
         TrustCase{"OwnedBySystem", "O:SYD:P(A;;FA;;;SY)", "it belongs to another user"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace qel::platform

@@ -90,7 +90,8 @@ TEST_P(CorpusListing, PullsByNumberMatchTheReference) {
         ASSERT_LE(head.size(), values.size());
         for (std::size_t i = 0; i < head.size(); ++i) {
             // Single-precision values are compared as the file's floats.
-            const double expected_value = type == 2 ? static_cast<float>(head[i]) : head[i];
+            const double expected_value =
+                type == 2 ? static_cast<double>(static_cast<float>(head[i])) : head[i];
             EXPECT_EQ(values[i], expected_value) << "element " << i;
         }
     }

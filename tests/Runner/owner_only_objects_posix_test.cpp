@@ -128,9 +128,9 @@ TEST(PlantedNames, FilesOfAnotherAccountUnderNamesFromTheBaseBreakNoPull) {
 
 // 0277 takes the owner's own bits away, 0 would give everyone everything.
 INSTANTIATE_TEST_SUITE_P(Umasks, OwnerOnlyObjects, ::testing::Values(0022, 0000, 0277),
-                         [](const auto& info) {
+                         [](const auto& test_case) {
                              char name[16];
-                             std::snprintf(name, sizeof name, "umask_%04o", info.param);
+                             std::snprintf(name, sizeof name, "umask_%04o", test_case.param);
                              return std::string(name);
                          });
 

@@ -37,17 +37,19 @@
 
 namespace k7m {
 
+// Every member has a default, so that designated initializers may name only
+// some: k7m::Options{.runner = r, .timeout = t}.
 struct Options {
     // The runner program; empty: default_runner() of <k7m/installation.hpp>.
-    std::filesystem::path runner;
+    std::filesystem::path runner{};
     // The result library given to the runner; empty: the one the runner links.
-    std::filesystem::path library;
+    std::filesystem::path library{};
     // The longest wait for any one answer of the runner.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
     // Called at least once a second while a call waits for the runner; it
     // may throw to abandon the wait (an interrupt), which ends the runner and
     // leaves the File unusable. Empty: waits are not interrupted.
-    std::function<void()> check_interrupt;
+    std::function<void()> check_interrupt{};
     // Take an idle runner of this process (one a closed File handed back)
     // instead of starting one, and hand it back on a clean close. A reused
     // runner answers exactly as a fresh one. Off for the whole process when
@@ -72,7 +74,7 @@ struct ArrayInfo {
 // One array of the file's directory.
 struct DirectoryEntry {
     std::int32_t qel_number = 0;
-    ArrayInfo info;
+    ArrayInfo info{};
 };
 
 // Whether `name` can name an array of a result file: 1 to 8 characters, each

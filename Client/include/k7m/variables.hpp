@@ -51,20 +51,20 @@ inline constexpr char kArrayName[] =
 }  // namespace attribute
 
 struct Variable {
-    std::string name;        // the array name, or NAME_<i> for one of arrays that differ
-    std::string array_name;  // the array name in the file
+    std::string name{};        // the array name, or NAME_<i> for one of arrays that differ
+    std::string array_name{};  // the array name in the file
     // Outermost first; the last one runs along the elements of one array.
-    std::vector<std::string> dimensions;
-    std::vector<std::int32_t> qel_numbers;  // the rows, in order
+    std::vector<std::string> dimensions{};
+    std::vector<std::int32_t> qel_numbers{};  // the rows, in order
     ElementType type = ElementType::integer;
     std::size_t count = 0;  // elements per row
 };
 
 struct VariableLayout {
     std::size_t steps = 0;  // the size of the `step` dimension
-    std::vector<Variable> variables;
+    std::vector<Variable> variables{};
     // Arrays left out: "NAME" when all of a name's arrays are, else "NAME[i]".
-    std::vector<std::string> skipped;
+    std::vector<std::string> skipped{};
 };
 
 // The layout of `file`, from its directory (no array is read). Throws as the
