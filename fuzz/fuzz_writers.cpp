@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <k7m/text.hpp>
+#include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -35,6 +36,8 @@ namespace {
 using k7m::ElementType;
 using k7m::inspector::ArrayName;
 using k7m::inspector::ArrayView;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 [[noreturn]] void fail(const char* what, std::string_view output) {
     std::fprintf(stderr, "property broken: %s\noutput (up to 400 bytes): %.*s\n", what,
@@ -74,7 +77,7 @@ double element(const ArrayView& a, std::size_t i) {
     if (a.type == ElementType::real) {
         float v;
         std::memcpy(&v, at, 4);
-        return v;
+        return static_cast<double>(v);
     }
     double v;
     std::memcpy(&v, at, 8);
@@ -143,8 +146,8 @@ void check_json(const ArrayView& a, const std::string& out) {
         if (!v.empty() && v.front() == '"') {
             const double want = element(a, i);
             require((v == "\"NaN\"" && std::isnan(want)) ||
-                        (v == "\"Infinity\"" && want == INFINITY) ||
-                        (v == "\"-Infinity\"" && want == -INFINITY),
+                        (v == "\"Infinity\"" && want == kInfinity) ||
+                        (v == "\"-Infinity\"" && want == -kInfinity),
                     "JSON string for a finite value", out);
             continue;
         }

@@ -39,7 +39,8 @@ double reduce(const k7m::Array& array, Reduction how) {
         [&](auto sample) {
             const auto values = array.values<decltype(sample)>();
             if (values.empty()) return kNaN;
-            double low = INFINITY, high = -INFINITY, sum = 0;
+            constexpr double kInfinity = std::numeric_limits<double>::infinity();
+            double low = kInfinity, high = -kInfinity, sum = 0;
             for (const auto raw : values) {
                 const double value = static_cast<double>(raw);
                 if (std::isnan(value)) return kNaN;

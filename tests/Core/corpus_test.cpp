@@ -17,12 +17,12 @@ double element(const Pulled& p, std::size_t i) {
     if (p.type == QEL_TYPE_INTEGER) {
         std::int32_t v;
         std::memcpy(&v, p.bytes.data() + 4 * i, 4);
-        return v;
+        return static_cast<double>(v);
     }
     if (p.type == QEL_TYPE_REAL) {
         float v;
         std::memcpy(&v, p.bytes.data() + 4 * i, 4);
-        return v;
+        return static_cast<double>(v);
     }
     double v;
     std::memcpy(&v, p.bytes.data() + 8 * i, 8);

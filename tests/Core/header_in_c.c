@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
         get_header(header);
         get_timestamp(stamp);
         qellist_arrinfo(&type, &count, &number, type_name);
-        return qel_pulled_element_bytes(type) + (int)(sizeof exports / sizeof exports[0]);
+        /* An element read at run time: the table, and so every name in it, is linked. */
+        return qel_pulled_element_bytes(type) +
+               (exports[(size_t)argc % (sizeof exports / sizeof exports[0])] != NULL);
     }
     return 0;
 }

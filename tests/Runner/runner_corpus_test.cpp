@@ -30,7 +30,7 @@ double element(const PulledArray& a, std::size_t i) {
             return iv;
         case 2:
             std::memcpy(&fv, at, 4);
-            return fv;
+            return static_cast<double>(fv);
         default:
             std::memcpy(&dv, at, 8);
             return dv;

@@ -44,7 +44,7 @@ double element(const std::byte* at, std::int32_t type) {
             return i;
         case 2:
             std::memcpy(&f, at, 4);
-            return f;
+            return static_cast<double>(f);
         default:
             std::memcpy(&d, at, 8);
             return d;

@@ -71,7 +71,7 @@ void QLWIDN(std::span<std::byte> bytes, int n) {
     for (int i = n - 1; i >= 0; --i) {
         float value;
         std::memcpy(&value, bytes.data() + 4 * static_cast<std::size_t>(i), sizeof value);
-        const double wide = value;
+        const auto wide = static_cast<double>(value);
         std::memcpy(bytes.data() + 8 * static_cast<std::size_t>(i), &wide, sizeof wide);
     }
 }

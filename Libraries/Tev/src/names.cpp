@@ -95,9 +95,11 @@ std::int64_t first_equal(const std::int32_t* pairs, std::int64_t count, PackedNa
     std::int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const std::int32_t* p = pairs + 2 * i;
-        if (((pair_at(p) == key) | (pair_at(p + 2) == key) | (pair_at(p + 4) == key) |
-             (pair_at(p + 6) == key)) != 0)
-            break;
+        // `|`, not `||`: the four comparisons without a branch between them.
+        const int found =
+            static_cast<int>(pair_at(p) == key) | static_cast<int>(pair_at(p + 2) == key) |
+            static_cast<int>(pair_at(p + 4) == key) | static_cast<int>(pair_at(p + 6) == key);
+        if (found != 0) break;
     }
     while (i < count && pair_at(pairs + 2 * i) != key) ++i;
     return i;
