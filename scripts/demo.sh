@@ -31,7 +31,9 @@ echo; echo "HDF5 file: $samples/tirpan.h5"
 echo
 if [ "$python" = 1 ]; then
     echo "The same file from Python (Python/examples/first_look.py):"
-    PYTHONPATH="$build/python" /usr/bin/python3 "$root/Python/examples/first_look.py" "$file"
+    # The interpreter the build found for the package (cmake/python.cmake).
+    interpreter=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
+    PYTHONPATH="$build/python" "$interpreter" "$root/Python/examples/first_look.py" "$file"
 else
     echo "(This build has no Python package: configured with -DQEL_BUILD_PYTHON=OFF or a sanitizer.)"
 fi
