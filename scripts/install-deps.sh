@@ -20,7 +20,8 @@ else
               python3-distributed python3-h5py python3-xarray python3-h5netcdf netcdf-bin
               python3-matplotlib gcc libcli11-dev libhdf5-dev strace
               python3-tornado python3-selenium python3-pil chromium chromium-driver
-              dpkg-dev file pkgconf lintian man-db clang-14 libclang-rt-14-dev llvm-14 ccache)
+              dpkg-dev file pkgconf lintian man-db clang-14 libclang-rt-14-dev llvm-14 ccache
+              clang-tidy-14 python3-sphinx python3-myst-parser)
 fi
 missing=()
 for p in "${packages[@]}"; do

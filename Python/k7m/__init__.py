@@ -1,4 +1,4 @@
-"""QEL result files as numpy arrays.
+"""QEL result files as numpy arrays, for example::
 
     import k7m
     with k7m.open("model.qel") as f:
