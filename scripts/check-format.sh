@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every C and C++ source of the project is formatted by the pinned
 # clang-format; prints the files that are not and fails. With --fix, formats them.
+#   check-format.sh [--fix] [FILE...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # One version for everyone: another major version formats some constructs differently.
@@ -11,12 +12,21 @@ if [ -z "$formatter" ] || ! "$formatter" --version | grep -q "version $pinned_ma
     exit 1
 fi
 cd "$root"
-dirs=()
-for d in Runner Core Libraries Client Python Inspector tests bench tools fuzz windows; do
-    [ -d "$d" ] && dirs+=("$d")
-done
-mapfile -t sources < <(find "${dirs[@]}" -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.c' \) 2>/dev/null | sort)
+fix=0
 if [[ ${1:-} == --fix ]]; then
+    fix=1
+    shift
+fi
+if [ $# -gt 0 ]; then
+    # The files named (pre-commit names those of a commit), the C and C++ ones.
+    mapfile -t sources < <(printf '%s\n' "$@" | grep -E '\.(cpp|hpp|h|c)$' || true)
+else
+    # Every C and C++ file of the tree that git tracks or does not ignore.
+    mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- \
+        '*.cpp' '*.hpp' '*.h' '*.c' | sort -u)
+fi
+[ ${#sources[@]} -gt 0 ] || exit 0
+if [ "$fix" = 1 ]; then
     "$formatter" -i "${sources[@]}"
     exit 0
 fi
