@@ -1,7 +1,7 @@
 // k7m::File as a user meets it: the answers of a sample file, failures by
 // type, texts that are not ASCII, and the faults found at the client edge: a
 // path that names no regular file, a fork while another thread waits, a wait
-// that is interrupted, a mapping the system refuses.
+// that is interrupted, a mapping the system refuses; threads sharing a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -62,6 +62,38 @@ TEST(File, AnswersWhatTheSampleHolds) {
     EXPECT_EQ(f.close(), 0);
     EXPECT_THROW(f.program(), k7m::Error);
     EXPECT_EQ(copied(kept.values<double>()), sample.big_values);  // arrays outlive their file
+}
+
+// Threads may share a File (its calls take turns), and threads that open
+// files of their own at the same time share the pool of idle runners; arrays
+// outlive their file and pass between threads. The ThreadSanitizer pass of
+// scripts/test.sh runs this for data races as well.
+TEST(File, ThreadsShareOneFileAndOpenTheirOwn) {
+    ScratchDir dir;
+    const auto sample =
+        write_sample_result((dir.path() / "t.qel").string(), ProgramKind::Tirpan, 3);
+    k7m::File shared(sample.path, options());
+    std::vector<std::future<std::vector<k7m::Array>>> work;
+    for (int t = 0; t < 4; ++t) {
+        work.push_back(std::async(std::launch::async, [&] {
+            std::vector<k7m::Array> pulled;
+            for (std::size_t step = 0; step < sample.step_numbers.size(); ++step) {
+                pulled.push_back(shared.array(kStepArray, step));
+                EXPECT_EQ(shared.array_names(), sample.array_names);
+            }
+            k7m::File own(sample.path, options());
+            EXPECT_EQ(own.program(), sample.program);
+            pulled.push_back(own.array(sample.big_number));
+            return pulled;
+        }));
+    }
+    for (auto& w : work) {
+        const std::vector<k7m::Array> pulled = w.get();
+        ASSERT_EQ(pulled.size(), sample.step_numbers.size() + 1);
+        for (std::size_t step = 0; step < sample.step_numbers.size(); ++step)
+            EXPECT_EQ(copied(pulled[step].values<double>()), sample.step_values[step]);
+        EXPECT_EQ(copied(pulled.back().values<double>()), sample.big_values);
+    }
 }
 
 // Above 8 MiB the runner maps a segment's pages on a second thread while the

@@ -6,7 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__ELF__)
+// ThreadSanitizer instruments the choice made at load time too, which then
+// runs before the sanitizer is ready and crashes: its builds take the plain loops.
+#if defined(__SANITIZE_THREAD__)
+#define QEL_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QEL_THREAD_SANITIZER
+#endif
+#endif
+
+#if defined(__x86_64__) && defined(__ELF__) && !defined(QEL_THREAD_SANITIZER)
 #define QEL_SHUFFLE_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
 #else
 #define QEL_SHUFFLE_CLONES
