@@ -58,7 +58,7 @@ def configuration_key() -> bytes:
     its arguments."""
     version = subprocess.run([TIDY, "--version"], check=True, capture_output=True).stdout
     configs = subprocess.run(
-        ["git", "ls-files", "-z", ".clang-tidy", "**/.clang-tidy"],
+        ["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard", ".clang-tidy", "**/.clang-tidy"],
         cwd=ROOT, check=True, capture_output=True, text=True,
     ).stdout
     digest = hashlib.sha256(version)

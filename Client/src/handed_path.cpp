@@ -32,9 +32,9 @@ void check_result_path(const fs::path& path) {
 std::string handed_path(const fs::path& path, const fs::path& runner_folder) {
     const std::string given = path.string();
     std::error_code error;
-    const std::string absolute = fs::absolute(path, error).string();
+    std::string absolute = fs::absolute(path, error).string();
     if (!error && protocol::library_takes_whole(absolute)) return absolute;
-    const std::string relative = fs::proximate(path, runner_folder, error).string();
+    std::string relative = fs::proximate(path, runner_folder, error).string();
     if (!error && protocol::library_takes_whole(relative)) return relative;
     if (given.front() == ' ' || given.back() == ' ')
         throw FileOpenError("'" + shortened(given) +

@@ -65,7 +65,7 @@ fs::path default_runner() {
         return named;
     if (auto found = beside_this_program()) return *found;
     if (auto found = on_search_path()) return *found;
-    const fs::path installed = fs::path(facts::kInstalledBinaryFolder) / runner_file_name();
+    fs::path installed = fs::path(facts::kInstalledBinaryFolder) / runner_file_name();
     if (detail::is_runnable(installed)) return installed;
     throw RunnerError("no k7m_runner found: not named by $" + std::string(kRunnerVariable) +
                       ", not beside this program, not on PATH, not in " +
@@ -75,7 +75,7 @@ fs::path default_runner() {
 fs::path library_for_runner(const fs::path& runner) {
     const fs::path folder = resolved(runner).parent_path();
     for (const char* relative : facts::kLibraryFolders) {
-        const auto candidate = (folder / relative / facts::kLibraryFileName).lexically_normal();
+        auto candidate = (folder / relative / facts::kLibraryFileName).lexically_normal();
         std::error_code ec;
         if (fs::exists(candidate, ec)) return candidate;
     }

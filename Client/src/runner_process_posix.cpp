@@ -16,7 +16,8 @@
 #include "runner_process.hpp"
 #include "runner_program.hpp"
 
-extern char** environ;
+// POSIX declares it in no header (glibc does, where _GNU_SOURCE asks for it).
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace k7m::client {
 

@@ -71,7 +71,6 @@ void read_elements(int unit, std::int32_t number, std::int32_t type, std::int32_
 }  // namespace qel::core
 
 using namespace qel::core;
-namespace qellib = qel::qellib;
 namespace qellist = qel::qellist;
 
 extern "C" {

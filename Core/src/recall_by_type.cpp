@@ -120,7 +120,8 @@ std::string booking_list(const LibraryContext& context, std::int32_t slots,
     std::string list(static_cast<std::size_t>(slots) * kNameLength, ' ');
     for (std::int32_t k = kFirstBookedSlot; k <= slots; ++k) {
         // 1-based list entry
-        const auto entry = static_cast<std::size_t>(k - kFirstBookedSlot + first_entry);
+        const auto entry =
+            static_cast<std::size_t>(std::int64_t{k} - kFirstBookedSlot + first_entry);
         if (entry > context.array_names.size()) break;
         text::put(std::span<char>(list).subspan(static_cast<std::size_t>(k - 1) * kNameLength,
                                                 kNameLength),

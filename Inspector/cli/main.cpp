@@ -135,7 +135,9 @@ void report(const std::exception& e) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Only the making of the command line, before the first try, can throw out of
+// here, and only on a fault of this program.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     survive_a_closed_reader();
     CLI::App app("Inspects QEL result files through the runner and exports their arrays.", "qel");
     app.set_version_flag("--version", "qel " + std::string(k7m::version()));

@@ -161,13 +161,13 @@ void compare_unnamed(Walk& walk) {
     const auto numbers_a = unnamed_numbers(walk.a);
     const auto numbers_b = unnamed_numbers(walk.b);
     for (const std::int32_t number : numbers_a) {
-        if (numbers_b.count(number) == 0)
+        if (!numbers_b.contains(number))
             walk.report.unnamed_only_in_a.push_back(number);
         else
             check_pair(walk, ArrayLabel{std::nullopt, 0, number}, number);
     }
     for (const std::int32_t number : numbers_b)
-        if (numbers_a.count(number) == 0) walk.report.unnamed_only_in_b.push_back(number);
+        if (!numbers_a.contains(number)) walk.report.unnamed_only_in_b.push_back(number);
 }
 
 // Pairs are read in batches of at most this many bytes per file (or one

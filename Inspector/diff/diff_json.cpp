@@ -115,25 +115,26 @@ void append_differences(std::string& out, const DiffReport& r) {
 
 }  // namespace
 
-void print_diff_json(std::ostream& stream, const DiffReport& r) {
+void print_diff_json(std::ostream& stream, const DiffReport& report) {
     TextSink sink(stream);
     std::string& out = sink.buffer();
     out += "{\"file_a\":";
-    append_json_string(out, r.file_a);
+    append_json_string(out, report.file_a);
     out += ",\"file_b\":";
-    append_json_string(out, r.file_b);
-    out += std::string(",\"equal\":") + (r.equal() ? "true" : "false");
+    append_json_string(out, report.file_b);
+    out += std::string(",\"equal\":") + (report.equal() ? "true" : "false");
     out += ",\"tolerance\":{\"absolute\":";
-    append_double(out, r.tolerance.absolute);
+    append_double(out, report.tolerance.absolute);
     out += ",\"relative\":";
-    append_double(out, r.tolerance.relative);
-    out += std::string(",\"strict_zero\":") + (r.tolerance.strict_zero ? "true" : "false") + "}";
-    append_differences(out, r);
-    out += ",\"summary\":{\"arrays_compared\":" + std::to_string(r.arrays_compared) +
-           ",\"arrays_different\":" + std::to_string(r.arrays_different()) +
-           ",\"arrays_unread\":" + std::to_string(r.arrays_unread);
-    append_largest(out, "largest_absolute", r.largest_absolute);
-    append_largest(out, "largest_relative", r.largest_relative);
+    append_double(out, report.tolerance.relative);
+    out +=
+        std::string(",\"strict_zero\":") + (report.tolerance.strict_zero ? "true" : "false") + "}";
+    append_differences(out, report);
+    out += ",\"summary\":{\"arrays_compared\":" + std::to_string(report.arrays_compared) +
+           ",\"arrays_different\":" + std::to_string(report.arrays_different()) +
+           ",\"arrays_unread\":" + std::to_string(report.arrays_unread);
+    append_largest(out, "largest_absolute", report.largest_absolute);
+    append_largest(out, "largest_relative", report.largest_relative);
     out += "}}\n";
     sink.flush();
 }

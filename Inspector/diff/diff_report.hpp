@@ -86,9 +86,9 @@ struct DiffReport {
 
 // Labelled lines, the first differences of each array under its line, and a
 // summary line.
-void print_diff_text(std::ostream& out, const DiffReport& report);
+void print_diff_text(std::ostream& stream, const DiffReport& report);
 
 // The same as one JSON object.
-void print_diff_json(std::ostream& out, const DiffReport& report);
+void print_diff_json(std::ostream& stream, const DiffReport& report);
 
 }  // namespace k7m::inspector

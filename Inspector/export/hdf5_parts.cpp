@@ -54,6 +54,7 @@ void write_ints_attribute(hid_t owner, const char* name, const std::vector<std::
 
 void write_strings_attribute(hid_t owner, const char* name, const std::vector<std::string>& texts) {
     std::vector<const char*> pointers;
+    pointers.reserve(texts.size());
     for (const auto& text : texts) pointers.push_back(text.c_str());
     write_attribute(owner, name, string_type().get(), list_space(texts.size()).get(),
                     pointers.data());

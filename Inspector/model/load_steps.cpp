@@ -35,8 +35,10 @@ StepRange parse_step_range(const std::string& text, std::size_t steps) {
     std::string_view view = text;
     if (view == "all") view = ":";
     const auto colon = view.find(':');
-    const auto first = colon == view.npos ? std::nullopt : bound(view.substr(0, colon), 0);
-    const auto end = colon == view.npos ? std::nullopt : bound(view.substr(colon + 1), steps);
+    const auto first =
+        colon == std::string_view::npos ? std::nullopt : bound(view.substr(0, colon), 0);
+    const auto end =
+        colon == std::string_view::npos ? std::nullopt : bound(view.substr(colon + 1), steps);
     if (!first || !end)
         throw InspectorError("--steps takes all or A:B (steps A to B-1), not " + text);
     if (*end > steps || *first >= *end)

@@ -87,7 +87,7 @@ void check_signals() {
     if (PyErr_CheckSignals() != 0) {
         py::error_already_set raised;  // fetched while the lock is held
         PyEval_SaveThread();
-        throw raised;
+        throw raised;  // NOLINT(misc-throw-by-value-catch-by-reference): fetched above
     }
     PyEval_SaveThread();
 }
@@ -100,7 +100,7 @@ void raise_package_error(const char* name, py::tuple arguments) {
 
 void translate(std::exception_ptr failure) {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const k7m::NotQelError& e) {
         raise_package_error("NotQelError", py::make_tuple(e.what(), e.library_lines()));
     } catch (const k7m::FileOpenError& e) {

@@ -33,9 +33,8 @@ constexpr std::uint64_t kPiece = std::uint64_t{2} << 20;
 void map_for_writing([[maybe_unused]] std::byte* start, [[maybe_unused]] std::uint64_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(start) + bytes;
-    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    std::byte* const first = start - (reinterpret_cast<std::uintptr_t>(start) & (page - 1));
+    (void)::madvise(first, static_cast<std::size_t>(start + bytes - first), MADV_POPULATE_WRITE);
 #endif
 }
 

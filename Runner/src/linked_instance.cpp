@@ -14,7 +14,7 @@ bool same_instance(std::span<const EntryPointPair> entry_points) {
 }
 
 std::string linked_library_file(const EntryPointPair& entry_point) {
-    const std::string file = loaded_file_of(entry_point.linked);
+    std::string file = loaded_file_of(entry_point.linked);
     if (file.empty()) return file;
     std::error_code ec;
     const auto canonical = std::filesystem::canonical(file, ec);

@@ -35,7 +35,7 @@ void write_bench_file(const std::string& path) {
 
 std::string bench_file() {
     static const std::string path = [] {
-        const std::string p =
+        std::string p =
             (std::filesystem::temp_directory_path() / "qel_bench_core_tirpan.qel").string();
         write_bench_file(p);
         return p;

@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
     }
     const Build baseline(argv[1]);
     const Build candidate(argv[2]);
-    const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 11;
-    const int opens = argc > 5 ? std::max(1, std::atoi(argv[5])) : 200;
+    const int rounds = argc > 4 ? std::max(1, std::stoi(argv[4])) : 11;
+    const int opens = argc > 5 ? std::max(1, std::stoi(argv[5])) : 200;
     std::vector<double> before, after;
     for (int r = 0; r < rounds; ++r) {
         // Alternating which goes first keeps a drift of the load from

@@ -113,7 +113,7 @@ std::string names_file() {
         int named = 0;
         for (const auto& n : builder.table_names()) named += n.empty() ? 0 : 1;
         for (int i = 0; named < kNames; ++i, ++named) builder.add_name("N" + std::to_string(i));
-        const auto p = (scratch().path() / "names.qel").string();
+        auto p = (scratch().path() / "names.qel").string();
         builder.write(p);
         return p;
     }();

@@ -7,7 +7,8 @@
 #include "handshake.hpp"
 #include "runner_names.hpp"
 
-int main() {
+// A failure ends it abnormally, which its benchmark sees.
+int main() {  // NOLINT(bugprone-exception-escape)
     namespace bip = boost::interprocess;
     const std::string base = k7m::k7m_name(k7m::draw_uuid());
     bip::named_mutex mutex(bip::create_only, k7m::mutex_name(base).c_str());

@@ -58,6 +58,7 @@ TEST(File, AnswersWhatTheSampleHolds) {
     }
     const k7m::Array big = f.array(sample.big_number);
     EXPECT_THROW(big.values<float>(), k7m::Error);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the point
     const k7m::Array kept = big;  // copies share the mapping
     EXPECT_EQ(f.close(), 0);
     EXPECT_THROW(f.program(), k7m::Error);
@@ -74,6 +75,7 @@ TEST(File, ThreadsShareOneFileAndOpenTheirOwn) {
         write_sample_result((dir.path() / "t.qel").string(), ProgramKind::Tirpan, 3);
     k7m::File shared(sample.path, options());
     std::vector<std::future<std::vector<k7m::Array>>> work;
+    work.reserve(4);
     for (int t = 0; t < 4; ++t) {
         work.push_back(std::async(std::launch::async, [&] {
             std::vector<k7m::Array> pulled;

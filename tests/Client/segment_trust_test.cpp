@@ -26,8 +26,8 @@ using k7m::detail::Mapping;
 
 // A segment with a runner's form of name, `mode` and, when given, the owner `uid`.
 std::string plant_segment(mode_t mode, std::optional<uid_t> uid) {
-    const std::string name = std::string(k7m::protocol::kNamePrefix) +
-                             boost::uuids::to_string(boost::uuids::random_generator()());
+    std::string name = std::string(k7m::protocol::kNamePrefix) +
+                       boost::uuids::to_string(boost::uuids::random_generator()());
     const int descriptor = ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     EXPECT_GE(descriptor, 0);
     EXPECT_EQ(::ftruncate(descriptor, 4096), 0);

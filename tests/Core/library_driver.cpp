@@ -42,7 +42,7 @@ std::string temp_path(const std::string& file_name) {
 }
 
 std::string temp_copy(const std::string& source) {
-    const std::string target = temp_path(fs::path(source).filename().string());
+    std::string target = temp_path(fs::path(source).filename().string());
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     return target;

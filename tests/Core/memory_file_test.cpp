@@ -86,7 +86,7 @@ void expect_same(const Answers& disk, const Answers& memory) {
 Answers expect_memory_answers_as_disk(const std::string& path) {
     const std::vector<std::byte> original = file_bytes(path);
     EXPECT_FALSE(original.empty());
-    const Answers disk = answers_of(path);
+    Answers disk = answers_of(path);
     platform::put_memory_file(kMemoryName, original);
     const Answers memory = answers_of(kMemoryName);
     const auto written = platform::find_memory_file(kMemoryName);

@@ -27,7 +27,7 @@ std::vector<std::string> non_empty(std::vector<std::string> texts) {
 }
 
 std::string opened_file(const ResultFileBuilder& builder, const std::string& name = "result.qel") {
-    const std::string path = temp_path(name);
+    std::string path = temp_path(name);
     builder.write(path);
     return path;
 }

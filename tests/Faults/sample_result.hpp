@@ -43,6 +43,7 @@ inline SampleResult write_sample_result(const std::string& path, qel::testing::P
     builder.add_array(kBigArray, "POST", "DP", 1, r.big_values);
     for (int step = 1; step <= content.load_steps; ++step) {
         std::vector<double> values;
+        values.reserve(6);
         for (int i = 0; i < 6; ++i) values.push_back(salt * 1000.0 + 100.0 * step + i);
         builder.add_array(kStepArray, "POST", "DP", step, values);
         r.step_values.push_back(values);

@@ -99,6 +99,7 @@ void write_values_files(const fs::path& dir) {
         0.1,    -0.0,           1.0 / 3.0,     D::denorm_min(), D::min(),           D::max(),
         -1e300, D::quiet_NaN(), D::infinity(), -D::infinity(),  123456789.123456789};
     std::vector<double> long_ramp;
+    long_ramp.reserve(1500);
     for (int i = 0; i < 1500; ++i) long_ramp.push_back(0.001 * i - 0.75);
     const std::vector<double> empty;
 

@@ -16,7 +16,7 @@ class Corpus : public QelLibTest, public ::testing::WithParamInterface<std::stri
   protected:
     // Opening may rewrite a file, so every case works on a private copy.
     std::string copy_of(const CorpusCase& c) {
-        const std::string p = path(c.name + ".qel");
+        std::string p = path(c.name + ".qel");
         qel::testing::copy_result_file(c, p);
         return p;
     }

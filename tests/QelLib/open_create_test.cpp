@@ -11,7 +11,7 @@ class OpenCreate : public QelLibTest {
   protected:
     // A small valid file: 64 arrays, array 1 = {1, 2, 3}.
     std::string good_file(const std::string& name = "good.qel") {
-        const std::string p = path(name);
+        std::string p = path(name);
         const std::int32_t values[] = {1, 2, 3};
         QelFileBuilder(64).add_ints(1, values).write(p);
         return p;

@@ -21,6 +21,7 @@ class CorpusRecall : public RecallFixture, public ::testing::WithParamInterface<
         qel::qellib::QELGIN(packed, 2 * n, 103, kQelUnit, ierr);
         EXPECT_EQ(ierr, 0);
         std::vector<std::string> names;
+        names.reserve(static_cast<std::size_t>(n));
         for (std::int32_t i = 0; i < n; ++i) {
             names.emplace_back(qel::tev::unpack_name({packed[2 * i], packed[2 * i + 1]}).text());
         }
@@ -48,7 +49,7 @@ TEST_P(CorpusRecall, OpensRecallsAndNumbersLikeTheReference) {
     std::string list(static_cast<std::size_t>(n) * 8, ' ');
     for (int k = 11; k <= n; ++k) {
         qel::text::put(std::span<char>(list).subspan(static_cast<std::size_t>(k - 1) * 8, 8),
-                       names[static_cast<std::size_t>(k - 1 + (front ? 3 : 0))]);
+                       names[static_cast<std::size_t>(k - 1) + (front ? 3 : 0)]);
     }
     qel::recall::INIDMS(iwa_, kWords, list, n, 8, kQelUnit, kPrintUnit, status);
     ASSERT_EQ(status, 0) << messages();

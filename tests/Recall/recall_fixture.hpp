@@ -50,7 +50,7 @@ class RecallFixture : public ::testing::Test {
         const int n = static_cast<int>(names.size()) - 3;
         std::string list(static_cast<std::size_t>(std::max(n, 0)) * 8, ' ');
         for (int k = 11; k <= n; ++k) {
-            const std::string& name = names[static_cast<std::size_t>(k - 1 + (book_front ? 3 : 0))];
+            const std::string& name = names[static_cast<std::size_t>(k - 1) + (book_front ? 3 : 0)];
             qel::text::put(std::span<char>(list).subspan(static_cast<std::size_t>(k - 1) * 8, 8),
                            name);
         }

@@ -6,7 +6,8 @@
 #include <iostream>
 #include <string_view>
 
-int main(int argc, char** argv) {
+// A failure ends it abnormally, which its test sees.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     namespace bip = boost::interprocess;
     if (argc != 4) {
         std::cerr << "usage: handshake_client MUTEX CONDITION give-back|keep" << std::endl;

@@ -25,7 +25,7 @@ const std::string kLibrary = K7M_LIBRARY;
 // A sample file of `kind` at `path`; the QEL numbers of TNPRES per load step
 // when `kind` writes it.
 std::vector<std::int32_t> write_sample(const std::string& path, ProgramKind kind,
-                                       qel::testing::ProgramFileContent content) {
+                                       const qel::testing::ProgramFileContent& content) {
     const auto builder = qel::testing::program_file(kind, content);
     builder.write(path);
     std::vector<std::int32_t> numbers;
@@ -110,7 +110,7 @@ TEST(StaleAnswers, AFileThatIsNoQelFileAnswersAsAnEmptyOneAfterAnother) {
     Session session(kRunner, kLibrary);
     for (const std::string& previous : {dorven, tirpan}) {
         for (const std::string& file : not_qel) {
-            SCOPED_TRACE(previous + " then " + file);
+            SCOPED_TRACE(::testing::Message() << previous << " then " << file);
             session.initialize(previous);
             ASSERT_NE(session.call("GET_MAXARRS"), "0");
             ASSERT_NE(session.call("GET_TIMESTAMP"), "");

@@ -12,7 +12,6 @@
 namespace {
 
 using namespace k7m::testing;
-using k7m::client::PulledArray;
 using k7m::client::Session;
 
 const std::string kRunner = K7M_FAKE_RUNNER;

@@ -86,6 +86,7 @@ TEST(BatchCommands, ListTheDirectoryAndPlaceManyArraysInOneSegment) {
 
     const auto listed = session.directory(1, 100);
     std::vector<std::string> seen;
+    seen.reserve(listed.size());
     for (const auto& item : listed)
         seen.push_back(std::to_string(item.number) + " " + std::to_string(item.type) + " " +
                        std::to_string(item.count));
@@ -115,9 +116,12 @@ TEST(BatchCommands, ListTheDirectoryAndPlaceManyArraysInOneSegment) {
             segment.get_address_from_handle(reply->items[k].offset));
     };
     EXPECT_EQ(std::memcmp(at(0), file.ints.data(), 20), 0);
+    // The runner must place the very bytes: compared as bytes, not as numbers.
+    // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(at(1), file.reals.data(), 12), 0);
     EXPECT_EQ(std::memcmp(at(2), file.doubles.data(), 16), 0);
     EXPECT_EQ(std::memcmp(at(6), file.reals.data(), 12), 0);
+    // NOLINTEND(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(session.exit(), 0);
 }
 

@@ -169,6 +169,7 @@ class Soak {
 TEST(Soak, HundredThousandCommandsWithoutGrowth) {
     ScratchDir dir;
     std::vector<SampleResult> files;
+    files.reserve(4);
     const ProgramKind kinds[] = {ProgramKind::Tirpan, ProgramKind::Lantor, ProgramKind::Tirpan,
                                  ProgramKind::Lantor};
     const int big_counts[] = {3000, 1500, 20'000, 700};

@@ -57,7 +57,7 @@ int unit_close(int unit) {
 }
 
 bool unit_is_open(int unit) {
-    return unit == kStandardOutput || units().scratch.count(unit) != 0;
+    return unit == kStandardOutput || units().scratch.contains(unit);
 }
 
 std::string unit_contents(int unit) {

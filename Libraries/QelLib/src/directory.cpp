@@ -13,8 +13,8 @@ PageBuffer& current_buffer() {
 }
 
 std::int32_t* current_entry_words() {
-    return &current_buffer()
-                .words[static_cast<std::size_t>(mfp::kEntryWords * (state().current.entry - 1))];
+    return &current_buffer().words[static_cast<std::size_t>(std::int64_t{mfp::kEntryWords} *
+                                                            (state().current.entry - 1))];
 }
 
 int buffer_holding(const Slot& slot, int page) {

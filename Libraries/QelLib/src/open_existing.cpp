@@ -28,7 +28,7 @@ struct Finding {
 // Applies the header rules in their order and stores the numbers into the
 // slot; the first rule broken gives its message and value.
 Finding check_header(Slot& slot) {
-    const Finding decode_error{kMsgDecodeError, kDecodeErrorCode};
+    Finding decode_error{kMsgDecodeError, kDecodeErrorCode};
     if (header_field(slot, header::kFileId) != kFileId) return {kMsgNotQelFile};
     const auto version = header_int(slot, header::kVersion);
     if (!version || !header_int(slot, header::kRevision)) return decode_error;

@@ -109,6 +109,7 @@ class FileNameIndex {
     struct Entry {
         std::uint64_t key;
         std::size_t entry;
+        // NOLINTNEXTLINE(modernize-use-nullptr): a false finding on a defaulted <=>
         friend auto operator<=>(const Entry&, const Entry&) = default;
     };
     static std::uint64_t key(std::int32_t first, std::int32_t second) {

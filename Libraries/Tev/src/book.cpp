@@ -241,7 +241,7 @@ void ARBOOK(WorkArray iwa, std::string_view name, std::int32_t& pointer, std::in
     } else if (w0 > 0 && w0 != w) {
         buffer.append_line("Re-allocatng with new data-type for array: ");
         buffer.append(name);
-    } else if (w0 > 0 && a0 <= 0) {
+    } else if (w0 > 0 && a0 <= 0) {  // NOLINT(bugprone-branch-clone): the booking's cases in turn
         ok = book_new(iwa, book, name, pointer, count, group, type, w, w0, unit, buffer);
     } else if (w0 > 0) {
         if (n0 != count) {

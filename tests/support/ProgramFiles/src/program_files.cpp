@@ -27,6 +27,7 @@ std::int32_t count_of(const std::vector<std::string>& names) {
 
 // The directory-layout parameters, with the content's overrides applied.
 Ints directory_with(const ProgramFileContent& c,
+                    // NOLINTNEXTLINE(performance-unnecessary-value-param): the loop writes p
                     std::vector<std::pair<std::string, std::int32_t>> p) {
     for (auto& [id, value] : p) {
         const auto it = c.parameters.find(id);
@@ -36,7 +37,7 @@ Ints directory_with(const ProgramFileContent& c,
 }
 
 // A name array's codes, or the content's replacement for it.
-Ints array_or(const ProgramFileContent& c, const std::string& name, Ints codes) {
+Ints array_or(const ProgramFileContent& c, const std::string& name, const Ints& codes) {
     const auto it = c.arrays.find(name);
     return it != c.arrays.end() ? it->second : codes;
 }
@@ -120,7 +121,7 @@ void add_table_names(ResultFileBuilder& b, const core::NameTable& table, int dat
     int k = 0;
     for (const std::string_view entry : table.entries) {
         const std::string name(text::trim_right(entry));
-        if (name.empty() || have.count(name) != 0 || name == "MSCRA") continue;
+        if (name.empty() || have.contains(name) || name == "MSCRA") continue;
         if (data_names > 0) {
             if (--data_names % 2 == 0) {
                 b.add_array(name, "STRU", "IN", 0, Ints(16, data_names));
