@@ -30,6 +30,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 TIDY = "clang-tidy-14"
 CLANG = "clang++-14"
+CLANG_C = "clang-14"
 # The compile database is GCC's: its options that clang refuses are left out,
 # the warning options clang does not know are no finding, and compiler
 # warnings stay warnings (the build's own -Werror passes judge them).
@@ -75,7 +76,7 @@ def compile_arguments(entry: dict) -> list[str]:
 
 def preprocessor_arguments(arguments: list[str], source: str) -> list[str]:
     """The compile command as clang's preprocessor, output to stdout, with comments."""
-    kept = [CLANG]
+    kept = [CLANG_C if source.endswith(".c") else CLANG]
     skip = False
     for argument in arguments[1:]:
         if skip:
