@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting of the sources, configures,
-# builds and runs every test; then does the same with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second build directory. Ends with the time
-# each pass took.
-# BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options;
-# SANITIZE_BUILD_DIR names the sanitizer build, and SANITIZE=0 leaves it out.
-# Then the fuzz targets' smoke run (FUZZ=0 leaves it out, FUZZ_BUILD_DIR names
-# its build). The main build's Python tests run again on the newest stack from the
-# registry, against the wheel that pip makes of a clean clone
-# (scripts/test-python-registry.sh; REGISTRY=0 leaves it out), and the Python code is
-# linted (scripts/lint-python.sh). Last comes the Windows build under Wine
-# (scripts/windows.sh); WINDOWS=0 leaves it out.
+# What CI runs. Installs what is missing, checks the formatting of the C and
+# C++ sources and lints the Python code (scripts/lint-python.sh); configures,
+# builds and runs every test (the HTML docs among them) and the demo; runs the
+# Python suite again on the newest stack from the registry, against the wheel
+# that pip makes of a clean clone (scripts/test-python-registry.sh; REGISTRY=0
+# leaves it out); then the static checks on the build: clang-tidy
+# (scripts/tidy.py, TIDY=0 leaves it out) and the viewer's JavaScript
+# (scripts/lint-js.sh, JSLINT=0 leaves it out). Then the same build and tests
+# with AddressSanitizer and UndefinedBehaviorSanitizer (SANITIZE=0 leaves it
+# out, SANITIZE_BUILD_DIR names its build), the client's tests with
+# ThreadSanitizer (TSAN=0, TSAN_BUILD_DIR), the fuzz targets' smoke run
+# (scripts/fuzz.sh smoke; FUZZ=0, FUZZ_BUILD_DIR) and last the Windows build
+# under Wine (scripts/windows.sh; WINDOWS=0). Ends with the time each pass took.
+# BUILD_DIR and CMAKE_ARGS may be set to build elsewhere or with other options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -57,6 +59,16 @@ if [[ ${REGISTRY:-1} != 0 ]]; then
     BUILD_DIR=$build bash "$root/scripts/test-python-registry.sh"
     passed "Python package from the registry"
 fi
+# Sources found clean before are known from a cache (~/.cache/k7m/clang-tidy):
+# only what changed is checked again.
+if [[ ${TIDY:-1} != 0 ]]; then
+    /usr/bin/python3 "$root/scripts/tidy.py" --build "$build" --jobs "$jobs"
+    passed "clang-tidy"
+fi
+if [[ ${JSLINT:-1} != 0 ]]; then
+    BUILD_DIR=$build bash "$root/scripts/lint-js.sh"
+    passed "JavaScript lint"
+fi
 if [[ ${SANITIZE:-1} != 0 ]]; then
     # Benchmarks are no use with the sanitizers; every finding ends the test.
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
@@ -64,14 +76,24 @@ if [[ ${SANITIZE:-1} != 0 ]]; then
         build_and_test "$sanitize_build" ${CMAKE_ARGS:-} -DQEL_SANITIZE=ON -DQEL_BUILD_BENCH=OFF
     passed "sanitizers"
 fi
+# k7m::File promises that threads may share it: the client's tests (label
+# client) and what they start, built alone with ThreadSanitizer. Every report
+# fails the test that caused it.
+if [[ ${TSAN:-1} != 0 ]]; then
+    tsan_build=${TSAN_BUILD_DIR:-$root/build-tsan}
+    cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+        ${CMAKE_ARGS:-} -DQEL_TSAN=ON -DQEL_BUILD_BENCH=OFF
+    cmake --build "$tsan_build" -j "$jobs" --target k7m_client_tests
+    TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+        ctest --test-dir "$tsan_build" --output-on-failure -j "$jobs" -L client
+    passed "ThreadSanitizer"
+fi
 # The fuzz targets' smoke run (a few seconds each on the committed corpus) in a
-# clang build of their own; FUZZ=0 leaves it out.
+# clang build of their own.
 if [[ ${FUZZ:-1} != 0 ]]; then
-    fuzz_build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQEL_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF -DQEL_WERROR=ON
-    cmake --build "$fuzz_build" -j "$jobs"
-    ctest --test-dir "$fuzz_build" --output-on-failure -L fuzz
+    # The fuzz build too treats the project's warnings as errors.
+    FUZZ_CMAKE_ARGS=-DQEL_WERROR=ON BUILD_DIR=${FUZZ_BUILD_DIR:-$root/build-fuzz} \
+        bash "$root/scripts/fuzz.sh" smoke
     passed "fuzz smoke run"
 fi
 # The Windows cross build under Wine; WINDOWS=0 leaves it out.
