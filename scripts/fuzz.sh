@@ -10,8 +10,10 @@
 #
 # TARGET: fuzz_qellib | fuzz_library | fuzz_commands | fuzz_writers |
 # fuzz_replies | fuzz_diff. Each subcommand configures its clang build the same
-# way when it is not there yet: BUILD_DIR (default build-fuzz; for coverage
-# build-fuzz-coverage, the same build with clang's source coverage).
+# way when it is not there yet (smoke every time, so that it follows the tree):
+# BUILD_DIR (default build-fuzz; for coverage build-fuzz-coverage, the same
+# build with clang's source coverage), with FUZZ_CMAKE_ARGS added to its CMake
+# options.
 #
 # run: each target (all: every one in turn) for SECONDS, under nice -n 19, on
 # the committed corpus (fuzz/corpus/<target>), the inputs of past findings
@@ -72,13 +74,15 @@ runs=${RUN_DIR:-$(dirname "$root")/fuzz-runs}
 seeds=$runs/seeds
 
 # The one configure step: a clang build of the targets alone, in $1, with any
-# further CMake options.
+# further CMake options; a build already there is left as it is unless
+# $reconfigure is 1.
+reconfigure=0
 configure() {
     local dir=$1
     shift
-    [ -f "$dir/CMakeCache.txt" ] && return
+    [ -f "$dir/CMakeCache.txt" ] && [ "$reconfigure" != 1 ] && return
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQEL_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF "$@" > /dev/null
+        -DQEL_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF "$@" ${FUZZ_CMAKE_ARGS:-} > /dev/null
 }
 
 target_names() {  # TARGET|all: the targets named
@@ -216,6 +220,7 @@ command_run() {
 
 command_smoke() {
     local build=${BUILD_DIR:-$root/build-fuzz}
+    reconfigure=1
     configure "$build"
     cmake --build "$build" -j "$(nproc)"
     ctest --test-dir "$build" --output-on-failure -L fuzz
