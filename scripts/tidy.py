@@ -26,6 +26,10 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+from typing import Any
+
+# One entry of a compile database.
+Entry = dict[str, Any]
 
 ROOT = Path(__file__).resolve().parent.parent
 TIDY = "clang-tidy-14"
@@ -69,7 +73,7 @@ def configuration_key() -> bytes:
     return digest.digest()
 
 
-def compile_arguments(entry: dict) -> list[str]:
+def compile_arguments(entry: Entry) -> list[str]:
     arguments = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
     return [a for a in arguments if not a.startswith(GCC_ONLY)]
 
@@ -105,7 +109,7 @@ class Checker:
             data = data.replace(path, marker)
         return data
 
-    def fingerprint(self, entry: dict) -> str | None:
+    def fingerprint(self, entry: Entry) -> str | None:
         arguments = compile_arguments(entry)
         result = subprocess.run(
             preprocessor_arguments(arguments, entry["file"]),
@@ -118,7 +122,7 @@ class Checker:
         digest.update(self.neutral(result.stdout))
         return digest.hexdigest()
 
-    def check(self, entry: dict) -> tuple[str, str]:
+    def check(self, entry: Entry) -> tuple[str, str]:
         """One source: 'cached', 'clean' or 'findings', and clang-tidy's output."""
         source = entry["file"]
         fingerprint = self.fingerprint(entry)
@@ -166,7 +170,7 @@ def main() -> int:
     wanted = tracked_sources()
     if args.files:
         wanted &= {f.resolve() for f in args.files}
-    entries: dict[str, dict] = {}
+    entries: dict[str, Entry] = {}
     for entry in json.loads(database.read_text()):
         # A source compiled by two targets is checked once.
         if Path(entry["file"]).resolve() in wanted:
@@ -182,7 +186,7 @@ def main() -> int:
     started = time.monotonic()
     jobs = 1 if args.fix else max(1, args.jobs)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        results = dict(zip(entries, pool.map(checker.check, entries.values())))
+        results = dict(zip(entries, pool.map(checker.check, entries.values()), strict=True))
     counts = {"cached": 0, "clean": 0, "findings": 0}
     for source, (state, output) in sorted(results.items()):
         counts[state] += 1
