@@ -8,7 +8,8 @@
 project = "k7m"
 author = "the k7m developers"
 root_doc = "docs/index"
-extensions = ["myst_parser", "sphinx.ext.autodoc"]
+# napoleon reads the docstrings' Args:, Returns: and Raises: sections.
+extensions = ["myst_parser", "sphinx.ext.autodoc", "sphinx.ext.napoleon"]
 source_suffix = {".md": "markdown"}
 include_patterns = [
     "README.md",
