@@ -17,7 +17,7 @@ else
     packages=(g++ cmake make clang-format-14 googletest libgtest-dev libgmock-dev libbenchmark-dev
               libboost1.81-dev
               python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-dask
-              python3-distributed python3-h5py python3-xarray python3-h5netcdf netcdf-bin
+              python3-distributed python3-h5py python3-xarray python3-h5netcdf python3-netcdf4 netcdf-bin
               python3-matplotlib gcc libcli11-dev libhdf5-dev strace
               python3-tornado python3-selenium python3-pil chromium chromium-driver
               dpkg-dev file pkgconf lintian man-db clang-14 libclang-rt-14-dev llvm-14 ccache

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,16 @@ struct DiffOptions {
     double relative_tolerance = 0;
     double absolute_tolerance = 0;
     std::vector<std::string> arrays;  // names; empty: every array
+    std::vector<std::string> tolerances;  // PATTERN=SPEC, in the order given
+    std::vector<std::string> tolerance_files;
+    std::string combine = "sum";        // or "either"
+    std::vector<std::string> excluded;  // name patterns
+    std::vector<std::string> ignored;   // header, geometry-names, result-names
     bool json = false;
     bool quiet = false;
-    std::size_t max_reports = 10;  // differences listed per array
+    bool only_differences = false;
+    std::string output;            // the file of differences; empty: none
+    std::int64_t max_reports = 10;  // differences listed per array, at least 0
     bool strict_zero = false;      // -0.0 differs from 0.0
 };
 constexpr int kSame = 0;

@@ -6,8 +6,10 @@
 //   qel dump FILE NAME --steps all|A:B [--format ...] [--output PATH]
 //   qel series FILE NAME [--reduce max|min|absmax|mean] [--json]
 //   qel export FILE OUT.h5 [--arrays NAME...] [--quiet] [--layout groups|netcdf] [--deflate 0-9]
-//   qel diff A B [--rtol R] [--atol A] [--arrays NAME...] [--json] [--quiet]
-//                [--max-reports N] [--strict-zero]
+//   qel diff A B [--rtol R] [--atol A] [--tol PATTERN=SPEC]... [--tol-file FILE]
+//                [--combine sum|either] [--arrays NAME...] [--exclude PATTERN]...
+//                [--ignore header|geometry-names|result-names]... [--json] [--quiet]
+//                [--only-differences] [--output DIFF.nc] [--max-reports N] [--strict-zero]
 //   qel --version
 //
 // Failures are one line on standard error and exit status 1; a wrong command
@@ -101,19 +103,45 @@ void add_diff_subcommand(CLI::App& app, DiffOptions& d) {
     auto* diff =
         app.add_subcommand("diff", "compare two files: texts, names, steps, arrays, values");
     diff->footer(
-        "Values a (of A) and b (of B) agree when |a - b| <= ATOL + RTOL * |b|; NaN agrees with "
-        "NaN, an infinity with itself, -0.0 with 0.0 unless --strict-zero.\n"
-        "Exit status (as diff's, not qel's usual): 0 the files agree, 1 they differ, 2 trouble "
-        "(a missing or unreadable file, not a QEL file, a bad option).");
+        "Values a (of A) and b (of B) agree when |a - b| <= ATOL + RTOL * |b| + PEAK * P "
+        "(--combine sum; --combine either: the largest of the three), P the largest finite "
+        "magnitude of A's array. The first --tol (then --tol-file line) whose PATTERN matches "
+        "an array's name gives its ATOL, RTOL and PEAK; --atol and --rtol the rest. NaN agrees "
+        "with NaN, an infinity with itself, -0.0 with 0.0 unless --strict-zero.\n"
+        "Exit status (as diff's, not qel's usual): 0 the files agree, 1 they differ (values, "
+        "structure or texts), 2 trouble (a missing or unreadable file, not a QEL file, a bad "
+        "option).");
     diff->add_option("A", d.file_a, "a QEL result file")->required();
     diff->add_option("B", d.file_b, "the QEL result file to compare it with")->required();
     diff->add_option("--rtol", d.relative_tolerance, "relative tolerance, a fraction of |b|")
         ->default_str("0");
     diff->add_option("--atol", d.absolute_tolerance, "absolute tolerance")->default_str("0");
+    diff->add_option("--tol", d.tolerances,
+                     "PATTERN=SPEC: the tolerance of the arrays whose names PATTERN (a glob) "
+                     "matches, SPEC a comma-separated subset of atol:A,rtol:R,peak:P")
+        ->take_all()
+        ->allow_extra_args(false);
+    diff->add_option("--tol-file", d.tolerance_files, "a file of PATTERN=SPEC lines")
+        ->allow_extra_args(false);
+    diff->add_option("--combine", d.combine,
+                     "sum: within atol + rtol*|b| + peak*P; either: within one of them")
+        ->check(CLI::IsMember({"sum", "either"}))
+        ->default_str("sum");
     diff->add_option("--arrays", d.arrays, "only the arrays of these names")->expected(1, -1);
+    diff->add_option("--exclude", d.excluded,
+                     "leave out the arrays whose names (QEL numbers if unnamed) PATTERN matches")
+        ->allow_extra_args(false);
+    diff->add_option("--ignore", d.ignored, "leave out a text of the files")
+        ->check(CLI::IsMember({"header", "geometry-names", "result-names"}))
+        ->allow_extra_args(false);
     diff->add_flag("--json", d.json, "one JSON object instead of lines");
     diff->add_flag("-q,--quiet", d.quiet, "no output, the exit status only");
-    diff->add_option("--max-reports", d.max_reports, "differences listed per array")
+    diff->add_flag("--only-differences", d.only_differences,
+                   "no summary line (JSON: no empty lists)");
+    diff->add_option("-o,--output", d.output,
+                     "write B - A of every array compared to this netCDF-4 (HDF5) file");
+    diff->add_option("--max-reports", d.max_reports,
+                     "differences listed per array (and worst positions in --output), at least 0")
         ->default_str("10");
     diff->add_flag("--strict-zero", d.strict_zero, "-0.0 and 0.0 differ");
 }

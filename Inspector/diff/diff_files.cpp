@@ -5,6 +5,7 @@
 #include <set>
 #include <span>
 
+#include "diff/name_pattern.hpp"
 #include "model/catalogue.hpp"
 #include "model/inspector_error.hpp"
 #include "model/interrupt.hpp"
@@ -44,14 +45,21 @@ void compare_texts(const std::string& what, const std::vector<std::string>& a,
     }
 }
 
-void compare_facts(k7m::File& a, k7m::File& b, DiffReport& report) {
+void compare_facts(k7m::File& a, k7m::File& b, const IgnoredTexts& ignored, DiffReport& report) {
     const std::string program_a = a.program();
     const std::string program_b = b.program();
     if (program_a != program_b)
         report.texts.push_back({"program", std::nullopt, program_a, program_b});
-    compare_texts("header", a.header(), b.header(), report);
-    compare_texts("geometry_names", a.geometry_names(), b.geometry_names(), report);
-    compare_texts("result_names", a.result_names(), b.result_names(), report);
+    if (!ignored.header) compare_texts("header", a.header(), b.header(), report);
+    if (!ignored.geometry_names)
+        compare_texts("geometry_names", a.geometry_names(), b.geometry_names(), report);
+    if (!ignored.result_names)
+        compare_texts("result_names", a.result_names(), b.result_names(), report);
+}
+
+bool excluded(const DiffSettings& settings, const std::string& subject) {
+    return std::any_of(settings.excluded.begin(), settings.excluded.end(),
+                       [&](const std::string& pattern) { return matches_pattern(pattern, subject); });
 }
 
 // Names in their first file's order, each once, that can name an array.
@@ -133,6 +141,7 @@ void compare_named(Walk& walk) {
     const auto names_a = usable_names(walk.a.catalogue.names);
     const auto names_b = usable_names(walk.b.catalogue.names);
     for (const auto& name : chosen_names(walk.settings.arrays, names_a, names_b)) {
+        if (excluded(walk.settings, name)) continue;
         const bool in_a = contains(names_a, name);
         const bool in_b = contains(names_b, name);
         if (!in_b) walk.report.names_only_in_a.push_back(name);
@@ -160,14 +169,18 @@ std::set<std::int32_t> unnamed_numbers(const Side& side) {
 void compare_unnamed(Walk& walk) {
     const auto numbers_a = unnamed_numbers(walk.a);
     const auto numbers_b = unnamed_numbers(walk.b);
+    const auto left_out = [&](std::int32_t number) {
+        return excluded(walk.settings, std::to_string(number));
+    };
     for (const std::int32_t number : numbers_a) {
+        if (left_out(number)) continue;
         if (!numbers_b.contains(number))
             walk.report.unnamed_only_in_a.push_back(number);
         else
             check_pair(walk, ArrayLabel{std::nullopt, 0, number}, number);
     }
     for (const std::int32_t number : numbers_b)
-        if (!numbers_a.contains(number)) walk.report.unnamed_only_in_b.push_back(number);
+        if (!numbers_a.contains(number) && !left_out(number)) walk.report.unnamed_only_in_b.push_back(number);
 }
 
 // Pairs are read in batches of at most this many bytes per file (or one
@@ -184,13 +197,19 @@ void compare_values_of(Walk& walk, std::span<const ValuePair> batch) {
     const std::vector<k7m::Array> arrays_a = walk.a.file.arrays(numbers_a);
     const std::vector<k7m::Array> arrays_b = walk.b.file.arrays(numbers_b);
     for (std::size_t i = 0; i < batch.size(); ++i) {
+        const ArrayLabel& label = batch[i].label;
+        const ToleranceRule* rule = matching_rule(walk.settings.rules, pattern_subject(label));
+        const Tolerance& tolerance = rule ? rule->tolerance : walk.settings.tolerance;
+        const ArrayView a = view_of(arrays_a[i]);
+        const ArrayView b = view_of(arrays_b[i]);
         ValueComparison values =
-            compare_values(view_of(arrays_a[i]), view_of(arrays_b[i]), walk.settings.tolerance,
-                           walk.settings.max_reports, stop_if_interrupted);
-        record_largest(batch[i].label, values, walk.report);
+            compare_values(a, b, tolerance, walk.settings.max_reports, stop_if_interrupted);
+        if (walk.settings.on_compared) walk.settings.on_compared(ComparedPair{label, a, b});
+        record_largest(label, values, walk.report);
         if (values.differing > 0)
-            walk.report.values.push_back(
-                {batch[i].label, batch[i].info.type, batch[i].info.count, std::move(values)});
+            walk.report.values.push_back({label, batch[i].info.type, batch[i].info.count,
+                                          std::move(values),
+                                          rule ? std::optional(rule->pattern) : std::nullopt});
     }
 }
 
@@ -210,10 +229,15 @@ void compare_pending(Walk& walk) {
 
 }  // namespace
 
+std::string pattern_subject(const ArrayLabel& label) {
+    return label.name ? *label.name : std::to_string(label.qel_number);
+}
+
 DiffReport compare_files(k7m::File& a, k7m::File& b, const DiffSettings& settings) {
     DiffReport report;
     report.tolerance = settings.tolerance;
-    compare_facts(a, b, report);
+    report.rules = settings.rules;
+    compare_facts(a, b, settings.ignored, report);
     const Side side_a(a);
     const Side side_b(b);
     Walk walk{side_a, side_b, settings, report, {}};

@@ -8,10 +8,13 @@ std::string ArrayLabel::text() const {
     return std::to_string(qel_number);
 }
 
+std::size_t DiffReport::structural_differences() const {
+    return names_only_in_a.size() + names_only_in_b.size() + step_counts.size() +
+           unnamed_only_in_a.size() + unnamed_only_in_b.size() + shapes.size();
+}
+
 bool DiffReport::equal() const {
-    return texts.empty() && names_only_in_a.empty() && names_only_in_b.empty() &&
-           step_counts.empty() && unnamed_only_in_a.empty() && unnamed_only_in_b.empty() &&
-           shapes.empty() && values.empty();
+    return text_differences() == 0 && structural_differences() == 0 && arrays_different() == 0;
 }
 
 }  // namespace k7m::inspector

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diff/diff_values.hpp"
+#include "diff/tolerance_rules.hpp"
 
 namespace k7m::inspector {
 
@@ -52,6 +53,7 @@ struct ValuesDifference {
     k7m::ElementType type = k7m::ElementType::integer;
     std::size_t count = 0;
     ValueComparison values;
+    std::optional<std::string> rule;  // the pattern of the --tol rule that applied; none: default
 };
 
 // The largest difference over the arrays compared, and where.
@@ -64,7 +66,8 @@ struct Largest {
 struct DiffReport {
     std::string file_a;
     std::string file_b;
-    Tolerance tolerance;
+    Tolerance tolerance;  // the default
+    std::vector<ToleranceRule> rules;
 
     std::vector<TextDifference> texts;
     std::vector<std::string> names_only_in_a;
@@ -80,15 +83,27 @@ struct DiffReport {
     std::optional<Largest> largest_absolute;
     std::optional<Largest> largest_relative;
 
-    std::size_t arrays_different() const { return shapes.size() + values.size(); }
+    // Pairs compared whose values differ.
+    std::size_t arrays_different() const { return values.size(); }
+    // What one file has and the other has not, or not so: names, load steps,
+    // unnamed arrays, element types and counts. Each counts as a difference.
+    std::size_t structural_differences() const;
+    std::size_t text_differences() const { return texts.size(); }
+    // No difference of any kind: the exit status 0.
     bool equal() const;
 };
 
+// What a report leaves out with --only-differences: the summary line of the
+// text, the empty lists of the JSON.
+enum class ReportScope { everything, only_differences };
+
 // Labelled lines, the first differences of each array under its line, and a
 // summary line.
-void print_diff_text(std::ostream& stream, const DiffReport& report);
+void print_diff_text(std::ostream& stream, const DiffReport& report,
+                     ReportScope scope = ReportScope::everything);
 
 // The same as one JSON object.
-void print_diff_json(std::ostream& stream, const DiffReport& report);
+void print_diff_json(std::ostream& stream, const DiffReport& report,
+                     ReportScope scope = ReportScope::everything);
 
 }  // namespace k7m::inspector

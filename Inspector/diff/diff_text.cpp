@@ -55,7 +55,9 @@ void print_names(std::string& out, const DiffReport& report) {
 void print_values(TextSink& sink, const ValuesDifference& v) {
     std::string& out = sink.buffer();
     out += v.label.text() + ": " + std::to_string(v.values.differing) + " of " +
-           std::to_string(v.count) + " elements differ\n";
+           std::to_string(v.count) + " elements differ";
+    if (v.rule) out += " (tolerance of " + printable(*v.rule) + ")";
+    out += "\n";
     for (const auto& d : v.values.first) {
         out += "  element " + std::to_string(d.element) + ": ";
         append_element(out, v.type, d.a, NonFinite::Bare);
@@ -72,24 +74,35 @@ void print_values(TextSink& sink, const ValuesDifference& v) {
 
 void append_largest(std::string& out, const char* what, const std::optional<Largest>& largest) {
     out += std::string("largest ") + what + " difference ";
+    // As JSON's null: no pair of values differs at all.
     if (!largest) {
-        out += "0";
+        out += "none";
         return;
     }
     append_number(out, largest->difference);
     out += " at " + largest->label.text() + " element " + std::to_string(largest->element);
 }
 
+std::string counted(std::size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
-void print_diff_text(std::ostream& stream, const DiffReport& report) {
+void print_diff_text(std::ostream& stream, const DiffReport& report, ReportScope scope) {
     TextSink sink(stream);
     std::string& out = sink.buffer();
     print_texts(out, report);
     print_names(out, report);
     for (const auto& v : report.values) print_values(sink, v);
+    if (scope == ReportScope::only_differences) {
+        sink.flush();
+        return;
+    }
     out += std::to_string(report.arrays_compared) + " arrays compared, " +
-           std::to_string(report.arrays_different()) + " different; ";
+           std::to_string(report.arrays_different()) + " different, " +
+           counted(report.structural_differences(), "structural difference") + ", " +
+           counted(report.text_differences(), "text difference") + "; ";
     append_largest(out, "absolute", report.largest_absolute);
     out += "; ";
     append_largest(out, "relative", report.largest_relative);

@@ -1,5 +1,6 @@
 #include "diff/diff_values.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -25,7 +26,8 @@ ValueDifference difference_of(std::size_t element, double a, double b) {
         d.absolute = a == b ? 0 : kInfinity;
     }
     if (d.absolute == 0) return d;
-    d.relative = b == 0 ? kInfinity : d.absolute / std::fabs(b);
+    // inf against -inf is infinitely far apart, not inf / inf.
+    d.relative = b == 0 || std::isinf(d.absolute) ? kInfinity : d.absolute / std::fabs(b);
     return d;
 }
 
@@ -49,10 +51,11 @@ void compare_as(const ArrayView& a, const ArrayView& b, const Tolerance& toleran
     constexpr std::size_t kRun = 1 << 16;
     const std::size_t n = std::min(a.bytes.size(), b.bytes.size()) / sizeof(T);
     out.compared = n;
+    if (tolerance.peak > 0) out.peak_of_a = peak_magnitude(a);
     for (std::size_t i = 0; i < n; ++i) {
         const auto x = static_cast<double>(element_at<T>(a, i));
         const auto y = static_cast<double>(element_at<T>(b, i));
-        if (!agree(x, y, tolerance)) {
+        if (!agree(x, y, tolerance, out.peak_of_a)) {
             ++out.differing;
             if (out.first.size() < max_reports) out.first.push_back(difference_of(i, x, y));
         }
@@ -68,11 +71,32 @@ void compare_as(const ArrayView& a, const ArrayView& b, const Tolerance& toleran
 
 }  // namespace
 
-bool agree(double a, double b, const Tolerance& tolerance) {
+const char* combination_name(Combination combination) {
+    return combination == Combination::sum ? "sum" : "either";
+}
+
+bool agree(double a, double b, const Tolerance& tolerance, double peak_of_a) {
     if (same_non_finite_or_equal(a, b, tolerance.strict_zero)) return true;
     if (!std::isfinite(a) || !std::isfinite(b)) return false;
     if (a == b) return false;  // only -0.0 against 0.0 under strict_zero
-    return std::fabs(a - b) <= tolerance.absolute + tolerance.relative * std::fabs(b);
+    const double relative = tolerance.relative * std::fabs(b);
+    const double peak = tolerance.peak * peak_of_a;
+    const double allowance = tolerance.combination == Combination::sum
+                                 ? tolerance.absolute + relative + peak
+                                 : std::max({tolerance.absolute, relative, peak});
+    return std::fabs(a - b) <= allowance;
+}
+
+double peak_magnitude(const ArrayView& array) {
+    double peak = 0;
+    for_each_value(
+        array,
+        [&](auto value) {
+            const auto magnitude = std::fabs(static_cast<double>(value));
+            if (std::isfinite(magnitude) && magnitude > peak) peak = magnitude;
+        },
+        [] {});
+    return peak;
 }
 
 ValueComparison compare_values(const ArrayView& a, const ArrayView& b, const Tolerance& tolerance,

@@ -12,16 +12,31 @@
 
 namespace k7m::inspector {
 
+// How the parts of a tolerance make one allowance for |a − b|.
+enum class Combination {
+    sum,     // atol + rtol × |b| + peak × P (as numpy.isclose, with the peak term)
+    either,  // max(atol, rtol × |b|, peak × P): within any one of them
+};
+
+// "sum" or "either", as --combine takes them.
+const char* combination_name(Combination combination);
+
 struct Tolerance {
     double absolute = 0;       // atol
     double relative = 0;       // rtol, a fraction of |b|
     bool strict_zero = false;  // -0.0 and 0.0 differ
+    double peak = 0;           // a fraction of P, the largest finite magnitude of A's array
+    Combination combination = Combination::sum;
 };
 
-// Whether a and b agree: |a − b| <= absolute + relative × |b|. NaN agrees
-// with NaN only, an infinity with the same infinity only (no tolerance makes
-// inf and 1e308 agree), and -0.0 with 0.0 unless strict_zero.
-bool agree(double a, double b, const Tolerance& tolerance);
+// Whether a and b agree: |a − b| within the allowance that `tolerance`
+// combines, `peak_of_a` being P. NaN agrees with NaN only, an infinity with
+// the same infinity only (no tolerance makes inf and 1e308 agree), and -0.0
+// with 0.0 unless strict_zero.
+bool agree(double a, double b, const Tolerance& tolerance, double peak_of_a = 0);
+
+// P of an array: the largest magnitude of its finite values, 0 for none.
+double peak_magnitude(const ArrayView& array);
 
 // One pair of elements. Integers and reals are exact as doubles.
 struct ValueDifference {
@@ -29,7 +44,8 @@ struct ValueDifference {
     double a = 0;
     double b = 0;
     double absolute = 0;  // |a − b|; infinity when a NaN or an infinity differs
-    double relative = 0;  // absolute / |b|; infinity when b is 0 and a is not
+    // absolute / |b|; infinity when b is 0 and a is not, or when absolute is
+    double relative = 0;
 };
 
 struct ValueComparison {
@@ -40,6 +56,7 @@ struct ValueComparison {
     // every pair is identical.
     std::optional<ValueDifference> largest_absolute;
     std::optional<ValueDifference> largest_relative;
+    double peak_of_a = 0;  // P, found only when the tolerance has a peak part
 };
 
 // Compares a and b element by element. Their types must be the same (else

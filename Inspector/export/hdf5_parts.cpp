@@ -52,6 +52,11 @@ void write_ints_attribute(hid_t owner, const char* name, const std::vector<std::
     write_attribute(owner, name, H5T_NATIVE_INT32, list_space(values.size()).get(), values.data());
 }
 
+void write_doubles_attribute(hid_t owner, const char* name, const std::vector<double>& values) {
+    write_attribute(owner, name, H5T_NATIVE_DOUBLE, list_space(values.size()).get(),
+                    values.data());
+}
+
 void write_strings_attribute(hid_t owner, const char* name, const std::vector<std::string>& texts) {
     std::vector<const char*> pointers;
     pointers.reserve(texts.size());

@@ -22,6 +22,7 @@ FileHandle create_hdf5_file(const std::filesystem::path& path, hid_t creation,
 
 void write_int_attribute(hid_t owner, const char* name, std::int32_t value);
 void write_ints_attribute(hid_t owner, const char* name, const std::vector<std::int32_t>& values);
+void write_doubles_attribute(hid_t owner, const char* name, const std::vector<double>& values);
 void write_string_attribute(hid_t owner, const char* name, const std::string& text);
 void write_strings_attribute(hid_t owner, const char* name, const std::vector<std::string>& texts);
 

@@ -3,6 +3,7 @@
 #include <hdf5_hl.h>
 
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -31,10 +32,14 @@ PropertiesHandle file_creation() {
     return plist;
 }
 
-// Chunks of one row, deflated, where there is something to chunk.
-PropertiesHandle dataset_creation(const std::vector<hsize_t>& shape, int deflate_level) {
+// Chunks of one row, deflated, where there is something to chunk; rows never
+// written read as `fill` (of type `type`) when one is given.
+PropertiesHandle dataset_creation(const std::vector<hsize_t>& shape, int deflate_level,
+                                  hid_t type = H5I_INVALID_HID, const void* fill = nullptr) {
     PropertiesHandle plist(checked(H5Pcreate(H5P_DATASET_CREATE), "set up a variable"));
     checked(H5Pset_attr_creation_order(plist.get(), kCreationOrder), "set up a variable");
+    if (fill != nullptr)
+        checked(H5Pset_fill_value(plist.get(), type, fill), "set up a variable");
     if (shape.back() == 0 || shape.front() == 0) return plist;
     std::vector<hsize_t> chunk = shape;
     chunk.front() = shape.size() == 2 ? 1 : shape.front();
@@ -53,8 +58,9 @@ SpaceHandle space_of(const std::vector<hsize_t>& shape) {
 }
 
 DatasetHandle create_dataset(hid_t file, const std::string& name, hid_t type,
-                             const std::vector<hsize_t>& shape, int deflate_level) {
-    const PropertiesHandle creation = dataset_creation(shape, deflate_level);
+                             const std::vector<hsize_t>& shape, int deflate_level,
+                             const void* fill = nullptr) {
+    const PropertiesHandle creation = dataset_creation(shape, deflate_level, type, fill);
     return DatasetHandle(checked(H5Dcreate2(file, name.c_str(), type, space_of(shape).get(),
                                             H5P_DEFAULT, creation.get(), H5P_DEFAULT),
                                  "create the variable " + name));
@@ -91,12 +97,21 @@ std::vector<hsize_t> shape_of(const k7m::Variable& v) {
 }  // namespace
 
 NetcdfWriter::NetcdfWriter(const std::filesystem::path& path, const k7m::VariableLayout& layout,
-                           int deflate_level)
+                           int deflate_level, Unwritten unwritten)
     : file_(create_hdf5_file(path, file_creation().get())), layout_(layout.variables) {
-    define(layout, deflate_level);
+    define(layout, deflate_level, unwritten);
 }
 
-void NetcdfWriter::define(const k7m::VariableLayout& layout, int deflate_level) {
+void NetcdfWriter::define(const k7m::VariableLayout& layout, int deflate_level,
+                          Unwritten unwritten) {
+    const double nan_double = std::numeric_limits<double>::quiet_NaN();
+    const float nan_float = std::numeric_limits<float>::quiet_NaN();
+    const auto fill_of = [&](k7m::ElementType type) -> const void* {
+        if (unwritten == Unwritten::zero) return nullptr;
+        if (type == k7m::ElementType::double_precision) return &nan_double;
+        if (type == k7m::ElementType::real) return &nan_float;
+        return nullptr;
+    };
     std::map<std::string, DatasetHandle> scales;  // by netCDF name
     std::int32_t next_id = 0;
     auto scale_for = [&](const std::string& dimension, std::size_t size) -> hid_t {
@@ -117,8 +132,8 @@ void NetcdfWriter::define(const k7m::VariableLayout& layout, int deflate_level) 
         std::vector<hid_t> dims;
         for (std::size_t i = 0; i < v.dimensions.size(); ++i)
             dims.push_back(scale_for(v.dimensions[i], shape[i]));
-        DatasetHandle dataset =
-            create_dataset(file_.get(), name, native_type(v.type), shape, deflate_level);
+        DatasetHandle dataset = create_dataset(file_.get(), name, native_type(v.type), shape,
+                                               deflate_level, fill_of(v.type));
         for (unsigned i = 0; i < dims.size(); ++i)
             checked(H5DSattach_scale(dataset.get(), dims[i], i), "attach a dimension to " + name);
         write_ints_attribute(dataset.get(), k7m::attribute::kQelNumbers, v.qel_numbers);
@@ -139,6 +154,21 @@ void NetcdfWriter::write_row(std::size_t variable, std::size_t row, const k7m::A
     const std::string what = "write the array of QEL number " + std::to_string(array.qel_number());
     if (array.type() != v.type || array.size() != v.count)
         throw InspectorError(what + ": its type or size changed since the layout was read");
+    write_bytes(variable, row, array.bytes().data(), what);
+}
+
+void NetcdfWriter::write_row(std::size_t variable, std::size_t row,
+                             std::span<const double> values) {
+    const k7m::Variable& v = layout_.at(variable);
+    const std::string what = "write row " + std::to_string(row) + " of " + v.name;
+    if (v.type != k7m::ElementType::double_precision || values.size() != v.count)
+        throw InspectorError(what + ": not a row of doubles of its count");
+    write_bytes(variable, row, values.data(), what);
+}
+
+void NetcdfWriter::write_bytes(std::size_t variable, std::size_t row, const void* bytes,
+                               const std::string& what) {
+    const k7m::Variable& v = layout_.at(variable);
     if (v.count == 0) return;
     const hid_t dataset = variables_.at(variable).get();
     const hsize_t count[1] = {v.count};
@@ -152,7 +182,7 @@ void NetcdfWriter::write_row(std::size_t variable, std::size_t row, const k7m::A
             what);
     }
     checked(H5Dwrite(dataset, native_type(v.type), memory.get(), file_space.get(), H5P_DEFAULT,
-                     array.bytes().data()),
+                     bytes),
             what);
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <k7m/file.hpp>
 #include <k7m/variables.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,34 @@ namespace k7m::inspector {
 // name the filter.
 void check_deflate_available(int deflate_level);
 
+// What a row that is never written reads as: HDF5's default (zeros), or NaN
+// in the variables of reals and doubles.
+enum class Unwritten { zero, nan };
+
 class NetcdfWriter {
   public:
     // Creates `path` with the dimensions and variables of `layout`.
     NetcdfWriter(const std::filesystem::path& path, const k7m::VariableLayout& layout,
-                 int deflate_level);
+                 int deflate_level, Unwritten unwritten = Unwritten::zero);
 
     void write_facts(const FileFacts& facts, const std::vector<std::string>& skipped);
     // Row `row` (0 for a variable of one row) of the layout's variable
     // `variable`, which `array` must match in type and count.
     void write_row(std::size_t variable, std::size_t row, const k7m::Array& array);
+    // The same for a variable of doubles, from `values` (its count of them).
+    void write_row(std::size_t variable, std::size_t row, std::span<const double> values);
+
+    // The file, and the dataset of a variable, for attributes of their own.
+    hid_t file() const { return file_.get(); }
+    hid_t variable(std::size_t index) const { return variables_.at(index).get(); }
 
     // Flushes and closes the file; throws if HDF5 could not.
     void close();
 
   private:
-    void define(const k7m::VariableLayout& layout, int deflate_level);
+    void define(const k7m::VariableLayout& layout, int deflate_level, Unwritten unwritten);
+    void write_bytes(std::size_t variable, std::size_t row, const void* bytes,
+                     const std::string& what);
 
     FileHandle file_;
     std::vector<DatasetHandle> variables_;
