@@ -47,7 +47,7 @@ def main(wine_run, prefix, qel, files):
     checked = 0
     with tempfile.TemporaryDirectory() as scratch:
         for path in files:
-            entries = json.loads(run("ls", "--long", "--json", path))
+            entries = json.loads(run("ls", "--long", "--json", path))["arrays"]
             whole = Path(scratch) / (Path(path).stem + ".h5")
             run("export", path, whole, "--quiet")
             with h5py.File(whole, "r") as h5:

@@ -19,7 +19,7 @@ def main(wine_run, prefix, qel, files):
     checked = 0
     with tempfile.TemporaryDirectory() as scratch:
         for path in files:
-            arrays = json.loads(run("ls", "--long", "--json", path))
+            arrays = json.loads(run("ls", "--long", "--json", path))["arrays"]
             firsts = {}
             for entry in arrays:
                 if entry["type"] in DTYPES and entry["count"] > 0:

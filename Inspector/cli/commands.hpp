@@ -31,6 +31,7 @@ struct DumpOptions {
     std::string file;
     std::string array;                 // a QEL number or NAME[INDEX]
     std::string format_name = "text";  // text, csv, json or npy
+    bool json = false;                 // --json: format_name "json"
     std::string output;                // empty: standard output
     std::string steps;  // "all" or "A:B" for the load steps of a name; empty: one array
 };

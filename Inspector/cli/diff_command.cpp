@@ -87,10 +87,14 @@ int run_diff(const CommonOptions& common, const DiffOptions& options) {
     if (!options.quiet) {
         const ReportScope scope =
             options.only_differences ? ReportScope::only_differences : ReportScope::everything;
-        if (options.json)
-            print_diff_json(std::cout, report, scope);
-        else
-            print_diff_text(std::cout, report, scope);
+        try {
+            if (options.json)
+                print_diff_json(std::cout, report, scope);
+            else
+                print_diff_text(std::cout, report, scope);
+        } catch (const OutputClosed&) {
+            // `qel diff A B | head`: the status still tells what was found.
+        }
     }
     if (damaged) return kDiffTrouble;
     return report.equal() ? kSame : kDifferent;

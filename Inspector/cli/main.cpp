@@ -21,8 +21,11 @@
 #include <k7m/errors.hpp>
 #include <k7m/installation.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/commands.hpp"
+#include "cli/unknown_subcommand.hpp"
 #include "model/inspector_error.hpp"
 #include "model/interrupt.hpp"
 #include "output/escaped_text.hpp"
@@ -34,6 +37,9 @@ using namespace k7m::inspector;
 
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
+// When standard output's reader goes away: 0, as grep and ripgrep do, so that
+// `set -o pipefail` scripts do not fail (diff keeps its own status).
+constexpr int kReaderWentAway = 0;
 
 struct Requests {
     CommonOptions common;
@@ -68,9 +74,10 @@ void add_subcommands(CLI::App& app, Requests& r) {
     dump->add_option("FILE", r.dump.file, "a QEL result file")->required();
     dump->add_option("ARRAY", r.dump.array, "a QEL number, or NAME[INDEX] (e.g. TNPRES[0])")
         ->required();
-    dump->add_option("-f,--format", r.dump.format_name, "text, csv, json or npy")
-        ->check(CLI::IsMember({"text", "csv", "json", "npy"}))
-        ->default_str("text");
+    auto* format = dump->add_option("-f,--format", r.dump.format_name, "text, csv, json or npy")
+                       ->check(CLI::IsMember({"text", "csv", "json", "npy"}))
+                       ->default_str("text");
+    dump->add_flag("--json", r.dump.json, "the same as --format json")->excludes(format);
     dump->add_option("-o,--output", r.dump.output, "write to PATH instead of standard output");
     dump->add_option("--steps", r.dump.steps,
                      "with ARRAY a NAME: its load steps, all or A:B (steps A to B-1)");
@@ -155,6 +162,12 @@ int dispatch(const CLI::App& app, const Requests& r) {
     return run_export(r.common, r.exporting);
 }
 
+std::vector<std::string> subcommand_names(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+    return names;
+}
+
 void report(const std::exception& e) {
     const bool from_runner = dynamic_cast<const k7m::RunnerError*>(&e) != nullptr ||
                              dynamic_cast<const k7m::ProtocolError*>(&e) != nullptr;
@@ -182,8 +195,15 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
         "Exit status: 0 success, 1 failure, 2 a wrong command line; diff: 0 the files agree, "
         "1 they differ, 2 trouble.");
     app.require_subcommand(1);
+    if (const auto unknown = unknown_subcommand(
+            std::vector<std::string_view>(argv + 1, argv + argc), subcommand_names(app),
+            {"--runner", "--library"})) {
+        std::fprintf(stderr, "qel: %s (see qel --help)\n", unknown->c_str());
+        return kBadCommandLine;
+    }
     try {
         app.parse(argc, argv);
+        if (requests.dump.json) requests.dump.format_name = "json";
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
@@ -197,8 +217,15 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     InterruptCatcher catcher;
     try {
         const int status = dispatch(app, requests);
-        finish_standard_output();
+        try {
+            finish_standard_output();
+        } catch (const OutputClosed&) {
+            // The status stands: what was read went out, the rest no one wanted.
+        }
         return status;
+    } catch (const OutputClosed&) {
+        // `qel dump ... | head`: the reader had enough. Quiet, and a success.
+        return kReaderWentAway;
     } catch (const std::exception& e) {
         // A lost runner or a failed write may be what the interrupt caused.
         if (interrupted())

@@ -11,6 +11,7 @@
 #include "model/interrupt.hpp"
 #include "model/load_steps.hpp"
 #include "output/escaped_text.hpp"
+#include "output/json_versions.hpp"
 #include "output/number_text.hpp"
 #include "output/standard_streams.hpp"
 #include "output/step_formats.hpp"
@@ -67,7 +68,7 @@ void write_series(std::ostream& out, const SeriesOptions& options, const LoadSte
     TextSink sink(out);
     auto& text = sink.buffer();
     if (options.json) {
-        text += "{\"name\":";
+        text += "{" + format_version_key(kSeriesFormatVersion) + ",\"name\":";
         append_json_string(text, steps.name);
         text += ",\"reduce\":\"" + options.reduce + "\",\"qel_numbers\":[";
         for (std::size_t i = 0; i < values.size(); ++i)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <k7m/file.hpp>
 #include <string>
 #include <vector>
@@ -20,5 +22,10 @@ struct FileFacts {
 };
 
 FileFacts read_facts(k7m::File& file, const std::string& path);
+
+// The time stamp's text, "2027-01-04 / 15-46-43" (the file's local time),
+// as ISO 8601: "2027-01-04T15:46:43", without a zone, as the file has none.
+// None for a text of another form or an impossible date or time.
+std::optional<std::string> iso_8601(std::string_view time_stamp);
 
 }  // namespace k7m::inspector

@@ -1,6 +1,7 @@
 #include "model/interrupt.hpp"
 #include "output/dump_formats.hpp"
 #include "output/escaped_text.hpp"
+#include "output/json_versions.hpp"
 #include "output/number_text.hpp"
 #include "output/text_sink.hpp"
 
@@ -9,7 +10,8 @@ namespace k7m::inspector {
 void write_json(std::ostream& out, const ArrayView& array) {
     TextSink sink(out);
     auto& text = sink.buffer();
-    text += "{\"qel_number\":" + std::to_string(array.qel_number) + ",\"name\":";
+    text += "{" + format_version_key(kDumpFormatVersion) +
+            ",\"qel_number\":" + std::to_string(array.qel_number) + ",\"name\":";
     if (array.name) {
         append_json_string(text, array.name->name);
         text += ",\"index\":" + std::to_string(array.name->index);

@@ -1,6 +1,8 @@
 #include <k7m/variables.hpp>
 
+#include "model/file_facts.hpp"
 #include "output/escaped_text.hpp"
+#include "output/json_versions.hpp"
 #include "output/info_output.hpp"
 
 namespace k7m::inspector {
@@ -28,12 +30,17 @@ void append_key(std::string& out, const char* name) {
 void print_info_json(std::ostream& out, const InfoSummary& info) {
     namespace attribute = k7m::attribute;  // the names export's attributes have
     const FileFacts& f = info.facts;
-    std::string text = "{\"file\":";
+    std::string text = "{" + format_version_key(kInfoFormatVersion) + ",\"file\":";
     append_json_string(text, f.path);
     append_key(text, attribute::kProgram);
     append_json_string(text, f.program);
     append_key(text, attribute::kTimeStamp);
     append_json_string(text, f.time_stamp);
+    text += ",\"time_stamp_iso\":";
+    if (const auto iso = iso_8601(f.time_stamp))
+        append_json_string(text, *iso);
+    else
+        text += "null";
     append_key(text, attribute::kHighestQelNumber);
     text += std::to_string(f.highest_number);
     append_key(text, attribute::kHeader);

@@ -1,4 +1,5 @@
 #include "output/escaped_text.hpp"
+#include "output/json_versions.hpp"
 #include "output/listing_output.hpp"
 #include "output/text_sink.hpp"
 
@@ -7,7 +8,8 @@ namespace k7m::inspector {
 void print_listing_json(std::ostream& out, const std::vector<ArrayEntry>& entries, bool long_form) {
     TextSink sink(out);
     auto& text = sink.buffer();
-    text += '[';
+    // An object, not the bare list, so that it can say its version.
+    text += "{" + format_version_key(kListFormatVersion) + ",\"arrays\":[";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ArrayEntry& e = entries[i];
         text += i == 0 ? "\n" : ",\n";
@@ -25,7 +27,7 @@ void print_listing_json(std::ostream& out, const std::vector<ArrayEntry>& entrie
         text += '}';
         sink.maybe_flush();
     }
-    text += entries.empty() ? "]\n" : "\n]\n";
+    text += entries.empty() ? "]}\n" : "\n]}\n";
     sink.flush();
 }
 

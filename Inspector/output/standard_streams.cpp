@@ -15,6 +15,7 @@ void finish_standard_output() {
     const bool flush_failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
     if (!stream_failed && !flush_failed) return;
     const int reason = errno;
+    if (reason == EPIPE || OutputClosed::reader_gone()) throw OutputClosed();
     throw InspectorError(
         "cannot write to standard output" +
         (reason != 0 ? ": " + std::generic_category().message(reason) : std::string()));

@@ -13,8 +13,8 @@ bool is_terminal(std::FILE* stream);
 // standard output must not have its line feeds turned into CR LF.
 void write_bytes_unchanged(std::FILE* stream);
 
-// A reader that goes away (qel dump … | head) must be a write error to
-// report, not a reason to die with a segment left behind.
+// A reader that goes away (qel dump … | head) must end qel as an exception
+// (OutputClosed), not as a signal that leaves a segment behind.
 void survive_a_closed_reader();
 
 }  // namespace k7m::inspector
@@ -23,7 +23,8 @@ namespace k7m::inspector {
 
 // Writes out what standard output still buffers; throws InspectorError with
 // the system's reason when any of it could not be written (a full disk, a
-// closed descriptor), so that lost output is never a success.
+// closed descriptor), so that lost output is never a success; OutputClosed
+// when no one reads it any more.
 void finish_standard_output();
 
 }  // namespace k7m::inspector

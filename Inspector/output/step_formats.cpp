@@ -8,6 +8,7 @@
 #include "model/interrupt.hpp"
 #include "output/dump_formats.hpp"
 #include "output/escaped_text.hpp"
+#include "output/json_versions.hpp"
 #include "output/number_text.hpp"
 #include "output/text_sink.hpp"
 
@@ -83,7 +84,7 @@ void write_columns(std::ostream& out, const LoadSteps& steps, const StepPull& pu
 void write_steps_json(std::ostream& out, const LoadSteps& steps, const StepPull& pull) {
     TextSink sink(out);
     auto& text = sink.buffer();
-    text += "{\"name\":";
+    text += "{" + format_version_key(kDumpFormatVersion) + ",\"name\":";
     append_json_string(text, steps.name);
     text += ",\"steps\":[";
     for (std::size_t s = steps.range.first; s < steps.range.end; ++s)

@@ -56,6 +56,14 @@ def samples(tmp_path_factory):
     return folder
 
 
+@pytest.fixture(scope="session")
+def pairs(tmp_path_factory):
+    """The pairs of files of the diff tests (diff_fixtures.cpp), and long.qel."""
+    folder = tmp_path_factory.mktemp("diff")
+    subprocess.run([_required("QEL_DIFF_FIXTURES"), folder], check=True, capture_output=True)
+    return folder
+
+
 @pytest.fixture
 def writable_copy(tmp_path):
     """A private copy of a file (opening an old version converts it in place)."""

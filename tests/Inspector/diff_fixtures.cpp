@@ -18,7 +18,7 @@
 //     arrays no name lists: 1 and 2 in both, 3 only in unnamed_more.qel.
 //   long.qel; long_be12.qel, long_be8.qel: the same, big-endian: a plain file
 //     of 40,001 doubles and 70,001 integers, each more than the library reads
-//     in one slice when it reverses bytes.
+//     in one slice when it reverses bytes. long_changed.qel: each double 1 more.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -87,6 +87,9 @@ void write_long_files(const fs::path& dir) {
         QelFileBuilder(2).add_doubles(1, doubles).add_ints(2, ints).write((dir / name).string());
         if (code != 0) convert_to_big_endian((dir / name).string(), code);
     }
+    for (double& d : doubles) d += 1.0;
+    QelFileBuilder(2).add_doubles(1, doubles).add_ints(2, ints).write(
+        (dir / "long_changed.qel").string());
 }
 
 void write_all(const fs::path& dir) {

@@ -1,6 +1,7 @@
 """The command line itself: help, and the progress bar only on a terminal."""
 import os
 import pty
+import re
 import subprocess
 
 import pytest
@@ -46,7 +47,58 @@ def test_progress_bar_only_on_a_terminal(qel, samples, tmp_path, quiet):
     if quiet:
         assert drawn == ""
     else:
-        listed = len(qel.json("ls", samples / "tirpan.qel", "--json"))
+        listed = len(qel.json("ls", samples / "tirpan.qel", "--json")["arrays"])
         assert f"{listed}/{listed} arrays" in drawn and "MiB/s" in drawn
     # Not a terminal: nothing at all on standard error.
     assert qel.run("export", samples / "tirpan.qel", tmp_path / "again.h5").stderr == b""
+
+
+@pytest.mark.parametrize("arguments, message", [
+    (["frob"], 'unknown subcommand "frob" (the subcommands: info, ls, dump, series, export, '
+               'diff)'),
+    (["inf", "x.qel"], 'unknown subcommand "inf"; did you mean "info"?'),
+    (["--runner", "r", "dif", "a", "b"], 'unknown subcommand "dif"; did you mean "diff"?'),
+    (["-v", "exprot", "a", "b"], 'unknown subcommand "exprot"; did you mean "export"?'),
+])
+def test_unknown_subcommand_is_named(qel, arguments, message):
+    done = qel.run(*arguments, check=False)
+    assert done.returncode == 2 and done.stdout == b""
+    assert done.stderr.decode() == f"qel: {message} (see qel --help)\n"
+
+
+@pytest.mark.parametrize("arguments", [
+    ["dump", "long.qel", "1"],
+    ["dump", "long.qel", "2", "--format", "csv"],
+    ["dump", "long.qel", "1", "--json"],
+])
+def test_closed_pipe_ends_quietly(qel, pairs, arguments):
+    """`qel dump BIG | head -2` under pipefail: no message, status 0, as grep."""
+    command = [qel.program, *[str(pairs / a) if a.endswith(".qel") else a for a in arguments]]
+    done = subprocess.run(["bash", "-o", "pipefail", "-c", '"$@" | head -c 100 >/dev/null', "_",
+                           *command], capture_output=True, timeout=240)
+    assert (done.returncode, done.stderr) == (0, b"")
+
+
+@pytest.mark.parametrize("b, status", [("long_be8.qel", 0), ("long_changed.qel", 1)])
+def test_diff_keeps_its_status_when_its_reader_goes(qel, pairs, b, status):
+    # With every difference listed, the report outgrows the pipe.
+    done = subprocess.run(["bash", "-o", "pipefail", "-c", '"$@" | head -c 10 >/dev/null', "_",
+                           qel.program, "diff", str(pairs / "long.qel"), str(pairs / b),
+                           "--max-reports", "100000"], capture_output=True, timeout=240)
+    assert (done.returncode, done.stderr) == (status, b"")
+
+
+def test_every_json_answer_says_its_version(qel, samples, tmp_path):
+    tirpan = samples / "tirpan.qel"
+    answers = [qel.json("info", tirpan, "--json"), qel.json("ls", tirpan, "--json"),
+               qel.json("dump", tirpan, "TNPRES[0]", "--json"),
+               qel.json("dump", tirpan, "TNPRES", "--steps", "all", "--json"),
+               qel.json("series", tirpan, "TNPRES", "--json"),
+               qel.json("diff", tirpan, tirpan, "--json")]
+    assert [a["format_version"] for a in answers] == [1] * len(answers)
+    # --json is --format json.
+    assert qel.run("dump", tirpan, "TNPRES[0]", "--json").stdout == \
+        qel.run("dump", tirpan, "TNPRES[0]", "--format", "json").stdout
+    stamp = re.fullmatch(r"(\d{4}-\d\d-\d\d) / (\d\d)-(\d\d)-(\d\d)", answers[0]["time_stamp"])
+    assert stamp, answers[0]["time_stamp"]
+    assert answers[0]["time_stamp_iso"] == "{}T{}:{}:{}".format(*stamp.groups())

@@ -13,7 +13,7 @@ def is_qel_file(expected):
 
 
 def listing(qel, path):
-    return {e["qel_number"]: e for e in qel.json("ls", path, "--long", "--json")}
+    return {e["qel_number"]: e for e in qel.json("ls", path, "--long", "--json")["arrays"]}
 
 
 def test_info_agrees(qel, corpus_case):

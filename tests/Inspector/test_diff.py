@@ -4,21 +4,10 @@ tolerances hold at their boundary and not past it; trouble gives status 2."""
 import json
 import math
 import re
-import subprocess
-
 import h5py
 import netCDF4
 import numpy
 import pytest
-
-from conftest import _required
-
-
-@pytest.fixture(scope="session")
-def pairs(tmp_path_factory):
-    folder = tmp_path_factory.mktemp("diff")
-    subprocess.run([_required("QEL_DIFF_FIXTURES"), folder], check=True, capture_output=True)
-    return folder
 
 
 def diff(qel, *args):

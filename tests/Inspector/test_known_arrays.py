@@ -38,7 +38,7 @@ def same_values(text_values, entry):
 @pytest.mark.parametrize("file_name", VALUE_FILES)
 def test_ls_lists_every_array_without_a_name(qel, samples, file_name):
     facts = known(samples, "values.json")
-    listed = qel.json("ls", samples / file_name, "--long", "--json")
+    listed = qel.json("ls", samples / file_name, "--long", "--json")["arrays"]
     expected = [{"qel_number": int(n), "type": e["type"], "count": e["count"],
                  "bytes": e["count"] * DTYPES[e["type"]].itemsize}
                 for n, e in facts["arrays"].items()]
@@ -89,7 +89,7 @@ def test_json_spells_non_finite_values_as_strings(qel, samples):
 
 def test_names_and_indices_follow_the_qel_number_lists(qel, samples):
     facts = known(samples, "names.json")["arrays"]
-    listed = {e["qel_number"]: e for e in qel.json("ls", samples / "names.qel", "--json")}
+    listed = {e["qel_number"]: e for e in qel.json("ls", samples / "names.qel", "--json")["arrays"]}
     for number, entry in facts.items():
         got = listed[int(number)]
         assert (got["name"], got["index"]) == (entry.get("name"), entry.get("index"))
@@ -134,7 +134,7 @@ def test_big_endian_samples_read_like_their_originals(qel, samples, tmp_path, li
     def facts(name):
         info = qel.json("info", samples / name, "--json")
         del info["file"]
-        return info, qel.json("ls", samples / name, "--long", "--json")
+        return info, qel.json("ls", samples / name, "--long", "--json")["arrays"]
 
     assert facts(little) == facts(big)
     _, listed = facts(little)
@@ -148,6 +148,6 @@ def test_big_endian_samples_read_like_their_originals(qel, samples, tmp_path, li
 
 def test_version_0_file_reads_like_the_current_one(qel, samples, writable_copy):
     old = writable_copy(samples / "dorven_v0.qel")
-    listed = qel.json("ls", old, "--long", "--json")
-    assert listed == qel.json("ls", samples / "dorven.qel", "--long", "--json")
+    listed = qel.json("ls", old, "--long", "--json")["arrays"]
+    assert listed == qel.json("ls", samples / "dorven.qel", "--long", "--json")["arrays"]
     assert any(e["name"] is None for e in listed)

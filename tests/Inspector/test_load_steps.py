@@ -14,7 +14,7 @@ REDUCE = {"max": numpy.max, "min": numpy.min, "mean": numpy.mean,
 
 def step_names(qel, path):
     """Names of the file with more than one array, all alike."""
-    listing = qel.json("ls", path, "--long", "--json")
+    listing = qel.json("ls", path, "--long", "--json")["arrays"]
     by_name = {}
     for entry in listing:
         if entry["name"] is not None:
