@@ -63,7 +63,7 @@ void report_skipped(const std::vector<std::string>& skipped) {
     if (skipped.empty()) return;
     std::string line =
         "qel: not exported, the runner hands out integer, real and double arrays only:";
-    for (const auto& name : skipped) line += " " + name;
+    for (std::size_t i = 0; i < skipped.size(); ++i) line += (i == 0 ? " " : ", ") + skipped[i];
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 

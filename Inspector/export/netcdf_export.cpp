@@ -21,8 +21,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 k7m::VariableLayout narrowed(k7m::VariableLayout layout, const std::vector<std::string>& names) {
     if (names.empty()) return layout;
     std::erase_if(layout.variables, [&](const auto& v) { return !contains(names, v.array_name); });
-    std::erase_if(layout.skipped,
-                  [&](const std::string& s) { return !contains(names, s.substr(0, s.find('['))); });
+    std::erase_if(layout.skipped, [&](const auto& s) { return !contains(names, s.array_name); });
     return layout;
 }
 
@@ -46,7 +45,7 @@ std::vector<std::string> write_netcdf_export(k7m::File& file, const FileFacts& f
         bytes += v.qel_numbers.size() * v.count * k7m::element_size(v.type);
     }
     NetcdfWriter writer(path, layout, request.deflate_level);
-    writer.write_facts(facts, layout.skipped);
+    writer.write_facts(facts, layout.skipped_texts());
     ProgressBar bar(stderr, !request.quiet && is_terminal(stderr), rows, bytes);
     for (std::size_t i = 0; i < layout.variables.size(); ++i) {
         const auto& numbers = layout.variables[i].qel_numbers;
@@ -59,7 +58,7 @@ std::vector<std::string> write_netcdf_export(k7m::File& file, const FileFacts& f
     }
     writer.close();
     bar.finish();
-    return layout.skipped;
+    return layout.skipped_texts();
 }
 
 }  // namespace k7m::inspector

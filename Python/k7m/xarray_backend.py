@@ -114,9 +114,10 @@ def lazy_variable(manager: CachingFileManager[File], variable: LayoutVariable) -
 
 
 def uses_step(path: str, layout: Layout) -> bool:
-    """Whether the layout needs the ``step`` coordinate; raises ``Error`` when
-    two variables would share a name (arrays named X_0 and X whose arrays
-    differ, or one named step), which a Dataset would silently make one."""
+    """Whether the layout needs the ``step`` coordinate. The layout's names
+    never collide (an array named X_0 beside X, or one named step, has its
+    name escaped); should two variables share one all the same, ``Error``,
+    as a Dataset would silently make them one."""
     needed = any(STEP in v.dims for v in layout.variables)
     taken = {STEP} if needed else set()
     for v in layout.variables:

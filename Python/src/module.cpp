@@ -177,7 +177,7 @@ py::tuple layout_of(k7m::File& f) {
         variables.append(py::make_tuple(v.name, v.array_name, v.dimensions, v.qel_numbers,
                                         k7m::python::described_dtype(v.type), v.count,
                                         k7m::type_code(v.type)));
-    return py::make_tuple(layout.steps, variables, layout.skipped);
+    return py::make_tuple(layout.steps, variables, layout.skipped_texts());
 }
 
 // A method that waits for the runner, with the lock released meanwhile.

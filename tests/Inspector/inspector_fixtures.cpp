@@ -12,9 +12,9 @@
 //     ("Caf\xE9 model") and a line with a line feed inside ("first\nsecond"),
 //     and a geometry name in UTF-8 ("Web fr\xC3\xA4me").
 //   clash.qel: a TIRPAN-typed file whose names would give two labelled
-//     variables one name: X, whose load steps differ in count (variables X_0,
-//     X_1),
-//     and X_0 itself.
+//     variables (or dimensions) one name but for their escaping: X, whose
+//     load steps differ in count (variables X_0, X_1), and X_0 itself; Y,
+//     one per load step (dimension Y_index), and Y_index itself; step.
 //   big.qel: a TIRPAN-typed file with BIG, 4,000,000 doubles (32 MB), for
 //     writes long enough to be interrupted.
 //   empty.qel: a TIRPAN-typed file with arrays of no elements: NONE
@@ -166,7 +166,11 @@ void write_clash_file(const fs::path& dir) {
     ResultFileBuilder builder = tirpan_file(sample_content(ProgramKind::Tirpan));
     builder.add_array("X", "POST", "SP", 1, Floats({1.0F, 2.0F}))
         .add_array("X", "POST", "SP", 2, Floats({3.0F, 4.0F, 5.0F}))
-        .add_array("X_0", "STRU", "DP", 0, Doubles({6.0}));
+        .add_array("X_0", "STRU", "DP", 0, Doubles({6.0}))
+        .add_array("Y_index", "STRU", "IN", 0, Ints({7, 8}))
+        .add_array("step", "STRU", "IN", 0, Ints({9}));
+    for (int step = 1; step <= sample_content(ProgramKind::Tirpan).load_steps; ++step)
+        builder.add_array("Y", "POST", "DP", step, Doubles({10.0 * step}));
     builder.write((dir / "clash.qel").string());
 }
 

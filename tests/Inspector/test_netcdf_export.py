@@ -2,9 +2,11 @@
 open as it stands, with every row equal to what `qel dump --format npy`
 gives, deflate levels, and array names netCDF cannot take as they are."""
 
+import re
 import subprocess
 
 import h5py
+import netCDF4
 import numpy
 import pytest
 import xarray as xr
@@ -89,7 +91,7 @@ def test_names_that_need_escaping(qel, samples, tmp_path):
     assert by_array["A/B"] == "A%2FB"
     assert by_array["%X"] == "_%25X"
     assert by_array["."] == "_%2E"
-    assert by_array["unnamed"] == "unnamed_0"  # its arrays differ: one variable each
+    assert by_array["unnamed"] == "unnamed__0"  # its arrays differ: one variable each
     assert "A%2FB" in header
 
 
@@ -117,8 +119,35 @@ def test_arrays_option_narrows_the_variables(qel, samples, tmp_path):
     assert not (tmp_path / "none.nc").exists()
 
 
-def test_names_that_would_clash_fail_cleanly(qel, samples, tmp_path):
+@pytest.mark.parametrize("file_name", [*FILES, "clash.qel"])
+def test_every_array_is_a_variable(qel, samples, tmp_path, file_name):
+    """Named or not, whatever its name: each array delivered is a variable,
+    each other array is listed in skipped_arrays with its reason."""
+    out = tmp_path / "out.nc"
+    qel.run("export", samples / file_name, out, "--quiet")
+    ncdump_header(out)
+    listed = qel.json("ls", samples / file_name, "--long", "--json")["arrays"]
+    delivered = {e["qel_number"] for e in listed if e["type"] in (1, 2, 3)}
+    with xr.open_dataset(out, engine="h5netcdf") as ds:
+        found = [int(n) for v in ds.data_vars.values()
+                 for n in numpy.atleast_1d(v.attrs["qel_numbers"])]
+        unnamed = {name: v for name, v in ds.data_vars.items() if v.attrs["array_name"] == ""}
+        skipped = list(numpy.atleast_1d(ds.attrs["skipped_arrays"]))
+    assert delivered <= set(found)
+    assert {f"unnamed_{e['qel_number']}" for e in listed if e["name"] is None and
+            e["qel_number"] in delivered} == set(unnamed)
+    assert all(re.fullmatch(r".+: (complex|character) elements|.+: not on the file", s)
+               for s in skipped), skipped
+
+
+def test_names_that_would_clash_are_escaped(qel, samples, tmp_path):
     out = tmp_path / "clash.nc"
-    failed = qel.run("export", samples / "clash.qel", out, check=False)
-    assert failed.returncode == 1 and b"X_0" in failed.stderr
-    assert list(tmp_path.iterdir()) == []
+    qel.run("export", samples / "clash.qel", out, "--quiet")
+    with netCDF4.Dataset(out) as nc:
+        dims = {name: v.dimensions for name, v in nc.variables.items()}
+        names = {name: v.getncattr("array_name") for name, v in nc.variables.items()
+                 if name != "step"}
+    assert {n: names[n] for n in ["X_0", "X_1", "X_0_", "Y", "Y_index_", "step_"]} == {
+        "X_0": "X", "X_1": "X", "X_0_": "X_0", "Y": "Y", "Y_index_": "Y_index", "step_": "step"}
+    assert dims["Y"] == ("step", "Y_index") and dims["Y_index_"] == ("Y_index__index",)
+    assert dims["step_"] == ("step__index",) and dims["step"] == ("step",)

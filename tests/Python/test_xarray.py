@@ -200,7 +200,23 @@ def test_indexing_gives_what_the_loaded_array_gives(samples, indexers):
     assert lazy.shape == loaded.isel(indexers).shape
 
 
-def test_names_that_would_clash_are_refused(fixtures):
-    """X's differing steps would be X_0 and X_1, beside an array named X_0."""
-    with pytest.raises(k7m.Error, match="X_0"):
-        xr.open_dataset(fixtures / "clash.qel")
+def test_names_that_would_clash_are_escaped(fixtures):
+    """X's differing steps are X_0 and X_1, beside an array named X_0 (X_0_);
+    Y_index beside Y's dimension, and step beside the coordinate, likewise."""
+    with xr.open_dataset(fixtures / "clash.qel") as ds:
+        names = {name: v.attrs["array_name"] for name, v in ds.data_vars.items()}
+        assert {n: names[n] for n in ["X_0", "X_1", "X_0_", "Y", "Y_index_", "step_"]} == {
+            "X_0": "X", "X_1": "X", "X_0_": "X_0", "Y": "Y", "Y_index_": "Y_index",
+            "step_": "step"}
+        assert ds["step_"].values.tolist() == [9] and ds["Y"].dims == ("step", "Y_index")
+        assert ds["Y"].values[:, 0].tolist() == [10.0 * (s + 1) for s in range(ds.sizes["step"])]
+
+
+def test_arrays_no_name_lists_are_variables(samples):
+    with k7m.open(samples / "tirpan.qel") as f:
+        layout = f.layout()
+    unnamed = [v for v in layout.variables if v.array_name == ""]
+    assert unnamed and all(v.name == f"unnamed_{v.qel_numbers[0]}" for v in unnamed)
+    with xr.open_dataset(samples / "tirpan.qel") as ds:
+        for v in unnamed:
+            assert ds[v.name].attrs["qel_numbers"].tolist() == list(v.qel_numbers)
