@@ -49,8 +49,10 @@ void write_export(k7m::File& file, const std::vector<ArrayEntry>& chosen, const 
     for (const auto& entry : chosen) {
         stop_if_interrupted();
         const bool delivered = k7m::is_delivered(entry.info.type);
-        if (delivered) writer.write_array(PulledArray(file, entry).view());
-        bar.advance(delivered ? entry.bytes() : 0);
+        if (delivered)
+            writer.write_array(PulledArray(file, entry).view(),
+                               [&](std::uint64_t slice) { bar.add_bytes(slice); });
+        bar.advance(0);
     }
     std::vector<std::int32_t> skipped_numbers;
     for (const auto& entry : skipped_of(chosen)) skipped_numbers.push_back(entry.qel_number);

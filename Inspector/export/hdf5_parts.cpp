@@ -1,9 +1,12 @@
 #include "export/hdf5_parts.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <k7m/variables.hpp>
 #include <type_traits>
 
 #include "model/inspector_error.hpp"
+#include "model/interrupt.hpp"
 
 namespace k7m::inspector {
 
@@ -97,6 +100,35 @@ hid_t native_type(k7m::ElementType type) {
             throw InspectorError("no HDF5 type for " + std::string(k7m::type_name(type)) +
                                  " elements");
         });
+}
+
+}  // namespace k7m::inspector
+
+namespace k7m::inspector {
+
+void write_in_slices(hid_t dataset, hid_t type, std::size_t row, std::size_t count,
+                     std::size_t element_size, const void* bytes, const WrittenBytes& written,
+                     const std::string& what) {
+    constexpr std::size_t kSliceBytes = 4 << 20;
+    const std::size_t per_slice = std::max<std::size_t>(1, kSliceBytes / element_size);
+    SpaceHandle file_space(checked(H5Dget_space(dataset), what));
+    const bool two_dimensional = H5Sget_simple_extent_ndims(file_space.get()) == 2;
+    for (std::size_t first = 0; first < count; first += per_slice) {
+        stop_if_interrupted();
+        const hsize_t n = std::min(per_slice, count - first);
+        const SpaceHandle memory(checked(H5Screate_simple(1, &n, nullptr), what));
+        const hsize_t start_2d[2] = {row, first};
+        const hsize_t block_2d[2] = {1, n};
+        const hsize_t start_1d[1] = {first};
+        checked(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET,
+                                    two_dimensional ? start_2d : start_1d, nullptr,
+                                    two_dimensional ? block_2d : &n, nullptr),
+                what);
+        checked(H5Dwrite(dataset, type, memory.get(), file_space.get(), H5P_DEFAULT,
+                         static_cast<const std::byte*>(bytes) + first * element_size),
+                what);
+        if (written) written(n * element_size);
+    }
 }
 
 }  // namespace k7m::inspector

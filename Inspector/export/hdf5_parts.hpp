@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <k7m/element_type.hpp>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ void write_strings_attribute(hid_t owner, const char* name, const std::vector<st
 // source_file, program, time_stamp, highest_qel_number, header,
 // geometry_names and result_names.
 void write_facts_attributes(hid_t owner, const FileFacts& facts);
+
+// Called with the bytes of each slice written.
+using WrittenBytes = std::function<void(std::uint64_t)>;
+
+// Writes `count` elements of `type` from `bytes` into row `row` of the
+// two-dimensional `dataset` (or into the one-dimensional one, `row`
+// ignored), in slices of a few MiB, so that a large array shows progress
+// and an interrupt is seen between slices.
+void write_in_slices(hid_t dataset, hid_t type, std::size_t row, std::size_t count,
+                     std::size_t element_size, const void* bytes, const WrittenBytes& written,
+                     const std::string& what);
 
 // The machine's int32, float or double; throws for an undelivered type.
 hid_t native_type(k7m::ElementType type);

@@ -27,7 +27,7 @@ GroupHandle Hdf5Writer::group_for(const ArrayView& array) {
     return group;
 }
 
-void Hdf5Writer::write_array(const ArrayView& array) {
+void Hdf5Writer::write_array(const ArrayView& array, const WrittenBytes& written) {
     GroupHandle group = group_for(array);
     const std::string link = std::to_string(array.name ? array.name->index : array.qel_number);
     const std::string what = "write the array of QEL number " + std::to_string(array.qel_number);
@@ -37,9 +37,8 @@ void Hdf5Writer::write_array(const ArrayView& array) {
     DatasetHandle dataset(checked(H5Dcreate2(group.get(), link.c_str(), type, space.get(),
                                              H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                                   what));
-    if (array.count > 0)
-        checked(H5Dwrite(dataset.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.bytes.data()),
-                what);
+    write_in_slices(dataset.get(), type, 0, array.count, k7m::element_size(array.type),
+                    array.bytes.data(), written, what);
     write_int_attribute(dataset.get(), k7m::attribute::kQelNumber, array.qel_number);
     write_int_attribute(dataset.get(), k7m::attribute::kTypeCode, k7m::type_code(array.type));
     if (array.name) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/hdf5_handle.hpp"
+#include "export/hdf5_parts.hpp"
 #include "model/array_view.hpp"
 #include "model/file_facts.hpp"
 
@@ -27,7 +28,8 @@ class Hdf5Writer {
     explicit Hdf5Writer(const std::filesystem::path& path, hid_t access = H5P_DEFAULT);
 
     void write_facts(const FileFacts& facts);
-    void write_array(const ArrayView& array);
+    // `written` is told of each slice written.
+    void write_array(const ArrayView& array, const WrittenBytes& written = {});
     void write_skipped(const std::vector<std::int32_t>& qel_numbers);
 
     // Flushes and closes the file; throws if HDF5 could not.

@@ -52,8 +52,8 @@ std::vector<std::string> write_netcdf_export(k7m::File& file, const FileFacts& f
         for (std::size_t row = 0; row < numbers.size(); ++row) {
             stop_if_interrupted();
             const k7m::Array array = file.array(numbers[row]);
-            writer.write_row(i, row, array);
-            bar.advance(array.bytes().size());
+            writer.write_row(i, row, array, [&](std::uint64_t slice) { bar.add_bytes(slice); });
+            bar.advance(0);
         }
     }
     writer.close();

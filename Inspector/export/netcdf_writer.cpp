@@ -149,12 +149,13 @@ void NetcdfWriter::write_facts(const FileFacts& facts, const std::vector<std::st
     write_strings_attribute(file_.get(), k7m::attribute::kSkippedArrays, skipped);
 }
 
-void NetcdfWriter::write_row(std::size_t variable, std::size_t row, const k7m::Array& array) {
+void NetcdfWriter::write_row(std::size_t variable, std::size_t row, const k7m::Array& array,
+                             const WrittenBytes& written) {
     const k7m::Variable& v = layout_.at(variable);
     const std::string what = "write the array of QEL number " + std::to_string(array.qel_number());
     if (array.type() != v.type || array.size() != v.count)
         throw InspectorError(what + ": its type or size changed since the layout was read");
-    write_bytes(variable, row, array.bytes().data(), what);
+    write_bytes(variable, row, array.bytes().data(), written, what);
 }
 
 void NetcdfWriter::write_row(std::size_t variable, std::size_t row,
@@ -163,27 +164,15 @@ void NetcdfWriter::write_row(std::size_t variable, std::size_t row,
     const std::string what = "write row " + std::to_string(row) + " of " + v.name;
     if (v.type != k7m::ElementType::double_precision || values.size() != v.count)
         throw InspectorError(what + ": not a row of doubles of its count");
-    write_bytes(variable, row, values.data(), what);
+    write_bytes(variable, row, values.data(), {}, what);
 }
 
 void NetcdfWriter::write_bytes(std::size_t variable, std::size_t row, const void* bytes,
-                               const std::string& what) {
+                               const WrittenBytes& written, const std::string& what) {
     const k7m::Variable& v = layout_.at(variable);
     if (v.count == 0) return;
-    const hid_t dataset = variables_.at(variable).get();
-    const hsize_t count[1] = {v.count};
-    const SpaceHandle memory(checked(H5Screate_simple(1, count, nullptr), what));
-    SpaceHandle file_space(checked(H5Dget_space(dataset), what));
-    if (v.dimensions.size() == 2) {
-        const hsize_t start[2] = {row, 0};
-        const hsize_t block[2] = {1, v.count};
-        checked(
-            H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, block, nullptr),
-            what);
-    }
-    checked(H5Dwrite(dataset, native_type(v.type), memory.get(), file_space.get(), H5P_DEFAULT,
-                     bytes),
-            what);
+    write_in_slices(variables_.at(variable).get(), native_type(v.type), row, v.count,
+                    k7m::element_size(v.type), bytes, written, what);
 }
 
 void NetcdfWriter::close() {

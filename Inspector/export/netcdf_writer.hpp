@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "export/hdf5_handle.hpp"
+#include "export/hdf5_parts.hpp"
 #include "model/file_facts.hpp"
 
 namespace k7m::inspector {
@@ -39,7 +40,9 @@ class NetcdfWriter {
     void write_facts(const FileFacts& facts, const std::vector<std::string>& skipped);
     // Row `row` (0 for a variable of one row) of the layout's variable
     // `variable`, which `array` must match in type and count.
-    void write_row(std::size_t variable, std::size_t row, const k7m::Array& array);
+    // `written` is told of each slice written.
+    void write_row(std::size_t variable, std::size_t row, const k7m::Array& array,
+                   const WrittenBytes& written = {});
     // The same for a variable of doubles, from `values` (its count of them).
     void write_row(std::size_t variable, std::size_t row, std::span<const double> values);
 
@@ -53,7 +56,7 @@ class NetcdfWriter {
   private:
     void define(const k7m::VariableLayout& layout, int deflate_level, Unwritten unwritten);
     void write_bytes(std::size_t variable, std::size_t row, const void* bytes,
-                     const std::string& what);
+                     const WrittenBytes& written, const std::string& what);
 
     FileHandle file_;
     std::vector<DatasetHandle> variables_;

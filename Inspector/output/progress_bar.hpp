@@ -1,4 +1,6 @@
-// A one-line progress display: arrays done of the total, bytes and rate.
+// A one-line progress display: arrays done of the total, bytes and rate. The
+// bar fills by bytes, also within an array written in slices, so that one
+// large array does not jump from empty to full.
 #pragma once
 
 #include <chrono>
@@ -17,15 +19,19 @@ class ProgressBar {
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    // One more array done, of `bytes` bytes.
+    // `bytes` more of the current array written.
+    void add_bytes(std::uint64_t bytes);
+    // One more array done, `bytes` of it not yet added.
     void advance(std::uint64_t bytes);
     // Draws the final state and ends the line.
     void finish();
 
   private:
     std::string line() const;
+    std::size_t filled() const;
     using Clock = std::chrono::steady_clock;
     void draw(bool final);
+    void maybe_draw();
 
     std::FILE* stream_;
     bool shown_;
@@ -36,6 +42,7 @@ class ProgressBar {
     Clock::time_point start_ = Clock::now();
     Clock::time_point last_draw_{};
     std::size_t drawn_length_ = 0;
+    std::size_t drawn_filled_ = 0;
     bool finished_ = false;
 };
 

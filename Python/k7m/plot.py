@@ -43,6 +43,7 @@ def figure(path: PathArgument, name: str, step: int = -1, reduce: str | None = N
     every load step against the step."""
     from matplotlib.backends.backend_agg import FigureCanvasAgg
     from matplotlib.figure import Figure
+    from matplotlib.ticker import MaxNLocator
 
     fig = Figure(figsize=(8, 4.5), layout="constrained")
     FigureCanvasAgg(fig)  # drawn by Agg: no display, no GUI toolkit
@@ -53,6 +54,7 @@ def figure(path: PathArgument, name: str, step: int = -1, reduce: str | None = N
             ys = [reduced(values, reduce) for values in steps]
             ax.plot(range(len(ys)), ys, marker="o")
             ax.set_xlabel("load step")
+            ax.xaxis.set_major_locator(MaxNLocator(integer=True))  # no step 0.25
             ax.set_ylabel(f"{reduce} of {name}")
             what = f"{reduce} of {name} per load step"
         else:

@@ -53,6 +53,19 @@ def test_progress_bar_only_on_a_terminal(qel, samples, tmp_path, quiet):
     assert qel.run("export", samples / "tirpan.qel", tmp_path / "again.h5").stderr == b""
 
 
+@pytest.mark.parametrize("out", ["big.h5", "big.nc"])
+def test_progress_counts_bytes_within_an_array(qel, samples, tmp_path, out):
+    """big.qel's one array of 32 MB: the bar moves while it is written, not
+    from its start to its end at once."""
+    status, drawn = export_with_terminal(qel, ["export", samples / "big.qel", tmp_path / out])
+    assert status == 0
+    states = re.findall(r"(\d+)/\d+ arrays, ([\d.]+)/[\d.]+ MiB", drawn)
+    figures_per_count = {}
+    for arrays, mib in states:
+        figures_per_count.setdefault(arrays, set()).add(mib)
+    assert max(len(f) for f in figures_per_count.values()) >= 4, states
+
+
 @pytest.mark.parametrize("arguments, message", [
     (["frob"], 'unknown subcommand "frob" (the subcommands: info, ls, dump, series, export, '
                'diff)'),

@@ -47,6 +47,9 @@ def test_figure_holds_one_step_or_one_value_per_step(samples):
         assert xy[:, 0].tolist() == list(range(len(steps)))
         assert xy[:, 1].tolist() == [float(reduce(s)) for s in steps]
         assert ax.get_xlabel() == "load step"
+        ax.figure.canvas.draw()
+        ticks = [t for t in ax.get_xticks() if ax.get_xlim()[0] <= t <= ax.get_xlim()[1]]
+        assert ticks and all(float(t).is_integer() for t in ticks), ticks
 
 
 @pytest.mark.parametrize("args, status", [
