@@ -37,6 +37,19 @@ std::optional<fs::path> beside_this_program() {
     return std::nullopt;
 }
 
+// The prefix find_package(k7m) recorded; empty when none did.
+fs::path& recorded_prefix() {
+    static fs::path prefix;
+    return prefix;
+}
+
+std::optional<fs::path> in_recorded_prefix() {
+    if (recorded_prefix().empty()) return std::nullopt;
+    fs::path candidate = recorded_prefix() / facts::kBinaryFolderInPrefix / runner_file_name();
+    if (detail::is_runnable(candidate)) return candidate;
+    return std::nullopt;
+}
+
 std::optional<fs::path> on_search_path() {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return std::nullopt;
@@ -65,11 +78,21 @@ fs::path default_runner() {
         return named;
     if (auto found = beside_this_program()) return *found;
     if (auto found = on_search_path()) return *found;
+    if (auto found = in_recorded_prefix()) return *found;
     fs::path installed = fs::path(facts::kInstalledBinaryFolder) / runner_file_name();
     if (detail::is_runnable(installed)) return installed;
+    const std::string recorded =
+        recorded_prefix().empty()
+            ? std::string()
+            : ", not in " + (recorded_prefix() / facts::kBinaryFolderInPrefix).string();
     throw RunnerError("no k7m_runner found: not named by $" + std::string(kRunnerVariable) +
-                      ", not beside this program, not on PATH, not in " +
+                      ", not beside this program, not on PATH" + recorded + ", not in " +
                       facts::kInstalledBinaryFolder);
+}
+
+bool detail::record_installed_prefix(const char* prefix) {
+    recorded_prefix() = fs::path(prefix);
+    return true;
 }
 
 fs::path library_for_runner(const fs::path& runner) {

@@ -87,6 +87,20 @@ def test_find_package_consumers_open_samples(build, prefix, samples, find_packag
         assert info["program"] == name
 
 
+def test_consumer_finds_the_runner_of_the_tree_it_was_built_against(build, prefix, samples,
+                                                                    find_package_consumers,
+                                                                    elsewhere):
+    # Nothing on PATH, no K7M_RUNNER: the prefix the CMake package was found in,
+    # not the one k7m was configured with.
+    env = user_environment()
+    env.pop("K7M_RUNNER", None)
+    status, seen = read_file(find_package_consumers, "-", samples / "tirpan.qel", [], env,
+                             elsewhere)
+    assert status == 0, seen
+    assert (seen["runner"], seen["program"]) == (str(prefix / "bin" / "k7m_runner"),
+                                                 "MERVIK/TIRPAN")
+
+
 def test_strict_consumer_keeps_the_option_defaults(find_package_consumers, elsewhere):
     # Built with -Wall -Wextra -Wpedantic -Werror and more (consumers/CMakeLists.txt):
     # that it exists says the installed headers do not warn.

@@ -26,10 +26,20 @@ inline constexpr char kRunnerReuseVariable[] = "K7M_REUSE_RUNNERS";
 
 // The runner program a File starts when its options name none: the one that
 // $K7M_RUNNER names, else k7m_runner beside the running program, else the
-// first on PATH, else the one of the install prefix this library was built
-// for (on Windows the installer's default, C:/Program Files/k7m/bin). Throws
-// RunnerError when none of them exists.
+// first on PATH, else the one of the installed tree the program was built
+// against (recorded by the CMake package, wherever the tree was installed
+// or moved to before the program was configured), else the one of the
+// install prefix this library was built for (on Windows the installer's
+// default, C:/Program Files/k7m/bin). Throws RunnerError when none of them
+// exists.
 std::filesystem::path default_runner();
+
+namespace detail {
+// Called before main by the source file that find_package(k7m) adds to each
+// program linking k7m::client: the prefix of the installed tree, whose
+// bin/ default_runner() looks in. Returns true.
+bool record_installed_prefix(const char* prefix);
+}  // namespace detail
 
 // The result library that the runner program `runner` links: the first that
 // exists of the places its loader searches, in the loader's order (beside the

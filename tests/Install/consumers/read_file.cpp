@@ -1,5 +1,6 @@
 // read_file RUNNER FILE [QEL_NUMBER...]: everything a C++ program can learn of
-// a QEL result file through the installed client library, as "key value"
+// a QEL result file (RUNNER "-": the one k7m::default_runner() finds) of
+// through the installed client library, as "key value"
 // lines. Arrays are printed as their bytes in hexadecimal; a failure as
 // "error <kind>" with exit status 3.
 #include <cstdio>
@@ -61,10 +62,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: read_file RUNNER FILE [QEL_NUMBER...]\n";
         return 2;
     }
-    std::cout << "version " << k7m::version() << "\n"
-              << "library " << k7m::library_for_runner(argv[1]).string() << "\n";
     try {
-        k7m::File file(argv[2], k7m::Options{.runner = argv[1]});
+        const std::string runner =
+            std::string(argv[1]) == "-" ? k7m::default_runner().string() : argv[1];
+        std::cout << "version " << k7m::version() << "\n"
+                  << "runner " << runner << "\n"
+                  << "library " << k7m::library_for_runner(runner).string() << "\n";
+        k7m::File file(argv[2], k7m::Options{.runner = runner});
         std::cout << "program " << file.program() << "\n"
                   << "timestamp " << file.time_stamp() << "\n"
                   << "maxarrs " << file.highest_qel_number() << "\n";
