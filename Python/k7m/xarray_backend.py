@@ -47,6 +47,29 @@ def open_for_xarray(path: str, mode: str | None = None, **open_args: Any) -> Fil
     return open_file(path, **open_args)
 
 
+class QelDataset(Dataset):
+    """The Dataset of a result file. Its variables have an index dimension
+    each, so one table of all of them would be the product of every
+    dimension: ``to_dataframe`` joins the variables that share their
+    dimensions, and says what to select when they do not."""
+
+    __slots__ = ()
+
+    def to_dataframe(self, dim_order: Any = None) -> Any:
+        groups: dict[tuple[str, ...], list[str]] = {}
+        for name, variable in self.data_vars.items():
+            groups.setdefault(tuple(variable.dims), []).append(str(name))
+        if len(groups) > 1:
+            choices = "; ".join(f"{names} on {dims}" for dims, names in groups.items())
+            raise ValueError(
+                f"the {len(self.data_vars)} variables of this result file have "
+                f"{len(groups)} sets of dimensions, and one table of them all would hold "
+                "every combination of their indices: select the variables of one set, "
+                f"for example ds[{next(iter(groups.values()))!r}].to_dataframe() "
+                f"(the sets: {choices})")
+        return super().to_dataframe(dim_order)
+
+
 class QelArray(BackendArray):
     """One layout variable's values, pulled from the file when indexed."""
 
@@ -142,7 +165,7 @@ def open_qel_dataset(path: str, drop_variables: Iterable[str] = (), **open_args:
         }
         if with_step and any(STEP in v.dims for v in variables.values()):
             variables[STEP] = Variable(STEP, numpy.arange(layout.steps))
-        ds = Dataset(variables, attrs=dataset_attributes(f, layout))
+        ds = QelDataset(variables, attrs=dataset_attributes(f, layout))
     except BaseException:
         manager.close()
         raise

@@ -220,3 +220,15 @@ def test_arrays_no_name_lists_are_variables(samples):
     with xr.open_dataset(samples / "tirpan.qel") as ds:
         for v in unnamed:
             assert ds[v.name].attrs["qel_numbers"].tolist() == list(v.qel_numbers)
+
+
+def test_whole_dataset_to_dataframe_says_what_to_select(samples):
+    with xr.open_dataset(samples / "tirpan.qel") as ds:
+        with pytest.raises(ValueError, match=r"select the variables of one set, for example"):
+            ds.to_dataframe()
+        # Variables that share their dimensions join: one of them, or a selection.
+        table = ds[["TNPRES"]].to_dataframe()
+        assert list(table.columns) == ["TNPRES"]
+        assert len(table) == ds.sizes["step"] * ds.sizes["TNPRES_index"]
+        assert ds.isel(step=-1)[["TNPRES"]].to_dataframe()["TNPRES"].tolist() == \
+            ds.TNPRES.isel(step=-1).values.tolist()
