@@ -34,8 +34,7 @@ bool all_alike(const NamedArrays& arrays) {
     });
 }
 
-std::string outer_dimension(const NamedArrays& arrays, const std::string& base,
-                            std::size_t steps) {
+std::string outer_dimension(const NamedArrays& arrays, const std::string& base, std::size_t steps) {
     return arrays.numbers.size() == steps ? kStepDimension : base + "_entry";
 }
 
@@ -86,7 +85,8 @@ std::vector<NamedArrays> named_arrays(File& file) {
 // The arrays on the file that no name lists, each a variable of its own.
 void add_unnamed(VariableLayout& layout, File& file, const std::vector<NamedArrays>& names) {
     std::set<std::int32_t> listed;
-    for (const NamedArrays& arrays : names) listed.insert(arrays.numbers.begin(), arrays.numbers.end());
+    for (const NamedArrays& arrays : names)
+        listed.insert(arrays.numbers.begin(), arrays.numbers.end());
     for (const auto& [number, info] : file.directory()) {
         if (listed.count(number) != 0) continue;
         const std::string what = std::to_string(number);

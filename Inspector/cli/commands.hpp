@@ -59,7 +59,7 @@ struct DiffOptions {
     std::string file_b;
     double relative_tolerance = 0;
     double absolute_tolerance = 0;
-    std::vector<std::string> arrays;  // names; empty: every array
+    std::vector<std::string> arrays;      // names; empty: every array
     std::vector<std::string> tolerances;  // PATTERN=SPEC, in the order given
     std::vector<std::string> tolerance_files;
     std::string combine = "sum";        // or "either"
@@ -68,9 +68,9 @@ struct DiffOptions {
     bool json = false;
     bool quiet = false;
     bool only_differences = false;
-    std::string output;            // the file of differences; empty: none
+    std::string output;             // the file of differences; empty: none
     std::int64_t max_reports = 10;  // differences listed per array, at least 0
-    bool strict_zero = false;      // -0.0 differs from 0.0
+    bool strict_zero = false;       // -0.0 differs from 0.0
 };
 constexpr int kSame = 0;
 constexpr int kDifferent = 1;

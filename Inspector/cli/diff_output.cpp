@@ -14,8 +14,7 @@ struct DiffOutput::State {
     PendingFile pending;
     DifferenceFile file;
 
-    State(const std::string& target, const std::string& input, k7m::File& a,
-          std::size_t worst_kept)
+    State(const std::string& target, const std::string& input, k7m::File& a, std::size_t worst_kept)
         : path(target),
           pending(target, input),
           file(pending.temporary(), k7m::variable_layout(a), worst_kept) {}

@@ -7,8 +7,8 @@ namespace k7m::inspector {
 
 struct DiffOutput::State {};
 
-DiffOutput::DiffOutput(const std::string& path, k7m::File&, const std::string&,
-                       const std::string&, std::size_t) {
+DiffOutput::DiffOutput(const std::string& path, k7m::File&, const std::string&, const std::string&,
+                       std::size_t) {
     throw InspectorError("this build has no HDF5, --output " + path + " is not written");
 }
 

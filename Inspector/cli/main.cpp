@@ -195,9 +195,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
         "Exit status: 0 success, 1 failure, 2 a wrong command line; diff: 0 the files agree, "
         "1 they differ, 2 trouble.");
     app.require_subcommand(1);
-    if (const auto unknown = unknown_subcommand(
-            std::vector<std::string_view>(argv + 1, argv + argc), subcommand_names(app),
-            {"--runner", "--library"})) {
+    if (const auto unknown =
+            unknown_subcommand(std::vector<std::string_view>(argv + 1, argv + argc),
+                               subcommand_names(app), {"--runner", "--library"})) {
         std::fprintf(stderr, "qel: %s (see qel --help)\n", unknown->c_str());
         return kBadCommandLine;
     }

@@ -56,8 +56,8 @@ std::optional<std::string> unknown_subcommand(const std::vector<std::string_view
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view word = arguments[i];
         if (word.starts_with("-")) {
-            const bool takes_next = std::find(valued_options.begin(), valued_options.end(),
-                                              word) != valued_options.end();
+            const bool takes_next = std::find(valued_options.begin(), valued_options.end(), word) !=
+                                    valued_options.end();
             if (takes_next) ++i;
             continue;
         }

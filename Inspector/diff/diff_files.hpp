@@ -30,9 +30,9 @@ struct ComparedPair {
 };
 
 struct DiffSettings {
-    Tolerance tolerance;               // for the arrays that no rule matches
-    std::vector<ToleranceRule> rules;  // the first that matches an array's name wins
-    std::vector<std::string> arrays;   // names; empty: every array, unnamed ones too
+    Tolerance tolerance;                // for the arrays that no rule matches
+    std::vector<ToleranceRule> rules;   // the first that matches an array's name wins
+    std::vector<std::string> arrays;    // names; empty: every array, unnamed ones too
     std::vector<std::string> excluded;  // patterns of names (or QEL numbers) left out
     IgnoredTexts ignored;
     std::size_t max_reports = 10;  // differences listed per array

@@ -79,12 +79,12 @@ std::vector<ToleranceRule> read_tolerance_file(const std::filesystem::path& path
         rules.push_back(parse_tolerance_rule(
             text, base, printable(path.string()) + ", line " + std::to_string(number)));
     }
-    if (in.bad()) throw InspectorError("cannot read the tolerance file " + printable(path.string()));
+    if (in.bad())
+        throw InspectorError("cannot read the tolerance file " + printable(path.string()));
     return rules;
 }
 
-const ToleranceRule* matching_rule(const std::vector<ToleranceRule>& rules,
-                                   std::string_view name) {
+const ToleranceRule* matching_rule(const std::vector<ToleranceRule>& rules, std::string_view name) {
     for (const auto& rule : rules)
         if (matches_pattern(rule.pattern, name)) return &rule;
     return nullptr;

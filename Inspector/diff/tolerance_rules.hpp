@@ -30,7 +30,6 @@ std::vector<ToleranceRule> read_tolerance_file(const std::filesystem::path& path
                                                const Tolerance& base);
 
 // The first rule that matches `name`; none: the array takes --atol and --rtol.
-const ToleranceRule* matching_rule(const std::vector<ToleranceRule>& rules,
-                                   std::string_view name);
+const ToleranceRule* matching_rule(const std::vector<ToleranceRule>& rules, std::string_view name);
 
 }  // namespace k7m::inspector

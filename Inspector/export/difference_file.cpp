@@ -24,8 +24,7 @@ double difference(double a, double b) {
 }
 
 double rank_of(double difference) {
-    return std::isnan(difference) ? std::numeric_limits<double>::infinity()
-                                  : std::fabs(difference);
+    return std::isnan(difference) ? std::numeric_limits<double>::infinity() : std::fabs(difference);
 }
 
 std::vector<double> values_of(const ArrayView& array) {
@@ -39,8 +38,8 @@ std::vector<double> values_of(const ArrayView& array) {
 
 }  // namespace
 
-DifferenceFile::DifferenceFile(const std::filesystem::path& path,
-                               const k7m::VariableLayout& layout, std::size_t worst_kept)
+DifferenceFile::DifferenceFile(const std::filesystem::path& path, const k7m::VariableLayout& layout,
+                               std::size_t worst_kept)
     : variables_(of_doubles(layout).variables),
       writer_(path, of_doubles(layout), 0, Unwritten::nan),
       worst_(layout.variables.size()),

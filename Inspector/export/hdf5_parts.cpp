@@ -56,8 +56,7 @@ void write_ints_attribute(hid_t owner, const char* name, const std::vector<std::
 }
 
 void write_doubles_attribute(hid_t owner, const char* name, const std::vector<double>& values) {
-    write_attribute(owner, name, H5T_NATIVE_DOUBLE, list_space(values.size()).get(),
-                    values.data());
+    write_attribute(owner, name, H5T_NATIVE_DOUBLE, list_space(values.size()).get(), values.data());
 }
 
 void write_strings_attribute(hid_t owner, const char* name, const std::vector<std::string>& texts) {

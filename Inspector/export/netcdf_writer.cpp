@@ -38,8 +38,7 @@ PropertiesHandle dataset_creation(const std::vector<hsize_t>& shape, int deflate
                                   hid_t type = H5I_INVALID_HID, const void* fill = nullptr) {
     PropertiesHandle plist(checked(H5Pcreate(H5P_DATASET_CREATE), "set up a variable"));
     checked(H5Pset_attr_creation_order(plist.get(), kCreationOrder), "set up a variable");
-    if (fill != nullptr)
-        checked(H5Pset_fill_value(plist.get(), type, fill), "set up a variable");
+    if (fill != nullptr) checked(H5Pset_fill_value(plist.get(), type, fill), "set up a variable");
     if (shape.back() == 0 || shape.front() == 0) return plist;
     std::vector<hsize_t> chunk = shape;
     chunk.front() = shape.size() == 2 ? 1 : shape.front();

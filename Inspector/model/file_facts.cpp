@@ -55,8 +55,7 @@ std::optional<std::string> iso_8601(std::string_view time_stamp) {
     const auto day = month && literal(text, at, "-") ? field(text, at, 2, 1, 31) : std::nullopt;
     const auto hour = day && literal(text, at, " / ") ? field(text, at, 2, 0, 23) : std::nullopt;
     const auto minute = hour && literal(text, at, "-") ? field(text, at, 2, 0, 59) : std::nullopt;
-    const auto second =
-        minute && literal(text, at, "-") ? field(text, at, 2, 0, 59) : std::nullopt;
+    const auto second = minute && literal(text, at, "-") ? field(text, at, 2, 0, 59) : std::nullopt;
     if (!second || at != text.size() || *day > days_in(*year, *month)) return std::nullopt;
     // The fields as the file wrote them, the separators ISO's.
     return std::string(text.substr(0, 10)) + "T" + std::string(text.substr(13, 2)) + ":" +

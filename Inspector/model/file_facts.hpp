@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <k7m/file.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace k7m::inspector {

@@ -18,9 +18,7 @@ class InspectorError : public std::runtime_error {
 // not a failure, qel ends quietly, as grep does.
 class OutputClosed : public InspectorError {
   public:
-    OutputClosed() : InspectorError("the reader of the output has gone") {
-        reader_gone() = true;
-    }
+    OutputClosed() : InspectorError("the reader of the output has gone") { reader_gone() = true; }
 
     // Whether one was thrown: a stream that failed then, and is flushed
     // later, fails for that reason (errno no longer says so).

@@ -2,8 +2,8 @@
 
 #include "model/file_facts.hpp"
 #include "output/escaped_text.hpp"
-#include "output/json_versions.hpp"
 #include "output/info_output.hpp"
+#include "output/json_versions.hpp"
 
 namespace k7m::inspector {
 

@@ -88,8 +88,10 @@ void write_long_files(const fs::path& dir) {
         if (code != 0) convert_to_big_endian((dir / name).string(), code);
     }
     for (double& d : doubles) d += 1.0;
-    QelFileBuilder(2).add_doubles(1, doubles).add_ints(2, ints).write(
-        (dir / "long_changed.qel").string());
+    QelFileBuilder(2)
+        .add_doubles(1, doubles)
+        .add_ints(2, ints)
+        .write((dir / "long_changed.qel").string());
 }
 
 void write_all(const fs::path& dir) {
