@@ -58,8 +58,9 @@ void compare_facts(k7m::File& a, k7m::File& b, const IgnoredTexts& ignored, Diff
 }
 
 bool excluded(const DiffSettings& settings, const std::string& subject) {
-    return std::any_of(settings.excluded.begin(), settings.excluded.end(),
-                       [&](const std::string& pattern) { return matches_pattern(pattern, subject); });
+    return std::any_of(
+        settings.excluded.begin(), settings.excluded.end(),
+        [&](const std::string& pattern) { return matches_pattern(pattern, subject); });
 }
 
 // Names in their first file's order, each once, that can name an array.
@@ -180,7 +181,8 @@ void compare_unnamed(Walk& walk) {
             check_pair(walk, ArrayLabel{std::nullopt, 0, number}, number);
     }
     for (const std::int32_t number : numbers_b)
-        if (!numbers_a.contains(number) && !left_out(number)) walk.report.unnamed_only_in_b.push_back(number);
+        if (!numbers_a.contains(number) && !left_out(number))
+            walk.report.unnamed_only_in_b.push_back(number);
 }
 
 // Pairs are read in batches of at most this many bytes per file (or one
