@@ -63,7 +63,9 @@ void add_each(VariableLayout& layout, const NamedArrays& arrays) {
                                       info ? reason_of(info->type) : "not on the file"});
             continue;
         }
-        const std::string name = base + "_" + position;
+        std::string name = base;
+        name += "_";
+        name += position;
         layout.variables.push_back(
             {name, arrays.name, {name + "_index"}, {arrays.numbers[i]}, info->type, info->count});
     }
@@ -88,7 +90,7 @@ void add_unnamed(VariableLayout& layout, File& file, const std::vector<NamedArra
     for (const NamedArrays& arrays : names)
         listed.insert(arrays.numbers.begin(), arrays.numbers.end());
     for (const auto& [number, info] : file.directory()) {
-        if (listed.count(number) != 0) continue;
+        if (listed.contains(number)) continue;
         const std::string what = std::to_string(number);
         if (!is_delivered(info.type)) {
             layout.skipped.push_back({"", what, reason_of(info.type)});

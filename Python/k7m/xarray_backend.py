@@ -47,7 +47,8 @@ def open_for_xarray(path: str, mode: str | None = None, **open_args: Any) -> Fil
     return open_file(path, **open_args)
 
 
-class QelDataset(Dataset):
+# xarray's Dataset checks its subclasses in an untyped __init_subclass__.
+class QelDataset(Dataset):  # type: ignore[no-untyped-call]
     """The Dataset of a result file. Its variables have an index dimension
     each, so one table of all of them would be the product of every
     dimension: ``to_dataframe`` joins the variables that share their
@@ -58,7 +59,7 @@ class QelDataset(Dataset):
     def to_dataframe(self, dim_order: Any = None) -> Any:
         groups: dict[tuple[str, ...], list[str]] = {}
         for name, variable in self.data_vars.items():
-            groups.setdefault(tuple(variable.dims), []).append(str(name))
+            groups.setdefault(tuple(str(d) for d in variable.dims), []).append(str(name))
         if len(groups) > 1:
             choices = "; ".join(f"{names} on {dims}" for dims, names in groups.items())
             raise ValueError(
