@@ -136,7 +136,7 @@ cmake --build "$consumer" -j "${JOBS:-$(nproc)}" >>"$work/consumer.log" ||
 # number, type and count as the installed qel lists them.
 array=$(wine_run "$drive_folder/bin/qel.exe" ls --long --json "$sample" | /usr/bin/python3 -c '
 import json, sys
-entry = next(e for e in json.load(sys.stdin) if e["qel_number"] > 103 and e["type"] in (1, 2, 3))
+entry = next(e for e in json.load(sys.stdin)["arrays"] if e["qel_number"] > 103 and e["type"] in (1, 2, 3))
 print(entry["qel_number"], entry["type"], entry["count"])')
 wine_run "$consumer/read_file.exe" "$folder\\bin\\k7m_runner.exe" "$sample" "${array%% *}" |
     tr -d '\r' >"$work/read_file.txt" || fail "read_file failed: $(cat "$work/read_file.txt")"
