@@ -77,6 +77,7 @@ def view(
     Raises:
         ModuleNotFoundError: tornado is missing (``pip install 'k7m[viewer]'``).
         Error: The viewer's front end was not built with this package.
+        ValueError: ``host`` is empty or names no address.
     """
     try:
         from .viewer import background, server

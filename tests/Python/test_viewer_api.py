@@ -95,7 +95,10 @@ SELECTIONS = [
     ("::2", lambda a: a[::2]),
     (" 1 , 2 ", lambda a: a[1, 2]),
 ]
-REFUSED = ["{R},:", "0,{C}", "0:{R2}", ":,0:{C2}", "0,0,0", "a", "-1", "0:1:0", "2:1", "1.5", "0,:,"]
+REFUSED = ["{R},:", "0,{C}", "0:{R2}", ":,0:{C2}", "0,0,0", "a", "-1", "0:1:0", "2:1", "1.5", "0,:,",
+           # digits of other scripts: a superscript two (isdigit() but not int()), an
+           # Arabic-Indic one and a full-width one (int() reads both as 1); a Unicode blank
+           "\u00b2", "\u0661", "0,\u0661", "\uff11:", "\u20030", "1_0", "+1"]
 
 
 def test_selections_of_rows_and_ranges(tirpan):

@@ -13,7 +13,7 @@ import tornado.httpserver
 
 import k7m
 
-from . import access, cli, server
+from . import access, cli, hosts, server
 
 #: Seconds to wait for the server's thread to start or to end.
 WAIT = 60
@@ -33,13 +33,17 @@ class BackgroundServer:
     url: str
 
     def __init__(self, paths: Iterable[str | os.PathLike[str]], host: str = "127.0.0.1", port: int = 0) -> None:
+        """Raises ``ValueError`` for a ``host`` that is empty or names no
+        address, ``k7m.Error`` for a file that does not open."""
+        bound = hosts.resolve(host)
         self.files = []
         try:
             for path in paths:
                 self.files.append(k7m.open(path))
-            self.viewer = server.Viewer(self.files, access.new_token())
+            # a notebook shows the page in a frame of its own origin
+            self.viewer = server.Viewer(self.files, access.new_token(), bound, embedded=True)
             self._loop = asyncio.new_event_loop()
-            self._thread = threading.Thread(target=self._serve, args=(host, port), name="k7m viewer", daemon=True)
+            self._thread = threading.Thread(target=self._serve, args=(port,), name="k7m viewer", daemon=True)
             self._started = threading.Event()
             self._failure: BaseException | None = None
             self._http: tornado.httpserver.HTTPServer | None = None
@@ -53,10 +57,10 @@ class BackgroundServer:
             raise
         self.url = cli.url_of(host, self.port, self.viewer.token)
 
-    def _serve(self, host: str, port: int) -> None:
+    def _serve(self, port: int) -> None:
         asyncio.set_event_loop(self._loop)
         try:
-            self._http, self.port = self._loop.run_until_complete(self._listen(host, port))
+            self._http, self.port = self._loop.run_until_complete(self._listen(port))
         except BaseException as e:  # raised by the constructor, on the caller's thread
             self._failure = e
             return
@@ -65,8 +69,8 @@ class BackgroundServer:
         self._loop.run_forever()
         self._loop.close()
 
-    async def _listen(self, host: str, port: int) -> tuple[tornado.httpserver.HTTPServer, int]:
-        return cli.listen(self.viewer, host, port)
+    async def _listen(self, port: int) -> tuple[tornado.httpserver.HTTPServer, int]:
+        return cli.listen(self.viewer, port)
 
     async def _close(self) -> None:
         if self._http is not None:
@@ -85,5 +89,7 @@ class BackgroundServer:
         if self.serving:
             asyncio.run_coroutine_threadsafe(self._close(), self._loop)
             self._thread.join(WAIT)
+        if hasattr(self, "viewer"):
+            self.viewer.close()
         for f in self.files:
             f.close()

@@ -4,13 +4,11 @@ from __future__ import annotations
 
 import argparse
 import asyncio
-import ipaddress
+import contextlib
 import logging
 import os
 import signal
 import sys
-import threading
-import webbrowser
 from collections.abc import Sequence
 
 import tornado.httpserver
@@ -18,7 +16,7 @@ import tornado.netutil
 
 import k7m
 
-from . import access, server
+from . import access, browser, hosts, server
 
 log = logging.getLogger("k7m.viewer")
 
@@ -40,31 +38,14 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     return parser.parse_args(argv)
 
 
-def listen(viewer: server.Viewer, host: str, port: int) -> tuple[tornado.httpserver.HTTPServer, int]:
-    """An HTTP server for ``viewer`` bound to ``host``:``port``; returns it
-    and the port it got."""
-    sockets = tornado.netutil.bind_sockets(port, address=host)
+def listen(viewer: server.Viewer, port: int) -> tuple[tornado.httpserver.HTTPServer, int]:
+    """An HTTP server for ``viewer`` bound to its host and ``port``; returns
+    it and the port it got."""
+    sockets = tornado.netutil.bind_sockets(port, address=viewer.host.name)
     http = tornado.httpserver.HTTPServer(server.application(viewer))
     http.add_sockets(sockets)
     bound: int = sockets[0].getsockname()[1]
     return http, bound
-
-
-def ipaddress_is_loopback(host: str) -> bool:
-    try:
-        return ipaddress.ip_address(host).is_loopback
-    except ValueError:
-        return host == "localhost"
-
-
-def open_browser(url: str) -> None:
-    """Opens ``url`` in the desktop's browser, on a thread of its own (a
-    browser may take its time to start). Without a display, a console browser
-    would take over the terminal, so the printed URL has to do."""
-    if sys.platform.startswith("linux") and not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
-        print("No display here: open the URL in a browser (through an SSH tunnel from another machine).", flush=True)
-        return
-    threading.Thread(target=webbrowser.open, args=(url,), daemon=True).start()
 
 
 def url_of(host: str, port: int, token: str) -> str:
@@ -72,10 +53,17 @@ def url_of(host: str, port: int, token: str) -> str:
     return f"http://{shown}:{port}/{token}/"
 
 
-async def _serve(args: argparse.Namespace, files: list[k7m.File]) -> None:
-    viewer = server.Viewer(files, access.new_token())
-    http, port = listen(viewer, args.host, args.port)
-    if not ipaddress_is_loopback(args.host):
+async def _serve(args: argparse.Namespace, host: hosts.BoundHost, files: list[k7m.File]) -> None:
+    viewer = server.Viewer(files, access.new_token(), host)
+    try:
+        await _serve_viewer(args, viewer)
+    finally:
+        viewer.close()
+
+
+async def _serve_viewer(args: argparse.Namespace, viewer: server.Viewer) -> None:
+    http, port = listen(viewer, args.port)
+    if not viewer.host.loopback:
         print(f"k7m view: listening on {args.host}, beyond this machine: anyone with the URL can read the files",
               file=sys.stderr)
     url = url_of(args.host, port, viewer.token)
@@ -83,14 +71,16 @@ async def _serve(args: argparse.Namespace, files: list[k7m.File]) -> None:
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGINT, signal.SIGTERM):
         loop.add_signal_handler(sig, stop.set)
-    print(f"Serving {len(files)} file(s) at\n    {url}\nPress Ctrl-C to stop.", flush=True)
-    if not args.no_browser:
-        open_browser(url)
+    print(f"Serving {len(viewer.trees)} file(s) at\n    {url}\nPress Ctrl-C to stop.", flush=True)
+    page = None if args.no_browser else browser.open_browser(url)
     try:
         await stop.wait()
     finally:
         http.stop()
         await http.close_all_connections()
+        if page is not None:
+            with contextlib.suppress(OSError):
+                os.remove(page)
 
 
 def main(argv: Sequence[str] | None = None) -> int:
@@ -99,11 +89,16 @@ def main(argv: Sequence[str] | None = None) -> int:
     if not server.front_end_built():
         print("k7m view: the viewer's front end is not built (node was missing); serving the API only",
               file=sys.stderr)
+    try:
+        host = hosts.resolve(args.host)
+    except ValueError as e:
+        print(f"k7m view: {e}", file=sys.stderr)
+        return 2
     files: list[k7m.File] = []
     try:
         for path in args.files:
             files.append(k7m.open(path))
-        asyncio.run(_serve(args, files))
+        asyncio.run(_serve(args, host, files))
     except (k7m.Error, OSError) as e:
         print(f"k7m view: {e}", file=sys.stderr)
         return 1

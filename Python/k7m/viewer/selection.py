@@ -10,6 +10,7 @@ what it asked.
 
 from __future__ import annotations
 
+import re
 from typing import TYPE_CHECKING, Any
 
 import numpy
@@ -29,9 +30,15 @@ class SelectionError(ValueError):
     too large for one answer."""
 
 
+# ASCII digits only: str.isdigit() and int() also take other scripts' digits
+# (an Arabic-Indic one is 1 to int()) and isdigit() superscripts int() refuses.
+_INTEGER = re.compile(r"[0-9]{1,18}")
+_BLANKS = " \t"
+
+
 def _integer(text: str, what: str) -> int:
-    text = text.strip()
-    if not text.isdigit() or len(text) > 18:
+    text = text.strip(_BLANKS)
+    if not _INTEGER.fullmatch(text):
         raise SelectionError(f"{what} {text!r} is not a non-negative integer")
     return int(text)
 
@@ -46,9 +53,9 @@ def _item(text: str, size: int, dimension: int) -> int | slice:
         return index
     if len(parts) > 3:
         raise SelectionError(f"{text!r} is not a range")
-    start = _integer(parts[0], "start") if parts[0].strip() else 0
-    stop = _integer(parts[1], "stop") if parts[1].strip() else size
-    step = _integer(parts[2], "step") if len(parts) == 3 and parts[2].strip() else 1
+    start = _integer(parts[0], "start") if parts[0].strip(_BLANKS) else 0
+    stop = _integer(parts[1], "stop") if parts[1].strip(_BLANKS) else size
+    step = _integer(parts[2], "step") if len(parts) == 3 and parts[2].strip(_BLANKS) else 1
     if step == 0:
         raise SelectionError("a range's step must be positive")
     if start > size or stop > size or start > stop:
@@ -58,7 +65,7 @@ def _item(text: str, size: int, dimension: int) -> int | slice:
 
 def parse(text: str | None, shape: list[int]) -> list[int | slice]:
     """The selection ``text`` as one int or slice per dimension of ``shape``."""
-    items = [] if text is None or not text.strip() else text.split(",")
+    items = [] if text is None or not text.strip(_BLANKS) else text.split(",")
     if len(items) > len(shape):
         raise SelectionError(f"{len(items)} items select in a dataset of {len(shape)} dimensions")
     parsed = [_item(t, size, d) for d, (t, size) in enumerate(zip(items, shape))]

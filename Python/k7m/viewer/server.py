@@ -8,8 +8,11 @@ h5web's h5grove provider, all under ``/<token>/``.
     /<token>/api/data         ?file=KEY&path=P[&selection=S][&format=json|bin|npy][&flatten=true]
     /<token>/api/paths        ?file=KEY&path=P: the paths at and below P
 
+Every answer but the page and its assets is JSON (``application/json``).
 Errors are ``{"message": ...}`` with status 400 (a bad selection or format),
-403 (no token, a wrong token, a file not served) or 404 (no such entity).
+403 (no token, a wrong token, a file not served, a Host header that names
+another host), 404 (no such entity) or 500 (the runner failed; anything
+else, logged with its traceback, the token masked).
 Handlers run on the loop's thread: calls on a file take turns anyway.
 """
 
@@ -27,7 +30,7 @@ import tornado.web
 
 import k7m
 
-from . import access, selection, tree
+from . import access, hosts, selection, tree
 
 log = logging.getLogger("k7m.viewer")
 
@@ -35,15 +38,49 @@ STATIC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
 
 
 class Viewer:
-    """The open files and their trees, with the token that guards them."""
+    """The open files and their trees, with the token that guards them and
+    the host they are served on. ``close()`` forgets the token."""
 
-    def __init__(self, files: list[k7m.File], token: str) -> None:
+    def __init__(self, files: list[k7m.File], token: str, host: hosts.BoundHost, embedded: bool = False) -> None:
         self.token = token
+        self.host = host
+        self.content_security_policy = content_security_policy(embedded)
         self.served = access.ServedFiles([f.path for f in files])
         self.trees = {key: tree.FileTree(f) for key, f in zip(self.served.keys(), files)}
+        access.MASK.add(token)
+        self._closed = False
+
+    def close(self) -> None:
+        if not self._closed:
+            self._closed = True
+            access.MASK.remove(self.token)
 
 
-class _Base(tornado.web.RequestHandler):
+def content_security_policy(embedded: bool) -> str:
+    """The page loads its script and styles from this server and talks to it
+    alone: nothing inline, no plugin, no form; framed by no other page
+    unless ``embedded`` (a notebook's frame, whose origin is the notebook's)."""
+    directives = [
+        "default-src 'none'",
+        # ndarray, under h5web, compiles its accessors with new Function
+        "script-src 'self' 'unsafe-eval'",
+        "style-src 'self'",
+        "img-src 'self' data: blob:",
+        "font-src 'self' data:",
+        "connect-src 'self'",
+        "worker-src 'self' blob:",
+        "base-uri 'none'",
+        "form-action 'none'",
+    ]
+    if not embedded:
+        directives.append("frame-ancestors 'none'")
+    return "; ".join(directives)
+
+
+class _Guarded(tornado.web.RequestHandler):
+    """What every answer shares: its headers, the Host check, errors as JSON
+    and log lines without the token."""
+
     viewer: Viewer
 
     def initialize(self, viewer: Viewer) -> None:
@@ -54,47 +91,74 @@ class _Base(tornado.web.RequestHandler):
         self.set_header("Referrer-Policy", "no-referrer")
         self.set_header("Cache-Control", "no-store")
         self.set_header("X-Content-Type-Options", "nosniff")
+        # (called before initialize(): the policy comes from the application)
+        self.set_header("Content-Security-Policy", self.settings["content_security_policy"])
 
     def prepare(self) -> None:
-        given = self.path_args[0] if self.path_args else None
-        if not access.token_matches(given, self.viewer.token):
-            log.warning("refused a request from %s without the right token", self.request.remote_ip)
-            raise tornado.web.HTTPError(403)
+        host = self.request.headers.get("Host")
+        if not self.viewer.host.allows(host):
+            log.warning("refused a request from %s for host %r: not a name this server was bound to",
+                        self.request.remote_ip, host)
+            raise tornado.web.HTTPError(403, "%s", "host not served")
 
     def write_error(self, status_code: int, **kwargs: Any) -> None:
         error = kwargs.get("exc_info", (None, None, None))[1]
         message = self._reason
         if isinstance(error, tornado.web.HTTPError) and error.log_message:
             message = error.log_message % error.args
-        self.finish({"message": message})
+        elif status_code == 500:
+            message = "internal error: the server's log says more"
+        self._json({"message": message})
 
     def compute_etag(self) -> None:
         return None
 
     def log_exception(self, typ: Any, value: Any, tb: Any) -> None:
-        # Refusals are logged where they are decided, without the URL (and its token).
+        # Refusals are logged where they are decided; tornado's own line
+        # would show the URL, and with it the token.
         if not isinstance(value, tornado.web.HTTPError):
-            super().log_exception(typ, value, tb)
+            request = self.request
+            log.error("error answering %s %s from %s", request.method, access.MASK.mask(request.path),
+                      request.remote_ip, exc_info=(typ, value, tb))
+
+    def _json(self, value: Any) -> None:
+        self.set_header("Content-Type", "application/json")
+        self.finish(json_text(value))
 
 
-class _NoToken(tornado.web.RequestHandler):
-    """Every path outside ``/<token>/``."""
+def json_text(value: Any) -> str:
+    """``value`` as JSON with no markup character in it (``<``, ``>`` and
+    ``&`` as escapes), so that no answer reads as HTML, sniffed or not."""
+    text = json.dumps(value, allow_nan=False)
+    return text.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
 
-    log_exception = _Base.log_exception
-    viewer: Viewer
 
-    def initialize(self, viewer: Viewer) -> None:
-        self.viewer = viewer
+class _Base(_Guarded):
+    """A request under ``/<token>/``: refused without the exact token."""
 
     def prepare(self) -> None:
-        path = self.request.path.replace(self.viewer.token, "<token>")
+        super().prepare()
+        # the path as sent: its first segment must be the token's very bytes
+        # (tornado's path arguments are percent-decoded)
+        given = self.request.path.split("/", 2)[1]
+        if not access.token_matches(given, self.viewer.token):
+            log.warning("refused a request from %s without the right token", self.request.remote_ip)
+            raise tornado.web.HTTPError(403)
+
+
+class _NoToken(_Guarded):
+    """Every path outside ``/<token>/``."""
+
+    def prepare(self) -> None:
+        super().prepare()
+        path = access.MASK.mask(self.request.path)
         log.warning("refused a request from %s for %r: no token", self.request.remote_ip, path)
         raise tornado.web.HTTPError(403)
 
 
 class _Files(_Base):
     def get(self, _token: str) -> None:
-        self.finish(json.dumps(self.viewer.served.keys()))
+        self._json(self.viewer.served.keys())
 
 
 class _Api(_Base):
@@ -119,10 +183,6 @@ class _Api(_Base):
     def _path(self) -> str:
         return self._arg("path", "/") or "/"
 
-    def _json(self, value: Any) -> None:
-        self.set_header("Content-Type", "application/json")
-        self.finish(json.dumps(value, allow_nan=False))
-
     def get(self, _token: str, endpoint: str) -> None:
         file_tree = self._tree()
         try:
@@ -135,6 +195,8 @@ class _Api(_Base):
             return self._data(file_tree)
         except tree.NoSuchEntity as e:
             raise tornado.web.HTTPError(404, "%s", e.args[0]) from None
+        except KeyError as e:  # an array gone: the file was replaced or cut short since it was opened
+            raise tornado.web.HTTPError(404, "%s", f"{e.args[0] if e.args else e} (the file changed?)") from None
         except selection.SelectionError as e:
             raise tornado.web.HTTPError(400, "%s", str(e)) from None
         except k7m.Error as e:  # the runner failed: say so rather than a bare 500
@@ -207,14 +269,15 @@ def application(viewer: Viewer) -> tornado.web.Application:
             (r".*", _NoToken, args),
         ],
         xsrf_cookies=False,
-        log_function=lambda handler: _log_request(handler, viewer.token),
+        log_function=_log_request,
+        content_security_policy=viewer.content_security_policy,
     )
 
 
-def _log_request(handler: tornado.web.RequestHandler, token: str) -> None:
+def _log_request(handler: tornado.web.RequestHandler) -> None:
     """The access log's line, with the token masked."""
     request = handler.request
-    uri = request.uri.replace(token, "<token>")
+    uri = access.MASK.mask(request.uri)
     status = handler.get_status()
     level = logging.INFO if status < 400 else logging.WARNING
     logging.getLogger("tornado.access").log(
