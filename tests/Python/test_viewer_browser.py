@@ -1,13 +1,18 @@
 """The viewer in a real browser: headless Chromium, driven with selenium,
 opens the URL that ``python3 -m k7m view`` prints, shows the file's array
-names, plots TNPRES and lists its first value. Skipped, with the reason,
-where the front end was not built (no node) or Chromium is missing.
+names, plots TNPRES and lists its first value, all under the page's
+Content-Security-Policy; a file named as markup stays text; the page given
+to a browser instead of the URL leads to the viewer. Skipped, with the
+reason, where the front end was not built (no node) or Chromium is missing.
 
 Waits are generous and each one says what it waited for: a loaded CI
 machine may take long to draw with a software renderer."""
 
+import contextlib
 import io
+import json
 import os
+import pathlib
 import shutil
 import signal
 import subprocess
@@ -16,6 +21,7 @@ import sys
 import pytest
 
 import k7m
+from k7m.viewer import browser as desktop_browser
 from k7m.viewer import server
 
 WAIT = 180  # seconds, for each step
@@ -51,6 +57,7 @@ def browser(requirements):
                 # WebGL without a GPU: the software renderer
                 "--use-angle=swiftshader", "--enable-unsafe-swiftshader"]:
         options.add_argument(arg)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # where policy violations show
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
     try:
         yield driver
@@ -58,10 +65,11 @@ def browser(requirements):
         driver.quit()
 
 
-@pytest.fixture
-def viewer_url(requirements, samples):
+@contextlib.contextmanager
+def viewing(paths):
+    """The URL of ``python3 -m k7m view PATHS``, until the block ends."""
     process = subprocess.Popen(
-        [sys.executable, "-m", "k7m", "view", str(samples / "tirpan.qel"), "--no-browser"],
+        [sys.executable, "-m", "k7m", "view", *map(str, paths), "--no-browser"],
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
     )
     try:
@@ -75,6 +83,17 @@ def viewer_url(requirements, samples):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+@pytest.fixture
+def viewer_url(requirements, samples):
+    with viewing([samples / "tirpan.qel"]) as url:
+        yield url
+
+
+def policy_violations(driver):
+    """The console's lines about the Content-Security-Policy so far."""
+    return [e["message"] for e in driver.get_log("browser") if "Content Security Policy" in e["message"]]
 
 
 def output_folder(tmp_path):
@@ -135,6 +154,36 @@ def test_viewer_shows_names_plot_and_values(samples, browser, viewer_url, tmp_pa
     wait_for(browser, f"the values panel to show the first value {first}",
              lambda d: [t for t in d.execute_script(leaf_texts) if _reads_as(t, first)])
     browser.save_screenshot(os.path.join(output_folder(tmp_path), "viewer_tnpres_matrix.png"))
+    assert policy_violations(browser) == []
+
+
+PAYLOAD = "<img src=x onerror=window.k7mPwned=1>.qel"
+
+
+def test_a_file_named_as_markup_runs_no_script(samples, browser, requirements, tmp_path):
+    hostile = tmp_path / PAYLOAD
+    shutil.copy(samples / "tirpan.qel", hostile)
+    with viewing([hostile, samples / "lantor.qel"]) as url:
+        browser.get(url)
+        wait_for(browser, "the chooser to list the name as text", by_text(PAYLOAD))
+        wait_for(browser, "the tree of the first file", by_text("TNPRES"))
+        assert browser.execute_script("return window.k7mPwned") is None
+        browser.get(url + "api/files")  # the list itself, as a browser shows it
+        text = wait_for(browser, "the list's text", lambda d: d.find_element("tag name", "body").text)
+        assert json.loads(text) == [PAYLOAD, "lantor.qel"]
+        assert browser.execute_script("return window.k7mPwned") is None
+        assert browser.find_elements("tag name", "img") == []
+    assert policy_violations(browser) == []
+
+
+def test_the_page_given_to_a_browser_leads_to_the_viewer(browser, viewer_url):
+    page = desktop_browser.redirect_page(viewer_url)
+    try:
+        browser.get(pathlib.Path(page).as_uri())
+        wait_for(browser, f"the redirect to {viewer_url}", lambda d: d.current_url == viewer_url)
+        wait_for(browser, "the tree to show TNPRES", by_text("TNPRES"))
+    finally:
+        os.remove(page)
 
 
 def _reads_as(text, value):
