@@ -71,8 +71,8 @@ def test_answers_are_json_and_a_hostile_file_name_stays_text(samples, tmp_path):
             f"/{t}/api/meta?file={key}&path=/",
             f"/{t}/api/attr?file={key}&path=/",
             f"/{t}/api/paths?file={key}&path=/",
-            f"/{t}/api/data?file={key}&path=/TNPRES",
-            f"/{t}/api/data?file={key}&path=/TNPRES&selection=<script>",  # 400
+            f"/{t}/api/data?file={key}&path=/TNPRES/TNPRES",
+            f"/{t}/api/data?file={key}&path=/TNPRES/TNPRES&selection=<script>",  # 400
             f"/{t}/api/meta?file={key}&path=/<b>",  # 404
             f"/{t}/api/meta?file=<b>&path=/",  # 403
             "/<script>/api/files",  # 403
@@ -104,17 +104,17 @@ def test_errors_are_json_without_traceback_and_no_log_line_shows_the_token(sampl
 
         with monkeypatch.context() as patch:
             patch.setattr(selection, "read", fault)
-            status, headers, body = viewer.answer(f"/{t}/api/data?file={key}&path=/TNPRES&x={encoded(t, {2})}")
+            status, headers, body = viewer.answer(f"/{t}/api/data?file={key}&path=/TNPRES/TNPRES&x={encoded(t, {2})}")
         assert status == 500 and headers["Content-Type"].startswith("application/json")
         message = json.loads(body)["message"]
         assert "Traceback" not in message and "fault" not in message and not shows_token(message, t)
         assert viewer.get(f"/{encoded(t, {0})}/api/files")[0] == 403
-        assert viewer.get(f"/{t}/api/data?file={key}&path=/TNPRES&selection=%C2%B2")[0] == 400
+        assert viewer.get(f"/{t}/api/data?file={key}&path=/TNPRES/TNPRES&selection=%C2%B2")[0] == 400
         # the file cut short under the server: its arrays are gone, and the answer says so
         with open(served, "r+b") as f:
             f.truncate(3000)
-        status, body = viewer.get(f"/{t}/api/data?file={key}&path=/TNPRES&format=bin")
-        assert 400 <= status < 600 and "message" in json.loads(body), (status, body)
+        status, body = viewer.get(f"/{t}/api/data?file={key}&path=/TNPRES/TNPRES&format=bin")
+        assert status >= 400 and "internal error" not in json.loads(body)["message"], (status, body)
     assert "RuntimeError: fault at /<token>/ and <token>" in caplog.text  # the traceback is logged, masked
     for line in caplog.text.splitlines():
         assert not shows_token(line, t), line

@@ -35,16 +35,19 @@ def assert_same(got, want):
     numpy.testing.assert_array_equal(got, want)
 
 
+def escaped(name):
+    return name.replace("%", "%25").replace("/", "%2F")
+
+
 def check_file(path):
-    """Every dataset of the file, whole, in both formats, with the layout's
-    attributes; the root's attributes are the file's own."""
+    """Every variable's group, with its values whole in both formats, its
+    attributes and its axes; the root's attributes are the file's own."""
     with k7m.open(path) as f, serving([path]) as viewer:
         key = viewer.keys[0]
         layout = f.layout()
         root = viewer.json("meta", file=key, path="/")
-        assert [c["name"] for c in root["children"]] == [
-            v.name.replace("%", "%25").replace("/", "%2F") for v in layout.variables
-        ]
+        assert [c["name"] for c in root["children"]] == [escaped(v.name) for v in layout.variables]
+        assert {c["kind"] for c in root["children"]} <= {"group"}
         attrs = viewer.json("attr", file=key, path="/")
         assert attrs["program"] == f.program and attrs["time_stamp"] == f.timestamp
         assert attrs["header"] == f.header and attrs["geometry_names"] == f.geometries
@@ -52,7 +55,13 @@ def check_file(path):
         assert attrs["highest_qel_number"] == f.maxarrs
         assert {a["name"] for a in root["attributes"]} == set(attrs)
         for variable, child in zip(layout.variables, root["children"]):
-            dataset = "/" + child["name"]
+            group = "/" + child["name"]
+            name, dims = escaped(variable.name), [escaped(d) for d in variable.dims]
+            assert viewer.json("attr", file=key, path=group) == {"NX_class": "NXdata", "signal": name, "axes": dims}
+            meta = viewer.json("meta", file=key, path=group)
+            assert [c["name"] for c in meta["children"]] == [name, *dims]
+            assert viewer.json("paths", file=key, path=group) == [group] + [f"{group}/{n}" for n in [name, *dims]]
+            dataset = f"{group}/{name}"
             want = expected_values(f, variable)
             meta = viewer.json("meta", file=key, path=dataset)
             assert meta["kind"] == "dataset" and meta["shape"] == list(want.shape)
@@ -65,6 +74,8 @@ def check_file(path):
             assert status == 200
             assert_same(numpy.frombuffer(body, want.dtype).reshape(want.shape), want)
             assert_same(from_json(viewer.json("data", file=key, path=dataset), want), want)
+            for dim, size in zip(dims, want.shape):
+                assert viewer.json("data", file=key, path=f"{group}/{dim}") == list(range(size))
 
 
 @pytest.mark.parametrize("case", CORPUS_CASES)
@@ -80,7 +91,7 @@ def test_sample_reads_as_k7m_reads_it(samples, name):
 @pytest.mark.parametrize("name", ["names.qel", "texts.qel", "empty.qel"])
 def test_fixture_reads_as_k7m_reads_it(fixtures, name):
     # names.qel holds names with '/' and '%', texts.qel texts in Latin-1 and UTF-8,
-    # empty.qel arrays of no elements
+    # empty.qel arrays of no elements (and a dimension of none)
     check_file(fixtures / name)
 
 
@@ -112,25 +123,30 @@ def test_selections_of_rows_and_ranges(tirpan):
         for text, index in SELECTIONS:
             selection = text.format(**sizes)
             expected = numpy.asarray(index(want))
-            status, body = viewer.api("data", file=key, path="/TNPRES", selection=selection, format="bin")
+            status, body = viewer.api("data", file=key, path="/TNPRES/TNPRES", selection=selection, format="bin")
             assert status == 200, (selection, body)
             assert_same(numpy.frombuffer(body, want.dtype).reshape(expected.shape), expected)
-            got = viewer.json("data", file=key, path="/TNPRES", selection=selection)
+            got = viewer.json("data", file=key, path="/TNPRES/TNPRES", selection=selection)
             assert_same(from_json(got, expected), expected)
-            flat = viewer.json("data", file=key, path="/TNPRES", selection=selection, flatten="true")
+            flat = viewer.json("data", file=key, path="/TNPRES/TNPRES", selection=selection, flatten="true")
             assert flat == numpy.asarray(got, dtype=object).reshape(-1).tolist()
-            status, body = viewer.api("data", file=key, path="/TNPRES", selection=selection, format="npy")
+            status, body = viewer.api("data", file=key, path="/TNPRES/TNPRES", selection=selection, format="npy")
             assert status == 200
             assert_same(numpy.load(io.BytesIO(body)), expected)
         for text in REFUSED:
             selection = text.format(**sizes)
-            status, body = viewer.api("data", file=key, path="/TNPRES", selection=selection, format="bin")
+            status, body = viewer.api("data", file=key, path="/TNPRES/TNPRES", selection=selection, format="bin")
             assert status == 400, (selection, body)
             assert "message" in json.loads(body)
-        assert viewer.api("data", file=key, path="/TNPRES", format="tiff")[0] == 400
+        assert viewer.api("data", file=key, path="/TNPRES/TNPRES", format="tiff")[0] == 400
         status, body = viewer.api("meta", file=key, path="/NOSUCH")
         assert status == 404 and "not a valid path" in json.loads(body)["message"]
-        assert viewer.api("data", file=key, path="/TNPRES/0")[0] == 404
+        assert viewer.api("data", file=key, path="/TNPRES/TNPRES/0")[0] == 404
+        assert viewer.api("data", file=key, path="/TNPRES")[0] == 404  # a group has no values
+        # an axis's positions, selected as values are
+        assert viewer.json("data", file=key, path="/TNPRES/TNPRES_index", selection=f"1:{C}:2") == list(range(1, C, 2))
+        assert viewer.json("data", file=key, path="/TNPRES/step", selection="1") == 1
+        assert viewer.api("data", file=key, path="/TNPRES/step", selection=f"{R}")[0] == 400
 
 
 
@@ -142,11 +158,11 @@ def test_a_selection_larger_than_one_answer_is_refused(tirpan, monkeypatch):
     monkeypatch.setattr(selection, "MAX_BYTES", 2 * row)
     with serving([tirpan.path]) as viewer:
         key = viewer.keys[0]
-        status, body = viewer.api("data", file=key, path="/TNPRES", format="bin")
+        status, body = viewer.api("data", file=key, path="/TNPRES/TNPRES", format="bin")
         assert status == 400 and "more than" in json.loads(body)["message"]
-        assert viewer.api("data", file=key, path="/TNPRES", selection="0:2", format="bin")[0] == 200
+        assert viewer.api("data", file=key, path="/TNPRES/TNPRES", selection="0:2", format="bin")[0] == 200
         # JSON, dearer per value, gets less
-        assert viewer.api("data", file=key, path="/TNPRES", selection="0:2", format="json")[0] == 400
+        assert viewer.api("data", file=key, path="/TNPRES/TNPRES", selection="0:2", format="json")[0] == 400
 
 
 def test_files_with_the_same_base_name_each_read_their_own(samples, tmp_path):
@@ -165,5 +181,5 @@ def test_files_with_the_same_base_name_each_read_their_own(samples, tmp_path):
 def test_a_runner_that_died_is_an_error_with_its_reason(samples):
     with serving([samples / "tirpan.qel"]) as viewer:
         os.kill(viewer.files[0].runner_pid, signal.SIGKILL)
-        status, body = viewer.api("data", file=viewer.keys[0], path="/TNPRES", format="bin")
+        status, body = viewer.api("data", file=viewer.keys[0], path="/TNPRES/TNPRES", format="bin")
         assert status == 500 and "runner" in json.loads(body)["message"].lower()

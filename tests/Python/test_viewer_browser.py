@@ -112,10 +112,10 @@ def wait_for(driver, what, find):
     )
 
 
-def by_text(text):
+def by_text(text, within=""):
     from selenium.webdriver.common.by import By
 
-    return lambda d: [e for e in d.find_elements(By.XPATH, f"//*[text()='{text}']") if e.is_displayed()]
+    return lambda d: [e for e in d.find_elements(By.XPATH, f"{within}//*[text()='{text}']") if e.is_displayed()]
 
 
 def coloured_share(driver, canvas):
@@ -141,7 +141,9 @@ def test_viewer_shows_names_plot_and_values(samples, browser, viewer_url, tmp_pa
     browser.get(viewer_url)
     for name in names:
         wait_for(browser, f"the tree to show {name}", by_text(name))
-    wait_for(browser, "TNPRES in the tree", by_text("TNPRES"))[0].click()
+    wait_for(browser, "TNPRES in the tree", by_text("TNPRES"))[0].click()  # its group
+    for label in ["step", "TNPRES_index"]:  # the axes are labelled with the dimensions
+        wait_for(browser, f"the axis label {label}", by_text(label, within="//*[local-name()='svg']"))
     canvas = wait_for(
         browser, "a plot's canvas",
         lambda d: [c for c in d.find_elements(By.TAG_NAME, "canvas") if c.rect["width"] > 100],
@@ -149,6 +151,9 @@ def test_viewer_shows_names_plot_and_values(samples, browser, viewer_url, tmp_pa
     wait_for(browser, "the heatmap to be drawn (a tenth of the canvas in colour)",
              lambda d: coloured_share(d, canvas) > 0.1)
     browser.save_screenshot(os.path.join(output_folder(tmp_path), "viewer_tnpres.png"))
+    # the values themselves, below the group in the tree
+    values = "//*[@role='treeitem'][@data-path='/TNPRES/TNPRES']"
+    wait_for(browser, "TNPRES's values in the tree", lambda d: d.find_elements(By.XPATH, values))[0].click()
     wait_for(browser, "the Matrix tab", by_text("Matrix"))[0].click()
     leaf_texts = "return [...document.querySelectorAll('*')].filter(e => !e.children.length).map(e => e.textContent)"
     wait_for(browser, f"the values panel to show the first value {first}",

@@ -10,14 +10,16 @@ what it asked.
 
 from __future__ import annotations
 
+import math
 import re
 from typing import TYPE_CHECKING, Any
 
 import numpy
 
+from .tree import Dataset, Values
+
 if TYPE_CHECKING:
     from .. import File
-    from .tree import Dataset
 
 
 # The most one answer may hold: the sizes come from the file's directory,
@@ -74,17 +76,27 @@ def parse(text: str | None, shape: list[int]) -> list[int | slice]:
 
 def read(file: File, dataset: Dataset, text: str | None, max_bytes: int = MAX_BYTES) -> numpy.typing.NDArray[Any]:
     """The values of ``dataset`` of ``file`` that ``text`` selects, as a new
-    numpy array. Rows are pulled one at a time and only their selected
-    elements copied, so no more than one row's segment is held at once.
-    ``max_bytes`` bounds the answer."""
+    numpy array. ``max_bytes`` bounds the answer."""
     items = parse(text, dataset.shape)
+    counts = [len(range(size)[item]) for item, size in zip(items, dataset.shape) if isinstance(item, slice)]
+    size = math.prod(counts) * dataset.dtype.itemsize
+    if size > max_bytes:
+        raise SelectionError(f"the selection holds {size} bytes, more than the {max_bytes} of one answer")
+    if isinstance(dataset, Values):
+        return _values(file, dataset, items)
+    positions = items[0]  # an axis: its positions are what is selected
+    if isinstance(positions, slice):
+        return numpy.arange(positions.start, positions.stop, positions.step, dataset.dtype)
+    return numpy.array(positions, dataset.dtype)
+
+
+def _values(file: File, dataset: Values, items: list[int | slice]) -> numpy.typing.NDArray[Any]:
+    """Rows are pulled one at a time and only their selected elements
+    copied, so no more than one row's segment is held at once."""
     numbers = dataset.variable.qel_numbers
     rows, elements = (items[0], items[1]) if len(items) == 2 else (0, items[0])
     row_list = range(len(numbers))[rows] if isinstance(rows, slice) else [rows]
     width = len(range(dataset.shape[-1])[elements]) if isinstance(elements, slice) else None
-    size = len(row_list) * (1 if width is None else width) * dataset.dtype.itemsize
-    if size > max_bytes:
-        raise SelectionError(f"the selection holds {size} bytes, more than the {max_bytes} of one answer")
     out = numpy.empty((len(row_list),) + (() if width is None else (width,)), dataset.dtype)
     for i, row in enumerate(row_list):
         out[i] = file.array(numbers[row])[elements]
