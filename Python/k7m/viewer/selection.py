@@ -86,7 +86,8 @@ def read(file: File, dataset: Dataset, text: str | None, max_bytes: int = MAX_BY
         return _values(file, dataset, items)
     positions = items[0]  # an axis: its positions are what is selected
     if isinstance(positions, slice):
-        return numpy.arange(positions.start, positions.stop, positions.step, dataset.dtype)
+        start, stop, step = (int(x) for x in (positions.start, positions.stop, positions.step))
+        return numpy.arange(start, stop, step).astype(dataset.dtype, copy=False)
     return numpy.array(positions, dataset.dtype)
 
 
