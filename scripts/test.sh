@@ -54,6 +54,11 @@ grep -q "The same file from Python" "$build/demo.log" || {
     echo "test.sh: demo.sh did not show the Python package at work" >&2
     exit 1
 }
+if command -v npm > /dev/null && ! grep -q "in the browser viewer (its front end is built)" "$build/demo.log"; then
+    cat "$build/demo.log"
+    echo "test.sh: npm is here, but demo.sh did not build the viewer's front end" >&2
+    exit 1
+fi
 passed "build and tests"
 if [[ ${REGISTRY:-1} != 0 ]]; then
     BUILD_DIR=$build bash "$root/scripts/test-python-registry.sh"
