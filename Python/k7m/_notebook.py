@@ -84,7 +84,7 @@ def view(
     except ImportError as e:
         raise require("k7m.view", e) from None
     if not server.front_end_built():
-        raise Error("k7m.view: the viewer's front end was not built with this package (node was missing)")
+        raise Error("k7m.view: the viewer's front end was not built with this package (the build needs node and npm)")
     many = files if isinstance(files, Iterable) and not isinstance(files, (str, bytes, File)) else [files]
     paths = [f.path if isinstance(f, File) else os.fsdecode(f) for f in many]
     return ViewerFrame(background.BackgroundServer(paths, host, port), height)

@@ -87,7 +87,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     args = parse_args(sys.argv[1:] if argv is None else argv)
     logging.basicConfig(level=logging.INFO, format="%(asctime)s %(name)s: %(message)s")
     if not server.front_end_built():
-        print("k7m view: the viewer's front end is not built (node was missing); serving the API only",
+        print("k7m view: the viewer's front end is not built (the build needs node and npm); serving the API only",
               file=sys.stderr)
     try:
         host = hosts.resolve(args.host)
