@@ -141,6 +141,8 @@ def test_view_embeds_the_viewer_in_a_notebook(tirpan):
         assert f'<iframe src="{frame.url}"' in frame._repr_html_() and 'height="420"' in frame._repr_html_()
         with urllib.request.urlopen(frame.url, timeout=60) as page:
             assert page.status == 200 and page.headers["Content-Type"].startswith("text/html")
+            # the notebook's own page frames it
+            assert "frame-ancestors" not in page.headers["Content-Security-Policy"]
         with urllib.request.urlopen(frame.url + "api/files", timeout=60) as files:
             assert json.load(files) == ["tirpan.qel"]
         assert "(serving)" in repr(frame)

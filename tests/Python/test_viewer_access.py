@@ -12,6 +12,8 @@ import stat
 import subprocess
 import sys
 import time
+import urllib.error
+import urllib.request
 
 import pytest
 
@@ -209,11 +211,18 @@ def test_command_listens_on_loopback_and_ends_cleanly_on_ctrl_c(samples):
         assert url.startswith("http://127.0.0.1:"), lines
         port = int(url.split(":")[2].split("/")[0])
         assert listening_addresses(process.pid) == [("0100007F", port)]
+        with urllib.request.urlopen(url + "api/files", timeout=60) as answer:
+            assert "frame-ancestors 'none'" in answer.headers["Content-Security-Policy"]  # no page frames it
+        token = url.rstrip("/").rsplit("/", 1)[1]
+        with pytest.raises(urllib.error.HTTPError, match="403"):
+            urllib.request.urlopen(url.replace(token, encoded(token, {0, 7})) + "api/files", timeout=60)
         runners = children_of(process.pid)
         assert len(runners) == 2, runners
         names = [runner_base_name(p) for p in runners]
         process.send_signal(signal.SIGINT)
         assert process.wait(60) == 0, process.stderr.read()
+        log = process.stderr.read()
+        assert "403 GET /<token>/api/files" in log and not shows_token(log, token), log
     finally:
         if process.poll() is None:
             process.kill()
