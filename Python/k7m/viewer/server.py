@@ -241,7 +241,7 @@ def _json_values(values: numpy.typing.NDArray[Any]) -> Any:
 class _Page(_Base):
     def get(self, _token: str, asset: str) -> None:
         if not front_end_built():
-            raise tornado.web.HTTPError(404, "%s", "the viewer's front end was not built (the build needs node and npm)")
+            raise tornado.web.HTTPError(404, "%s", "the viewer's front end was not built (it needs node and npm)")
         if not asset:
             return self._send("index.html", "text/html; charset=utf-8")
         kinds = {".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".png": "image/png"}
