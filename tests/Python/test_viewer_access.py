@@ -116,7 +116,7 @@ def test_errors_are_json_without_traceback_and_no_log_line_shows_the_token(sampl
         with open(served, "r+b") as f:
             f.truncate(3000)
         status, body = viewer.get(f"/{t}/api/data?file={key}&path=/TNPRES/TNPRES&format=bin")
-        assert status >= 400 and "internal error" not in json.loads(body)["message"], (status, body)
+        assert status == 404 and "the file changed" in json.loads(body)["message"], (status, body)
     assert "RuntimeError: fault at /<token>/ and <token>" in caplog.text  # the traceback is logged, masked
     for line in caplog.text.splitlines():
         assert not shows_token(line, t), line

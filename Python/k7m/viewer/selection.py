@@ -32,6 +32,11 @@ class SelectionError(ValueError):
     too large for one answer."""
 
 
+class ArrayGone(LookupError):
+    """An array of the file's directory that the file no longer holds: the
+    file was replaced or cut short since it was opened."""
+
+
 # ASCII digits only: str.isdigit() and int() also take other scripts' digits
 # (an Arabic-Indic one is 1 to int()) and isdigit() superscripts int() refuses.
 _INTEGER = re.compile(r"[0-9]{1,18}")
@@ -100,5 +105,9 @@ def _values(file: File, dataset: Values, items: list[int | slice]) -> numpy.typi
     width = len(range(dataset.shape[-1])[elements]) if isinstance(elements, slice) else None
     out = numpy.empty((len(row_list),) + (() if width is None else (width,)), dataset.dtype)
     for i, row in enumerate(row_list):
-        out[i] = file.array(numbers[row])[elements]
+        try:
+            values = file.array(numbers[row])
+        except KeyError as e:
+            raise ArrayGone(f"{e.args[0] if e.args else e} (the file changed since it was opened?)") from None
+        out[i] = values[elements]
     return out[0] if not isinstance(rows, slice) else out

@@ -11,7 +11,7 @@ h5web's h5grove provider, all under ``/<token>/``.
 Every answer but the page and its assets is JSON (``application/json``).
 Errors are ``{"message": ...}`` with status 400 (a bad selection or format),
 403 (no token, a wrong token, a file not served, a Host header that names
-another host), 404 (no such entity) or 500 (the runner failed; anything
+another host), 404 (no such entity, or an array gone from the file) or 500 (the runner failed; anything
 else, logged with its traceback, the token masked).
 Handlers run on the loop's thread: calls on a file take turns anyway.
 """
@@ -195,8 +195,8 @@ class _Api(_Base):
             return self._data(file_tree)
         except tree.NoSuchEntity as e:
             raise tornado.web.HTTPError(404, "%s", e.args[0]) from None
-        except KeyError as e:  # an array gone: the file was replaced or cut short since it was opened
-            raise tornado.web.HTTPError(404, "%s", f"{e.args[0] if e.args else e} (the file changed?)") from None
+        except selection.ArrayGone as e:
+            raise tornado.web.HTTPError(404, "%s", str(e)) from None
         except selection.SelectionError as e:
             raise tornado.web.HTTPError(400, "%s", str(e)) from None
         except k7m.Error as e:  # the runner failed: say so rather than a bare 500
