@@ -54,7 +54,9 @@ grep -q "The same file from Python" "$build/demo.log" || {
     echo "test.sh: demo.sh did not show the Python package at work" >&2
     exit 1
 }
-if command -v npm > /dev/null && ! grep -q "in the browser viewer (its front end is built)" "$build/demo.log"; then
+# Where npm is here and the front end is not turned off, the demo builds it.
+if command -v npm > /dev/null && grep -q '^QEL_BUILD_VIEWER_FRONTEND:BOOL=ON' "$build/CMakeCache.txt" &&
+    ! grep -q "in the browser viewer (its front end is built)" "$build/demo.log"; then
     cat "$build/demo.log"
     echo "test.sh: npm is here, but demo.sh did not build the viewer's front end" >&2
     exit 1
