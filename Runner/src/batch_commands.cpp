@@ -9,7 +9,6 @@
 #include "block_prefault.hpp"
 #include "command_line.hpp"
 #include "direct_reader.hpp"
-#include "k7m/element_type.hpp"
 #include "k7m_runner_veltra.hpp"
 #include "pull_size.hpp"
 #include "reply.hpp"
@@ -42,7 +41,7 @@ void refuse(std::ostream& out, std::string_view reason) {
     reply(out, std::string(protocol::kRefusedPrefix) + std::string(reason));
 }
 
-std::string entry_text(const DirectoryEntry& entry) {
+std::string entry_text(const reading::DirectoryEntry& entry) {
     return std::to_string(entry.number) + " " + std::to_string(entry.type) + " " +
            std::to_string(entry.count);
 }
@@ -65,11 +64,9 @@ void K7M_Runner_veltra::array_directory(std::string_view argument, Loop& loop) {
     }
     std::vector<std::string> items;
     if (result_file_ && result_file_->is_open()) {
-        const DirectReader file(result_file_->path());
-        for (std::int64_t n = first; n <= std::min<std::int64_t>(last, file.highest()); ++n) {
-            const auto entry = file.describe(static_cast<std::int32_t>(n));
-            if (entry && element_type(entry->type)) items.push_back(entry_text(*entry));
-        }
+        const reading::DirectReader file(result_file_->path());
+        for (const reading::DirectoryEntry& entry : file.entries())
+            if (entry.number >= first && entry.number <= last) items.push_back(entry_text(entry));
     }
     send_items(items, loop);
 }
@@ -77,9 +74,8 @@ void K7M_Runner_veltra::array_directory(std::string_view argument, Loop& loop) {
 void K7M_Runner_veltra::cut_off_arrays(Loop& loop) {
     std::vector<std::string> items;
     if (result_file_ && result_file_->is_open()) {
-        const DirectReader file(result_file_->path());
-        for (std::int32_t n = 1; n <= file.highest(); ++n)
-            if (file.cut_off(n)) items.push_back(std::to_string(n));
+        const reading::DirectReader file(result_file_->path());
+        for (const std::int32_t n : file.beyond_end()) items.push_back(std::to_string(n));
     }
     send_items(items, loop);
 }
@@ -95,7 +91,7 @@ void K7M_Runner_veltra::pull_arrays_n(std::string_view argument, Loop& loop) {
         reply(streams_.out, protocol::kNothing);
         return;
     }
-    const DirectReader file(result_file_->path());
+    const reading::DirectReader file(result_file_->path());
     if (!file.opened()) {
         reply(streams_.out, protocol::kNothing);
         return;
@@ -105,9 +101,9 @@ void K7M_Runner_veltra::pull_arrays_n(std::string_view argument, Loop& loop) {
     for (const std::int32_t number : *numbers) {
         Placement placement;
         placement.entry.number = number;
-        if (const auto entry = file.describe(number); entry && element_type(entry->type)) {
+        if (const auto entry = file.describe(number)) {
             placement.entry = *entry;
-            const std::int64_t length = array_length(entry->type, entry->count);
+            const std::int64_t length = reading::array_length(entry->type, entry->count);
             if (length > 0) {
                 placement.offset = static_cast<std::int64_t>(total);
                 total += protocol::aligned_size(static_cast<std::uint64_t>(length));
@@ -123,8 +119,9 @@ void K7M_Runner_veltra::pull_arrays_n(std::string_view argument, Loop& loop) {
     place_arrays(file, placements, total, loop);
 }
 
-void K7M_Runner_veltra::place_arrays(const DirectReader& file, std::vector<Placement>& placements,
-                                     std::uint64_t total, Loop& loop) {
+void K7M_Runner_veltra::place_arrays(const reading::DirectReader& file,
+                                     std::vector<Placement>& placements, std::uint64_t total,
+                                     Loop& loop) {
     std::int64_t base = 0;
     if (total > 0) {
         new_segment(loop, total + kSegmentOverhead);
@@ -134,7 +131,10 @@ void K7M_Runner_veltra::place_arrays(const DirectReader& file, std::vector<Place
             const BlockPrefault prefault(block, total);
             for (Placement& placement : placements) {
                 if (placement.offset == protocol::kNotPlaced) continue;
-                if (!file.read(placement.entry, block + placement.offset))
+                const std::span<std::byte> room(block + placement.offset,
+                                                static_cast<std::size_t>(reading::array_length(
+                                                    placement.entry.type, placement.entry.count)));
+                if (!file.read(placement.entry, room))
                     placement.offset = protocol::kNotPlaced;  // changed on the file meanwhile
             }
         }

@@ -64,6 +64,7 @@ void K7M_Runner_veltra::bind_entry_points() {
         throw StartupFailure();
     }
     check_linked_instance();
+    exports_ = linked_exports();
 }
 
 // A copy of the library elsewhere (another path, or another file found first
@@ -142,7 +143,7 @@ void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {
     } else if (word == words::kCall) {
         call(argument);
     } else if (word == words::kGetHeader) {
-        send_text_list(&ResultFile::header_text, loop);
+        send_text_list(&ResultFile::header, loop);
     } else if (word == words::kGetGeomnames) {
         send_text_list(&ResultFile::geometry_names, loop);
     } else if (word == words::kGetResnames) {

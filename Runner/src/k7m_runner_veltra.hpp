@@ -16,6 +16,7 @@
 #include "direct_reader.hpp"
 #include "handshake.hpp"
 #include "k7m_runner.hpp"
+#include "library_exports.hpp"
 #include "protocol.hpp"
 #include "result_file.hpp"
 
@@ -26,6 +27,14 @@ class ArraySegment;
 // The largest segment the runner keeps mapped while it builds the next one:
 // its peak stays within the largest array plus this.
 inline constexpr std::uint64_t kRetiredSegmentBytes = std::uint64_t{16} << 20;
+
+// Where one array of a pull of many goes in their block: an offset from the
+// block's start, or kNotPlaced (an array the file lacks, with type and count
+// 0, or one that has no elements to deliver).
+struct Placement {
+    reading::DirectoryEntry entry;
+    std::int64_t offset = protocol::kNotPlaced;
+};
 
 class K7M_Runner_veltra : public K7M_Runner {
   public:
@@ -47,8 +56,9 @@ class K7M_Runner_veltra : public K7M_Runner {
         // it, then runs beside the client's work instead of before the reply.
         std::unique_ptr<ArraySegment> retired;
     };
+    using ResultFile = reading::ResultFile;
     using PullRequest =
-        std::function<void(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count)>;
+        std::function<void(reading::ArrayBuffer buffer, std::int32_t& type, std::int32_t& count)>;
 
     void bind_entry_points();
     void check_linked_instance();
@@ -57,7 +67,7 @@ class K7M_Runner_veltra : public K7M_Runner {
 
     void initialize(std::string_view path);
     void call(std::string_view what);
-    void send_text_list(std::string (ResultFile::*query)(), Loop& loop);
+    void send_text_list(std::vector<std::string> (ResultFile::*query)(), Loop& loop);
     void send_qel_numbers(std::string_view name, Loop& loop);
     void pull_array(std::string_view argument, Loop& loop);
     void pull_array_n(std::string_view argument, Loop& loop);
@@ -65,7 +75,7 @@ class K7M_Runner_veltra : public K7M_Runner {
     void array_directory(std::string_view argument, Loop& loop);
     void cut_off_arrays(Loop& loop);
     void pull_arrays_n(std::string_view argument, Loop& loop);
-    void place_arrays(const DirectReader& file, std::vector<Placement>& placements,
+    void place_arrays(const reading::DirectReader& file, std::vector<Placement>& placements,
                       std::uint64_t total, Loop& loop);
     void pull(const PullRequest& request, Loop& loop);
     void new_segment(Loop& loop, std::uint64_t size);
@@ -87,6 +97,9 @@ class K7M_Runner_veltra : public K7M_Runner {
     boost::function<void()> femtool_init_;
     boost::function<std::int32_t()> get_maxarrs_;
 
+    // The exports the result file calls: the linked imports (the library
+    // bound by name above is checked to be that very instance).
+    reading::LibraryExports exports_;
     std::int32_t batch_size_ = protocol::kBatchSize;
     std::string result_file_path_;
     std::unique_ptr<ResultFile> result_file_;

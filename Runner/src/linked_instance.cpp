@@ -8,6 +8,14 @@
 
 namespace k7m {
 
+reading::LibraryExports linked_exports() {
+    reading::LibraryExports exports;
+#define K7M_LINKED_EXPORT(name) exports.name = &::name;
+    K7M_READING_EXPORTS(K7M_LINKED_EXPORT)
+#undef K7M_LINKED_EXPORT
+    return exports;
+}
+
 bool same_instance(std::span<const EntryPointPair> entry_points) {
     return std::all_of(entry_points.begin(), entry_points.end(),
                        [](const EntryPointPair& e) { return e.bound == e.linked; });

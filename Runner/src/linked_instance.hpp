@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "library_exports.hpp"
+
 namespace k7m {
 
 struct EntryPointPair {
@@ -19,6 +21,9 @@ struct EntryPointPair {
 // Whether every bound entry point is the linked one. The same file reached
 // through a symbolic or hard link is one instance, so it passes.
 bool same_instance(std::span<const EntryPointPair> entry_points);
+
+// The link-time imports of the exports a result file calls.
+reading::LibraryExports linked_exports();
 
 // The file the link-time imports were taken from, canonical where it exists;
 // empty when the platform cannot tell.

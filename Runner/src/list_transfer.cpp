@@ -1,8 +1,5 @@
 #include "list_transfer.hpp"
 
-#include <algorithm>
-#include <sstream>
-
 #include "stop_serving.hpp"
 
 namespace k7m {
@@ -36,16 +33,6 @@ void send_list(std::ostream& out, const std::vector<std::string>& items, std::in
     const std::size_t rest = items.size() - sent;
     send_batch(out, static_cast<std::int64_t>(rest), items, sent, rest);
     if (!await()) throw AcknowledgementMissing();
-}
-
-std::vector<std::string> text_items(const std::string& text) {
-    const auto count = std::count(text.begin(), text.end(), '\n');
-    std::istringstream lines(text);
-    std::vector<std::string> items;
-    items.reserve(static_cast<std::size_t>(count));
-    std::string line;
-    for (std::ptrdiff_t i = 0; i < count && std::getline(lines, line); ++i) items.push_back(line);
-    return items;
 }
 
 }  // namespace k7m

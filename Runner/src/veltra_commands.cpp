@@ -19,7 +19,8 @@ void K7M_Runner_veltra::initialize(std::string_view path) {
     result_file_path_ = std::string(path);
     // The previous file is finalised before the library opens the next one.
     result_file_.reset();
-    result_file_ = std::make_unique<ResultFile>(result_file_path_, streams_.out);
+    result_file_ = std::make_unique<ResultFile>(exports_, result_file_path_);
+    if (!result_file_->is_open()) reply(streams_.out, protocol::kFileNotFound);
     if (!result_file_->work_array_reserved()) throw WorkArrayNotReserved();
     reply_part(streams_.out, protocol::kDone);
     reply(streams_.out, base_name_);
@@ -48,9 +49,9 @@ void K7M_Runner_veltra::send_items(const std::vector<std::string>& items, Loop& 
               [this, &loop] { return await_acknowledgement(*condition_, loop.lock); });
 }
 
-void K7M_Runner_veltra::send_text_list(std::string (ResultFile::*query)(), Loop& loop) {
-    const std::string text = result_file_ ? ((*result_file_).*query)() : std::string();
-    send_items(text_items(text), loop);
+void K7M_Runner_veltra::send_text_list(std::vector<std::string> (ResultFile::*query)(),
+                                       Loop& loop) {
+    send_items(result_file_ ? ((*result_file_).*query)() : std::vector<std::string>(), loop);
 }
 
 void K7M_Runner_veltra::send_qel_numbers(std::string_view name, Loop& loop) {
@@ -70,7 +71,8 @@ void K7M_Runner_veltra::pull_array(std::string_view argument, Loop& loop) {
     }
     const std::string name(after_first_blank(argument));
     pull(
-        [this, &name, index = *index](ArrayBuffer buffer, std::int32_t& type, std::int32_t& count) {
+        [this, &name, index = *index](reading::ArrayBuffer buffer, std::int32_t& type,
+                                      std::int32_t& count) {
             result_file_->pull_by_index(buffer, type, count, name, index);
         },
         loop);
@@ -82,11 +84,10 @@ void K7M_Runner_veltra::pull_array_n(std::string_view argument, Loop& loop) {
         reply(streams_.out, protocol::kNothing);
         return;
     }
-    pull(
-        [this, number = *number](ArrayBuffer buffer, std::int32_t& type, std::int32_t& count) {
-            result_file_->pull_by_number(buffer, type, count, number);
-        },
-        loop);
+    pull([this, number = *number](
+             reading::ArrayBuffer buffer, std::int32_t& type,
+             std::int32_t& count) { result_file_->pull_by_number(buffer, type, count, number); },
+         loop);
 }
 
 // Type code and count of one array from the file's directory, without reading
@@ -108,7 +109,7 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
     std::int32_t type = 0;
     std::int32_t count = 0;
     request({}, type, count);
-    const std::int64_t length = array_length(type, count);
+    const std::int64_t length = reading::array_length(type, count);
     if (length <= 0) {
         reply(streams_.out, protocol::kNothing);
         return;
@@ -120,7 +121,7 @@ void K7M_Runner_veltra::pull(const PullRequest& request, Loop& loop) {
         const BlockPrefault prefault(block, bytes);
         request({block, bytes}, type, count);
     }
-    const std::int64_t filled = array_length(type, count);
+    const std::int64_t filled = reading::array_length(type, count);
     if (stop_signal() != 0) {
         // Its name was never sent: nobody else could ever remove it.
         drop_segment(loop);

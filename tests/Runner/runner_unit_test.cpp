@@ -68,26 +68,23 @@ TEST(CommandLine, NameIsTheTextAfterTheFirstBlank) {
 }
 
 TEST(SlotText, TakesTextBeforeTheNulAndSkipsEmptySlots) {
+    using Items = std::vector<std::string>;
     // Three 5-byte slots: a full one without NUL, an empty one, one with bytes after its NUL.
     const std::string block(
         "ABCDE"
         "\0xyz1"
         "ab\0cd",
         15);
-    EXPECT_EQ(k7m::slots_to_lines(block, 5), "ABCDE\nab\n");
+    EXPECT_EQ(k7m::reading::slot_items(block, 5), (Items{"ABCDE", "ab"}));
     const std::string leading(" x\0\0\0", 5);
-    EXPECT_EQ(k7m::slots_to_lines(leading, 5), " x\n");  // leading blanks stay
-    EXPECT_EQ(k7m::slots_to_lines({}, 9), "");
-    // A line feed inside a slot ends an item, as every line feed of the text does.
+    EXPECT_EQ(k7m::reading::slot_items(leading, 5), Items{" x"});  // leading blanks stay
+    EXPECT_EQ(k7m::reading::slot_items({}, 9), Items{});
+    // A line feed inside a slot ends an item, as every line feed of the text
+    // does on the wire.
     const std::string broken("a\nb\0\0", 5);
-    EXPECT_EQ(k7m::text_items(k7m::slots_to_lines(broken, 5)),
-              (std::vector<std::string>{"a", "b"}));
-}
-
-TEST(ListTransfer, ItemsAreTheLinesEndedByLineFeeds) {
-    EXPECT_EQ(k7m::text_items(""), std::vector<std::string>{});
-    EXPECT_EQ(k7m::text_items("a\n\nb c\n"), (std::vector<std::string>{"a", "", "b c"}));
-    EXPECT_EQ(k7m::text_items("a\nrest"), std::vector<std::string>{"a"});
+    EXPECT_EQ(k7m::reading::slot_items(broken, 5), (Items{"a", "b"}));
+    const std::string ends_in_a_line_feed("a\n\nb\n", 5);
+    EXPECT_EQ(k7m::reading::slot_items(ends_in_a_line_feed, 5), (Items{"a", "", "b", ""}));
 }
 
 TEST(QelNumberList, StopsOnlyAtARepeatOrAtTheLimit) {
@@ -111,7 +108,7 @@ TEST(QelNumberList, StopsOnlyAtARepeatOrAtTheLimit) {
         {{-1, -1}, 2, {-1}},  // only 0 ends the list at step 1
     };
     for (const auto& c : cases) {
-        const auto list = k7m::qelnum_list(c.limit, [&](std::int32_t k) {
+        const auto list = k7m::reading::qelnum_list(c.limit, [&](std::int32_t k) {
             EXPECT_GE(k, 1);
             EXPECT_LE(k, c.limit);
             return c.answers.at(static_cast<std::size_t>(k - 1));
@@ -121,9 +118,9 @@ TEST(QelNumberList, StopsOnlyAtARepeatOrAtTheLimit) {
 }
 
 TEST(QelNumberList, ALimitFromABrokenFileIsCut) {
-    const auto list = k7m::qelnum_list(INT32_MAX, [](std::int32_t k) { return k; });
-    EXPECT_EQ(list.size(), static_cast<std::size_t>(k7m::kMaxListedLoadSteps));
-    EXPECT_EQ(list.back(), k7m::kMaxListedLoadSteps);
+    const auto list = k7m::reading::qelnum_list(INT32_MAX, [](std::int32_t k) { return k; });
+    EXPECT_EQ(list.size(), static_cast<std::size_t>(k7m::reading::kMaxListedLoadSteps));
+    EXPECT_EQ(list.back(), k7m::reading::kMaxListedLoadSteps);
 }
 
 TEST(PullSize, LengthIsComputedIn64Bits) {
@@ -144,7 +141,8 @@ TEST(PullSize, LengthIsComputedIn64Bits) {
         {3, -5, -40},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(k7m::array_length(c.type, c.count), c.length) << c.type << " " << c.count;
+        EXPECT_EQ(k7m::reading::array_length(c.type, c.count), c.length)
+            << c.type << " " << c.count;
 }
 
 TEST(ResultFileNames, ProgramNames) {
@@ -153,7 +151,7 @@ TEST(ResultFileNames, ProgramNames) {
         {3, "MERVIK/TIRPAN"}, {4, "MERVIK/TIRPAN"}, {5, "DORVEN/TIRPAN"},
         {6, "UNKNOWN"},       {7, "UNKNOWN"},       {-1, "UNKNOWN"}};
     for (const auto& [type, name] : names)
-        EXPECT_EQ(k7m::ResultFile::program_name_of(type), name) << type;
+        EXPECT_EQ(k7m::reading::ResultFile::program_name_of(type), name) << type;
 }
 
 TEST(BaseRunner, AnswersEveryLineButExitAndCallWithZero) {

@@ -106,7 +106,10 @@ std::int64_t RecordFile::size_bytes() const {
     return file_ == kClosed ? -1 : detail::system_file_size(file_);
 }
 
-int RecordFile::read_at(std::uint64_t offset, std::span<std::byte> bytes, std::size_t& got) {
+int RecordFile::read_bytes(std::uint64_t offset, std::span<std::byte> bytes,
+                           std::size_t& got) const {
+    got = 0;
+    if (!is_open()) return EBADF;
     if (!memory_) return detail::read_at(file_, offset, bytes, got);
     got = memory_->read_at(offset, bytes);
     return 0;
@@ -129,7 +132,7 @@ int RecordFile::read(std::int64_t record, std::span<std::byte> bytes, std::int64
     const std::size_t limit =
         allowed == wanted ? bytes.size() : static_cast<std::size_t>(allowed) * kRecordBytes;
     std::size_t got = 0;
-    const int error = read_at(offset_of(record), bytes.first(limit), got);
+    const int error = read_bytes(offset_of(record), bytes.first(limit), got);
     records_done = static_cast<std::int64_t>(got / kRecordBytes);
     if (error != 0) return error;
     if (got == bytes.size()) {

@@ -45,6 +45,12 @@ class RecordFile {
     int read(std::int64_t record, std::span<std::byte> bytes, std::int64_t& records_done);
     int write(std::int64_t record, std::span<const std::byte> bytes, std::int64_t& records_done);
 
+    // Reads up to `bytes.size()` bytes at byte `offset`, stopping early only
+    // at the end of the file; `got` counts them. Returns 0 or a positive
+    // error code. Unlike read() it changes nothing (no injected faults
+    // either), so that threads may read one file at the same time.
+    int read_bytes(std::uint64_t offset, std::span<std::byte> bytes, std::size_t& got) const;
+
     // Returns 0 or a positive error code.
     int close();
 
@@ -53,7 +59,6 @@ class RecordFile {
 
   private:
     // The transfers of the backend in use: the system's file or memory.
-    int read_at(std::uint64_t offset, std::span<std::byte> bytes, std::size_t& got);
     int write_at(std::uint64_t offset, std::span<const std::byte> bytes,
                  std::span<const std::byte> padding, std::size_t& put);
 

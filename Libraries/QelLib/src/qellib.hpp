@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ namespace qel::qellib {
 inline constexpr int kWordBytes = 4;
 inline constexpr int kWordsPerRecord = 128;
 inline constexpr int kRecordBytes = kWordBytes * kWordsPerRecord;
+
+// The first byte of file address `address`.
+constexpr std::int64_t address_offset(std::int64_t address) {
+    return (address - 1) * kRecordBytes;
+}
 
 inline constexpr int kMaxOpenFiles = 10;
 inline constexpr int kNoValueInt = -12345;  // shown as "<UNKNOWN>"
@@ -179,5 +185,21 @@ void QELGIN(std::span<std::int32_t> buffer, int n, int number, int unit, int& ie
 void QELGRE(std::span<float> buffer, int n, int number, int unit, int& ierr);
 void QELGDP(std::span<double> buffer, int n, int number, int unit, int& ierr);
 void QELGRD(std::span<double> buffer, int n, int number, int unit, int& ierr);
+
+// For a caller that reads arrays of a file straight from it, by the entries
+// QELIFP gave, without the library (on any thread, while other files are
+// opened): the rules the readers above apply besides the entry's checks.
+struct ReadRules {
+    int format = 0;            // the file's storage-format code
+    bool swapped = false;      // its data is byte-reversed when read
+    bool read_locked = false;  // every read is refused (message 1023)
+};
+// The rules of the file open on `unit`; none when no file is open there.
+std::optional<ReadRules> read_rules(int unit);
+// Converts `count` elements of `type` (1, 2 or 3), read from a file of
+// storage format `format` into `data`, to the running system's byte order
+// in place, as the readers do. Touches no state of the library. False for a
+// count that `data` cannot hold or a type the readers do not read.
+bool to_running_order(std::span<std::byte> data, std::int64_t count, int type, int format);
 
 }  // namespace qel::qellib

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "file_table.hpp"
 #include "qellib_internal.hpp"
 
 namespace qel::qellib {
@@ -19,6 +20,11 @@ constexpr Reader kIntegers{"QELGIN", kInteger, "IN"};
 constexpr Reader kReals{"QELGRE", kReal, "RE"};
 constexpr Reader kDoubles{"QELGDP", kDouble, "DP"};
 
+// Reads are refused only when the read key is set and the write key is not.
+bool read_locked(const Slot& slot) {
+    return slot.access == kWriteAccess;
+}
+
 // Reads `n` elements straight into `buffer`, which holds `capacity` elements.
 void read_array(const Reader& reader, std::span<std::byte> buffer, std::size_t capacity, int n,
                 int number, int unit, int& ierr) {
@@ -29,8 +35,7 @@ void read_array(const Reader& reader, std::span<std::byte> buffer, std::size_t c
         return;
     }
     const Slot& slot = *current_slot();
-    // Reads are refused only when the read key is set and the write key is not.
-    if (slot.access == kWriteAccess) {
+    if (read_locked(slot)) {
         ierr = kMsgReadLocked;
     } else if (n > 0 && static_cast<std::size_t>(n) > capacity) {
         ierr = kMsgTooManyElements;  // more elements than the caller's buffer holds
@@ -113,6 +118,13 @@ void QELGRD(std::span<double> buffer, int n, int number, int unit, int& ierr) {
         return;
     }
     QLWIDN(bytes, n);
+}
+
+std::optional<ReadRules> read_rules(int unit) {
+    const int index = find_open_slot(unit);
+    if (index == 0) return std::nullopt;
+    const Slot& slot = state().slots[static_cast<std::size_t>(index - 1)];
+    return ReadRules{slot.format, swaps_bytes(slot.format), read_locked(slot)};
 }
 
 }  // namespace qel::qellib

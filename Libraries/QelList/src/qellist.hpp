@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -46,6 +47,18 @@ bool array_on_file(int unit, std::int32_t number);
 // The same against a length of the file taken before (`open_file_bytes`), for
 // a caller that looks at many arrays of a file it has just opened.
 bool array_within(int unit, std::int32_t number, std::int64_t file_bytes);
+
+// QEL array `number` as GET_ARRINFO describes it, and where its data starts,
+// for a caller that reads it straight from the file; none when GET_ARRINFO
+// refuses it. An array with elements whose data does not lie within
+// `file_bytes` (array_within) is marked beyond the end.
+struct ArrayPlace {
+    std::int32_t type = 0;
+    std::int32_t count = 0;
+    std::int64_t offset = 0;  // of its first byte; 0 for an array without elements
+    bool beyond_end = false;
+};
+std::optional<ArrayPlace> locate_array(int unit, std::int32_t number, std::int64_t file_bytes);
 
 // Lists the array directory 1 ... MFPCUR on `out_unit`. status = -48 when an
 // inquiry fails (the listing ends with NPMERR's report).

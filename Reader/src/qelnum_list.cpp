@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace k7m {
+namespace k7m::reading {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::vector<std::int32_t> qelnum_list(std::int32_t limit,
     return list;
 }
 
-}  // namespace k7m
+}  // namespace k7m::reading

@@ -1,17 +1,19 @@
-// The runner's handle on one result file opened in the library: the opening
-// sequence on construction, the closing sequence on destruction, and the
-// library's counts and fixed-width slots turned into lines and lists.
+// One result file opened in the result library: the opening sequence on
+// construction, the closing sequence on destruction, and the library's
+// counts and fixed-width slots turned into texts and lists. The runner
+// serves its commands from one; an in-process File recalls what it needs
+// from one and lets it go.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "qelutility_mod.h"
+#include "library_exports.hpp"
 
-namespace k7m {
+namespace k7m::reading {
 
 // A caller's block for a pulled array: the library writes into it only an
 // array that fits.
@@ -20,13 +22,20 @@ struct ArrayBuffer {
     std::uint64_t bytes = 0;
 };
 
+// The QEL numbers of one array name, one per load step.
+struct NamedNumbers {
+    std::string name;
+    std::vector<std::int32_t> numbers;
+};
+
 class ResultFile {
   public:
-    // Writes "File not found" to `out` and leaves the library alone when the
-    // file does not open for reading, or when the library could not take its
-    // path whole (it would open another file). Such a result file answers
-    // every query as an empty file does, never from the library's state.
-    ResultFile(const std::string& path, std::ostream& out);
+    // Leaves the library alone when the file does not open for reading, or
+    // when the library could not take its path whole (it would open another
+    // file): is_open() is then false, and the result file answers every
+    // query as an empty file does, never from the library's state. The
+    // caller holds the library's lock until the result file is destroyed.
+    ResultFile(const LibraryExports& library, const std::string& path);
     ~ResultFile();
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
@@ -41,13 +50,16 @@ class ResultFile {
     std::string program_name() const;
     std::string time_stamp();
 
-    // One line per non-empty item, each ended by a line feed.
-    std::string header_text();
-    std::string geometry_names();
-    std::string result_names();
-    std::string array_names();
+    // The non-empty items of the library's slots.
+    std::vector<std::string> header();
+    std::vector<std::string> geometry_names();
+    std::vector<std::string> result_names();
+    std::vector<std::string> array_names();
 
     std::vector<std::int32_t> qel_numbers(const std::string& name) const;
+    // The QEL numbers of every name of array_names() that can name an array,
+    // once each, in the order of the array table.
+    std::vector<NamedNumbers> all_qel_numbers();
 
     // `type` and `count` are written only when `index` lies within the QEL
     // numbers of `name`. With a buffer the library also writes the elements,
@@ -60,15 +72,13 @@ class ResultFile {
     static std::string program_name_of(std::int32_t program_type);
 
   private:
+    const LibraryExports& library_;
     std::string path_;
     bool open_ = false;
     bool work_array_reserved_ = true;
     std::int32_t program_type_ = QEL_PROGRAM_UNKNOWN;
     std::array<char, QEL_TIMESTAMP_BUFFER> time_stamp_{};
     std::array<char, QEL_HEADER_LINES * QEL_HEADER_SLOT> header_{};
-    std::int32_t geometry_count_ = 0;
-    std::int32_t result_count_ = 0;
-    std::int32_t array_name_count_ = 0;
 };
 
-}  // namespace k7m
+}  // namespace k7m::reading

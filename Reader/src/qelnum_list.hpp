@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace k7m {
+namespace k7m::reading {
 
 // No result file has this many load steps; a larger limit read from a broken
 // file is cut to it rather than trusted with time and memory.
@@ -19,4 +19,4 @@ inline constexpr std::int32_t kMaxListedLoadSteps = 1'000'000;
 std::vector<std::int32_t> qelnum_list(std::int32_t limit,
                                       const std::function<std::int32_t(std::int32_t)>& ask);
 
-}  // namespace k7m
+}  // namespace k7m::reading

@@ -6,7 +6,7 @@
 
 #include "k7m/element_type.hpp"
 
-namespace k7m {
+namespace k7m::reading {
 
 // The array's data length; 0 or less means there is nothing to pull (the
 // library copies integers, reals and doubles only).
@@ -14,4 +14,4 @@ inline std::int64_t array_length(std::int32_t type, std::int32_t count) {
     return static_cast<std::int64_t>(count) * qel_pulled_element_bytes(type);
 }
 
-}  // namespace k7m
+}  // namespace k7m::reading

@@ -1,17 +1,16 @@
 #include "result_file.hpp"
 
 #include <algorithm>
+#include <set>
 #include <span>
 
 #include "protocol.hpp"
 #include "pull_size.hpp"
 #include "qelnum_list.hpp"
-#include "qelutility_mod.h"
 #include "readable_file.hpp"
-#include "reply.hpp"
 #include "slot_text.hpp"
 
-namespace k7m {
+namespace k7m::reading {
 
 namespace {
 
@@ -19,40 +18,37 @@ namespace {
 // treated as an empty list rather than trusted with an allocation.
 constexpr std::uint64_t kMaxNameBlock = std::uint64_t{1} << 30;
 
-// Asks the library to fill `count` slots of `width` bytes and converts them.
+// Asks the library to fill `count` slots of `width` bytes and takes their items.
 template <typename Fill>
-std::string name_lines(std::int32_t count, std::size_t width, Fill fill) {
+std::vector<std::string> slot_list(std::int32_t count, std::size_t width, Fill fill) {
     if (count <= 0) return {};
     const std::uint64_t bytes = static_cast<std::uint64_t>(count) * width;
     if (bytes > kMaxNameBlock) return {};
     std::vector<char> block(bytes, '\0');
     fill(block.data());
-    return slots_to_lines(block, width);
+    return slot_items(block, width);
 }
 
 }  // namespace
 
-ResultFile::ResultFile(const std::string& path, std::ostream& out) {
-    if (!protocol::library_takes_whole(path) || !protocol::opens_for_reading(path)) {
-        reply(out, protocol::kFileNotFound);
-        return;
-    }
+ResultFile::ResultFile(const LibraryExports& library, const std::string& path) : library_(library) {
+    if (!protocol::library_takes_whole(path) || !protocol::opens_for_reading(path)) return;
     path_ = path;
     open_ = true;
-    qelutility_init(path_.c_str());
-    qellist_init();
-    progfind_init();
-    program_type_ = progfind_main();
+    library_.qelutility_init(path_.c_str());
+    library_.qellist_init();
+    library_.progfind_init();
+    program_type_ = library_.progfind_main();
     // A failed recall is not reported: queries answer what the library holds.
     // Without a work array, though, nothing could be recalled at all.
-    work_array_reserved_ = program_init() != QEL_NO_WORK_ARRAY;
-    femtool_init();
+    work_array_reserved_ = library_.program_init() != QEL_NO_WORK_ARRAY;
+    library_.femtool_init();
 }
 
 ResultFile::~ResultFile() {
-    femtool_finalize();
-    program_finalize();
-    qelutility_finalize();
+    library_.femtool_finalize();
+    library_.program_finalize();
+    library_.qelutility_finalize();
 }
 
 std::string ResultFile::program_name_of(std::int32_t program_type) {
@@ -76,45 +72,55 @@ std::string ResultFile::program_name() const {
 
 std::string ResultFile::time_stamp() {
     if (!open_) return {};
-    get_timestamp(time_stamp_.data());
+    library_.get_timestamp(time_stamp_.data());
     const auto end = std::find(time_stamp_.begin(), time_stamp_.end(), '\0');
     return std::string(time_stamp_.begin(), end);
 }
 
-std::string ResultFile::header_text() {
+std::vector<std::string> ResultFile::header() {
     if (!open_) return {};
-    get_header(header_.data());
-    return slots_to_lines(header_, QEL_HEADER_SLOT);
+    library_.get_header(header_.data());
+    return slot_items(header_, QEL_HEADER_SLOT);
 }
 
-std::string ResultFile::geometry_names() {
+std::vector<std::string> ResultFile::geometry_names() {
     if (!open_) return {};
-    geometry_count_ = get_ngeoms();
-    return name_lines(geometry_count_, QEL_GEOMETRY_SLOT, [](char* b) { get_geomnames(b); });
+    return slot_list(library_.get_ngeoms(), QEL_GEOMETRY_SLOT,
+                     [this](char* b) { library_.get_geomnames(b); });
 }
 
-std::string ResultFile::result_names() {
+std::vector<std::string> ResultFile::result_names() {
     if (!open_) return {};
-    if (program_type_ == QEL_PROGRAM_DORVEN) {
-        result_count_ = get_ndynrestypes();
-        return name_lines(result_count_, QEL_DYNAMIC_RESULT_SLOT,
-                          [](char* b) { get_dynresnames(b); });
-    }
-    result_count_ = get_nrestypes();
-    return name_lines(result_count_, QEL_RESULT_SLOT, [](char* b) { get_resnames(b); });
+    if (program_type_ == QEL_PROGRAM_DORVEN)
+        return slot_list(library_.get_ndynrestypes(), QEL_DYNAMIC_RESULT_SLOT,
+                         [this](char* b) { library_.get_dynresnames(b); });
+    return slot_list(library_.get_nrestypes(), QEL_RESULT_SLOT,
+                     [this](char* b) { library_.get_resnames(b); });
 }
 
-std::string ResultFile::array_names() {
+std::vector<std::string> ResultFile::array_names() {
     if (!open_) return {};
-    array_name_count_ = get_narrnames();
-    return name_lines(array_name_count_, QEL_ARRAY_NAME_SLOT, [](char* b) { get_arrnams(b); });
+    return slot_list(library_.get_narrnames(), QEL_ARRAY_NAME_SLOT,
+                     [this](char* b) { library_.get_arrnams(b); });
 }
 
 std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const {
     if (!open_ || !protocol::can_name_an_array(name)) return {};
-    const std::int32_t limit = std::min(get_nloadsteps(), get_maxloadprints());
-    return qelnum_list(limit,
-                       [&name](std::int32_t step) { return find_qelnum(&step, name.c_str()); });
+    const std::int32_t limit = std::min(library_.get_nloadsteps(), library_.get_maxloadprints());
+    return qelnum_list(limit, [this, &name](std::int32_t step) {
+        return library_.find_qelnum(&step, name.c_str());
+    });
+}
+
+std::vector<NamedNumbers> ResultFile::all_qel_numbers() {
+    std::vector<NamedNumbers> all;
+    std::set<std::string, std::less<>> seen;
+    for (std::string& name : array_names()) {
+        if (!protocol::can_name_an_array(name) || !seen.insert(name).second) continue;
+        auto numbers = qel_numbers(name);
+        all.push_back({std::move(name), std::move(numbers)});
+    }
+    return all;
 }
 
 void ResultFile::pull_by_index(ArrayBuffer buffer, std::int32_t& type, std::int32_t& count,
@@ -128,13 +134,13 @@ void ResultFile::pull_by_number(ArrayBuffer buffer, std::int32_t& type, std::int
                                 std::int32_t number) const {
     if (!open_) return;
     std::array<char, QEL_TYPE_NAME_BUFFER> type_name{};
-    qellist_arrinfo(&type, &count, &number, type_name.data());
+    library_.qellist_arrinfo(&type, &count, &number, type_name.data());
     if (buffer.data == nullptr) return;
     // The file is opened anew for every call: if another program rewrote it
     // since the buffer was sized, the array may no longer fit.
     const std::int64_t length = array_length(type, count);
     if (length > 0 && static_cast<std::uint64_t>(length) <= buffer.bytes)
-        qellist_array(buffer.data, &number);
+        library_.qellist_array(buffer.data, &number);
 }
 
-}  // namespace k7m
+}  // namespace k7m::reading
