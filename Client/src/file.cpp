@@ -1,29 +1,28 @@
 #include "k7m/file.hpp"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 #include "file_state.hpp"
+#include "k7m/installation.hpp"
+#include "local_file.hpp"
 #include "protocol.hpp"
 #include "runner_pool.hpp"
-#include "segment_mapping.hpp"
 
 namespace k7m {
 
-Array::Array(std::shared_ptr<const detail::Mapping> mapping, std::span<const std::byte> bytes,
-             ElementType type, std::size_t size, std::int32_t qel_number)
-    : mapping_(std::move(mapping)),
-      bytes_(bytes),
-      type_(type),
-      size_(size),
-      qel_number_(qel_number) {}
+Array::Array(std::shared_ptr<const void> owner, std::span<const std::byte> bytes, ElementType type,
+             std::size_t size, std::int32_t qel_number)
+    : owner_(std::move(owner)), bytes_(bytes), type_(type), size_(size), qel_number_(qel_number) {}
 
 void Array::check_value_type(std::optional<ElementType> wanted) const {
     if (!wanted || *wanted != type_)
         throw Error("array " + std::to_string(qel_number_) + " holds " +
                     std::string(type_name(type_)) + " elements, not " +
                     (wanted ? std::string(type_name(*wanted)) : std::string("that type")));
-    // The runner places blocks aligned; a reply that did not would make the
-    // values unreadable in place.
+    // Arrays are placed aligned; a runner's reply that did not would make
+    // the values unreadable in place.
     const auto address = reinterpret_cast<std::uintptr_t>(bytes_.data());
     if (address % element_size(type_) != 0)
         throw ProtocolError("array " + std::to_string(qel_number_) +
@@ -38,8 +37,29 @@ std::size_t end_idle_runners() {
     return detail::RunnerPool::instance().end_all();
 }
 
+Transport default_transport() {
+    const char* isolate = std::getenv(kIsolateVariable);
+    return isolate != nullptr && std::string_view(isolate) == "1" ? Transport::runner
+                                                                  : Transport::in_process;
+}
+
+namespace {
+
+Transport transport_of(const Options& options) {
+    if (options.transport) return *options.transport;
+    return options.runner.empty() ? default_transport() : Transport::runner;
+}
+
+std::unique_ptr<detail::Backend> opened(const std::filesystem::path& path, Options options) {
+    if (transport_of(options) == Transport::in_process)
+        return std::make_unique<detail::LocalFile>(path, options);
+    return std::make_unique<detail::FileState>(path, std::move(options));
+}
+
+}  // namespace
+
 File::File(const std::filesystem::path& path, Options options)
-    : state_(std::make_unique<detail::FileState>(path, std::move(options))) {}
+    : state_(opened(path, std::move(options))) {}
 
 File::~File() = default;
 File::File(File&&) noexcept = default;
@@ -111,6 +131,10 @@ Damage File::damage() {
 
 long long File::runner_pid() const noexcept {
     return state_->runner_pid();
+}
+
+Transport File::transport() const noexcept {
+    return state_->transport();
 }
 
 int File::close() {

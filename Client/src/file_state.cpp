@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "client_error.hpp"
+#include "file_errors.hpp"
 #include "handed_path.hpp"
 #include "k7m/installation.hpp"
 #include "k7m/text.hpp"
@@ -178,10 +179,7 @@ void FileState::open_file(client::Session& session) {
     highest_ = whole_number(called(session, protocol::kGetMaxarrs));
     if (stamp.empty() || highest_ <= 0) {
         keep_library_lines();
-        const auto reason = library_reason(library_lines_);
-        throw NotQelError(
-            path_.string() + " is not a QEL result file" + (reason.empty() ? "" : ": " + reason),
-            library_lines_);
+        throw_not_qel(path_, library_lines_);
     }
 }
 
@@ -223,13 +221,12 @@ std::vector<std::string> FileState::texts(std::string_view word) {
 const std::vector<std::int32_t>& FileState::numbers_of(client::Session& session,
                                                        std::string_view name) {
     if (const auto kept = numbers_.find(name); kept != numbers_.end()) return kept->second;
-    if (!protocol::can_name_an_array(name))
-        throw NoSuchArrayError("no array named '" + utf8_text(name) + "' on " + path_.string());
+    if (!protocol::can_name_an_array(name)) throw_no_such_name(path_, name);
     auto numbers = session.qel_numbers(name);
     if (numbers.empty()) {
         const auto& names = listed(session, protocol::kGetArrnams);
         if (std::find(names.begin(), names.end(), name) == names.end())
-            throw NoSuchArrayError("no array named " + std::string(name) + " on " + path_.string());
+            throw_no_such_name(path_, name);
     }
     return numbers_.emplace(std::string(name), std::move(numbers)).first->second;
 }
@@ -267,12 +264,7 @@ Array FileState::array(std::int32_t number) {
 
 Array FileState::array(std::string_view name, std::size_t step) {
     return guarded([&](client::Session& s) {
-        const auto& numbers = numbers_of(s, name);
-        if (step >= numbers.size())
-            throw NoSuchArrayError(std::string(name) + "[" + std::to_string(step) +
-                                   "]: load step out of range (" + std::string(name) + " has " +
-                                   std::to_string(numbers.size()) + ")");
-        return pulled(s, numbers[step]);
+        return pulled(s, step_number(name, numbers_of(s, name), step));
     });
 }
 
@@ -297,18 +289,11 @@ Array FileState::pulled(client::Session& session, std::int32_t number) {
 // one that is not delivered.
 Array FileState::not_pulled(client::Session& session, std::int32_t number) {
     const auto found = session.array_info(number);
-    if (!found)
-        throw NoSuchArrayError("no array with QEL number " + std::to_string(number) + " on " +
-                               path_.string());
+    if (!found) throw_no_such_number(path_, number);
     const auto type = element_type(found->type);
     if (type && is_delivered(*type) && found->count == 0) return Array({}, {}, *type, 0, number);
-    const std::string reason =
-        type && !is_delivered(*type)
-            ? std::string(type_name(*type)) + " elements, which are not delivered"
-            : "data the runner could not read";
-    throw UnreadableArrayError(
-        "array " + std::to_string(number) + " of " + path_.string() + " holds " + reason, number,
-        found->type, found->count);
+    if (type && !is_delivered(*type)) throw_not_delivered(path_, number, *type, found->count);
+    throw_not_read(path_, number, found->type, found->count);
 }
 
 void FileState::keep_library_lines() {

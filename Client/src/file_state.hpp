@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend.hpp"
 #include "k7m/file.hpp"
 #include "runner_end.hpp"
 #include "runner_program.hpp"
@@ -35,31 +36,32 @@ namespace k7m::detail {
 // The entry of `number` in a directory sorted by QEL number; null when absent.
 const ArrayInfo* directory_entry(const std::vector<DirectoryEntry>& entries, std::int32_t number);
 
-class FileState {
+// The runner transport.
+class FileState final : public Backend {
   public:
     FileState(const std::filesystem::path& path, Options options);
-    ~FileState();
+    ~FileState() override;
     FileState(const FileState&) = delete;
     FileState& operator=(const FileState&) = delete;
 
-    const std::filesystem::path& path() const noexcept { return path_; }
-    std::string program();
-    std::string time_stamp();
-    std::int32_t highest_qel_number();
-    // The items of a text list command, as UTF-8.
-    std::vector<std::string> texts(std::string_view word);
-    std::vector<std::int32_t> qel_numbers(std::string_view name);
-    std::optional<ArrayInfo> info(std::int32_t number);
-    Array array(std::int32_t number);
-    Array array(std::string_view name, std::size_t step);
-    std::vector<DirectoryEntry> directory();
-    std::vector<Array> arrays(std::span<const std::int32_t> numbers);
-    std::vector<std::string> library_lines() const;
-    Damage damage();
-    long long runner_pid() const noexcept { return runner_pid_; }
+    const std::filesystem::path& path() const noexcept override { return path_; }
+    std::string program() override;
+    std::string time_stamp() override;
+    std::int32_t highest_qel_number() override;
+    std::vector<std::string> texts(std::string_view word) override;
+    std::vector<std::int32_t> qel_numbers(std::string_view name) override;
+    std::optional<ArrayInfo> info(std::int32_t number) override;
+    Array array(std::int32_t number) override;
+    Array array(std::string_view name, std::size_t step) override;
+    std::vector<DirectoryEntry> directory() override;
+    std::vector<Array> arrays(std::span<const std::int32_t> numbers) override;
+    std::vector<std::string> library_lines() const override;
+    Damage damage() override;
+    long long runner_pid() const noexcept override { return runner_pid_; }
+    Transport transport() const noexcept override { return Transport::runner; }
 
-    int close();
-    bool closed() const;
+    int close() override;
+    bool closed() const override;
 
   private:
     template <class Work>

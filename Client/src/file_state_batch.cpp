@@ -2,6 +2,7 @@
 // place many arrays in one segment, mapped once and shared by their Arrays.
 #include <algorithm>
 
+#include "file_errors.hpp"
 #include "file_state.hpp"
 #include "k7m/text.hpp"
 #include "protocol.hpp"
@@ -54,14 +55,9 @@ const std::vector<DirectoryEntry>& FileState::directory_of(client::Session& sess
 // delivers.
 const ArrayInfo& FileState::readable_info(client::Session& session, std::int32_t number) {
     const ArrayInfo* at = directory_entry(directory_of(session), number);
-    if (at == nullptr)
-        throw NoSuchArrayError("no array with QEL number " + std::to_string(number) + " on " +
-                               path_.string());
+    if (at == nullptr) throw_no_such_number(path_, number);
     if (!is_delivered(at->type))
-        throw UnreadableArrayError(
-            "array " + std::to_string(number) + " of " + path_.string() + " holds " +
-                std::string(type_name(at->type)) + " elements, which are not delivered",
-            number, type_code(at->type), static_cast<std::int32_t>(at->count));
+        throw_not_delivered(path_, number, at->type, static_cast<std::int64_t>(at->count));
     return *at;
 }
 
@@ -101,9 +97,7 @@ void FileState::pull_together(client::Session& session, const std::vector<std::i
         if (item.number != numbers[k] || !type)
             throw client::ProtocolError("a pull of many arrays answered out of order");
         if (item.offset == protocol::kNotPlaced || !mapping)
-            throw UnreadableArrayError("array " + std::to_string(item.number) + " of " +
-                                           path_.string() + " holds data the runner could not read",
-                                       item.number, item.type, item.count);
+            throw_not_read(path_, item.number, item.type, item.count);
         const auto size = static_cast<std::size_t>(item.count);
         into[places[k]] = Array(mapping, mapping->block(item.offset, size * element_size(*type)),
                                 *type, size, item.number);

@@ -95,6 +95,17 @@ bool detail::record_installed_prefix(const char* prefix) {
     return true;
 }
 
+fs::path default_library() {
+    try {
+        fs::path library = library_for_runner(default_runner());
+        std::error_code ec;
+        if (fs::exists(library, ec)) return library;
+    } catch (const RunnerError&) {
+        // No runner to take the library from: the loader's own search.
+    }
+    return facts::kLibraryFileName;
+}
+
 fs::path library_for_runner(const fs::path& runner) {
     const fs::path folder = resolved(runner).parent_path();
     for (const char* relative : facts::kLibraryFolders) {

@@ -67,54 +67,6 @@ std::string runner_end(client::Session& session) {
     return text;
 }
 
-namespace {
-
-// A numbered message of the file library is three lines: the severity and
-// routine, then "File f / Array a / ... / Msg_no n:", then its text.
-constexpr std::string_view kMessageNumber = "Msg_no";
-// The number of the file library's message for a read the file refused
-// (kMsgCannotRead of that library); its other messages tell of other faults.
-constexpr std::string_view kCannotRead = "Msg_no 1036";
-constexpr std::string_view kArrayField = "Array ";
-
-std::string message_text(const std::string& line) {
-    const auto first = line.find_first_not_of(" *");
-    const auto last = line.find_last_not_of(" *");
-    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-}
-
-// The array a message's second line names; empty when it names none.
-std::string message_array(const std::string& line) {
-    const auto at = line.find(kArrayField);
-    if (at == std::string::npos) return {};
-    const auto start = at + kArrayField.size();
-    const auto end = line.find_first_not_of("0123456789", start);
-    return line.substr(start, end - start);
-}
-
-}  // namespace
-
-std::string library_reason(const std::vector<std::string>& lines) {
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-        if (lines[i].find(kMessageNumber) != std::string::npos) return message_text(lines[i + 1]);
-    return {};
-}
-
-std::vector<std::string> library_refusals(const std::vector<std::string>& lines) {
-    std::vector<std::string> refusals;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].find(kCannotRead) == std::string::npos) continue;
-        const std::string array = message_array(lines[i]);
-        const std::string text = message_text(lines[i + 1]);
-        std::string refusal;
-        if (!array.empty()) refusal.append("array ").append(array).append(": ");
-        refusal += text;
-        if (std::find(refusals.begin(), refusals.end(), refusal) == refusals.end())
-            refusals.push_back(std::move(refusal));
-    }
-    return refusals;
-}
-
 std::optional<int> end_session(client::Session& session, Ending ending,
                                std::chrono::milliseconds timeout) {
     auto& process = session.process();

@@ -1,6 +1,6 @@
 // How a File's runner is ended and how its end is told: the exit status and
-// last words that explain a failure, the library's reason for refusing a
-// file, and the clean-up that leaves nothing of a runner in the shared folder.
+// last words that explain a failure, and the clean-up that leaves nothing of a runner in the shared
+// folder.
 #pragma once
 
 #include <chrono>
@@ -17,14 +17,6 @@ namespace k7m::detail {
 // "; the runner ended with status N; it wrote: ..." as far as known, for
 // the message of a failure; empty when the runner said nothing and runs on.
 std::string runner_end(client::Session& session);
-
-// The text of the first numbered message of the file library among `lines`;
-// empty if there is none.
-std::string library_reason(const std::vector<std::string>& lines);
-
-// The file library's reports of reads the file refused among `lines`, once
-// each, as "array N: text" (or the text alone when it names no array).
-std::vector<std::string> library_refusals(const std::vector<std::string>& lines);
 
 // How a session ends.
 enum class Ending {

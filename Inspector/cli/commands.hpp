@@ -12,7 +12,8 @@ namespace k7m::inspector {
 // Options every subcommand takes.
 struct CommonOptions {
     std::string runner;    // empty: the runner k7m::default_runner() names
-    std::string library;   // empty: the one the runner links
+    std::string library;   // empty: k7m::default_library(), or the one the runner links
+    bool isolate = false;  // read through a runner (also when `runner` names one)
     bool verbose = false;  // the library's own lines to standard error
 };
 

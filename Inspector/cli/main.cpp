@@ -1,4 +1,4 @@
-// qel: inspects QEL result files through the runner and exports their arrays.
+// qel: inspects QEL result files and exports their arrays.
 //
 //   qel info FILE [--json]
 //   qel ls FILE [--long] [--json]
@@ -52,7 +52,10 @@ struct Requests {
 };
 
 void add_common_options(CLI::App& app, CommonOptions& common) {
-    app.add_option("--runner", common.runner, "the runner program")
+    app.add_flag("--isolate", common.isolate,
+                 "read through a runner process (as $K7M_ISOLATE=1 does): a file that crashes "
+                 "the library crashes the runner, not qel");
+    app.add_option("--runner", common.runner, "the runner program (implies --isolate)")
         ->default_str("$K7M_RUNNER, else k7m_runner beside qel");
     app.add_option("--library", common.library, "the result library")
         ->default_str("the one the runner links");
@@ -180,7 +183,7 @@ void report(const std::exception& e) {
 // here, and only on a fault of this program.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     survive_a_closed_reader();
-    CLI::App app("Inspects QEL result files through the runner and exports their arrays.", "qel");
+    CLI::App app("Inspects QEL result files and exports their arrays.", "qel");
     app.set_version_flag("--version", "qel " + std::string(k7m::version()));
     Requests requests;
     add_common_options(app, requests.common);

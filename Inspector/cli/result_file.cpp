@@ -12,6 +12,7 @@ namespace {
 
 k7m::Options options_of(const CommonOptions& common) {
     k7m::Options options;
+    if (common.isolate) options.transport = k7m::Transport::runner;
     options.runner = common.runner;
     options.library = common.library;
     options.check_interrupt = stop_if_interrupted;

@@ -1,5 +1,5 @@
-// Opening the result file a command names, with qel's options: the runner and
-// library chosen on the command line, waits that an interrupt ends, and the
+// Opening the result file a command names, with qel's options: the transport,
+// runner and library chosen on the command line, waits that an interrupt ends, and the
 // library's own lines copied to standard error when asked for.
 #pragma once
 
@@ -15,7 +15,7 @@ class ResultFile {
     // Throws k7m::Error (FileOpenError, NotQelError, RunnerError, ...) for a
     // file qel cannot read or a runner that does not answer.
     ResultFile(const CommonOptions& common, const std::string& path);
-    // Copies the library's lines (with --verbose) and ends the runner.
+    // Copies the library's lines (with --verbose) and closes the file.
     ~ResultFile();
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
@@ -23,7 +23,7 @@ class ResultFile {
     k7m::File& file() { return file_; }
     const std::string& path() const { return path_; }
 
-    // Ends the runner; throws InspectorError unless it ends cleanly.
+    // Closes the file; throws InspectorError unless a runner ends cleanly.
     void close();
 
   private:

@@ -74,7 +74,8 @@ std::vector<std::string> refusal_messages(const std::string& path) {
 }  // namespace
 
 DirectReader::DirectReader(const std::string& path) {
-    if (file_.open(path, platform::OpenStatus::Old) != 0) return;
+    open_error_ = file_.open(path, platform::OpenStatus::Old);
+    if (open_error_ != 0) return;
     const std::lock_guard lock(file_library_lock());
     route_file_library_messages(kSilent);
     if (!open_on_unit(path)) {
@@ -94,19 +95,19 @@ DirectReader::DirectReader(const std::string& path) {
     bytes_ = std::max<std::int64_t>(file_.size_bytes(), 0);
     const std::int64_t room =
         bytes_ / (std::int64_t{qellib::mfp::kEntryWords} * qellib::kWordBytes);
-    highest_ = static_cast<std::int32_t>(std::min<std::int64_t>(highest_, room));
+    const auto walked = static_cast<std::int32_t>(std::min<std::int64_t>(highest_, room));
     if (const auto rules = qellib::read_rules(kUnit)) {
         format_ = rules->format;
         native_order_ = !rules->swapped;
         read_locked_ = rules->read_locked;
     }
-    take_directory(kUnit);
+    take_directory(kUnit, walked);
     close_unit();
     opened_ = true;
 }
 
-void DirectReader::take_directory(int unit) {
-    for (std::int32_t n = 1; n <= highest_; ++n) {
+void DirectReader::take_directory(int unit, std::int32_t walked) {
+    for (std::int32_t n = 1; n <= walked; ++n) {
         const auto place = qellist::locate_array(unit, n, bytes_);
         if (place && place->beyond_end) beyond_end_.push_back(n);
         if (!place || place->beyond_end || !element_type(place->type)) continue;
@@ -115,28 +116,29 @@ void DirectReader::take_directory(int unit) {
     }
 }
 
-std::optional<DirectoryEntry> DirectReader::describe(std::int32_t number) const {
+const DirectoryEntry* DirectReader::find(std::int32_t number) const {
     const auto at =
         std::lower_bound(entries_.begin(), entries_.end(), number,
                          [](const DirectoryEntry& e, std::int32_t n) { return e.number < n; });
-    if (at == entries_.end() || at->number != number) return std::nullopt;
-    return *at;
+    return at == entries_.end() || at->number != number ? nullptr : &*at;
 }
 
 std::int64_t DirectReader::data_offset(const DirectoryEntry& entry) const {
-    const auto at =
-        std::lower_bound(entries_.begin(), entries_.end(), entry.number,
-                         [](const DirectoryEntry& e, std::int32_t n) { return e.number < n; });
-    return at == entries_.end() ? 0 : offsets_[static_cast<std::size_t>(at - entries_.begin())];
+    const DirectoryEntry* ours = find(entry.number);
+    return ours == nullptr ? 0 : offsets_[static_cast<std::size_t>(ours - entries_.data())];
 }
 
 bool DirectReader::read(const DirectoryEntry& entry, std::span<std::byte> into) const {
     const std::int64_t length = array_length(entry.type, entry.count);
-    if (!opened_ || read_locked_ || length <= 0 || static_cast<std::uint64_t>(length) > into.size())
+    const DirectoryEntry* ours = find(entry.number);
+    if (!opened_ || read_locked_ || ours == nullptr || ours->type != entry.type ||
+        ours->count != entry.count || length <= 0 ||
+        static_cast<std::uint64_t>(length) > into.size())
         return false;
     const auto bytes = into.first(static_cast<std::size_t>(length));
     std::size_t got = 0;
-    const int error = file_.read_bytes(static_cast<std::uint64_t>(data_offset(entry)), bytes, got);
+    const std::int64_t offset = offsets_[static_cast<std::size_t>(ours - entries_.data())];
+    const int error = file_.read_bytes(static_cast<std::uint64_t>(offset), bytes, got);
     // A file cut off since it was opened ends the read early.
     if (error != 0 || got != bytes.size()) return false;
     return qellib::to_running_order(bytes, entry.count, entry.type, format_);

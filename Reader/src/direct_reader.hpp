@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,13 +36,14 @@ class DirectReader {
     DirectReader& operator=(const DirectReader&) = delete;
 
     bool opened() const { return opened_; }
+    // The system's error number when the file itself did not open, else 0.
+    int open_error() const { return open_error_; }
     // The file library's numbered messages about a file it refused.
     const std::vector<std::string>& messages() const { return messages_; }
     // The time stamp the result library builds from the header, cut after
     // its last non-blank character; empty when not opened.
     const std::string& time_stamp() const { return time_stamp_; }
-    // The highest array number the file's header names (0 when unknown), at
-    // most as many as the file has room for directory entries.
+    // The highest array number the file's header names (0 when unknown).
     std::int32_t highest() const { return highest_; }
     // The file's length when it was opened.
     std::int64_t file_bytes() const { return bytes_; }
@@ -56,8 +56,8 @@ class DirectReader {
     // The QEL numbers of the arrays whose data the directory places beyond the
     // file's end, by rising number (they are not among entries()).
     const std::vector<std::int32_t>& beyond_end() const { return beyond_end_; }
-    // The array `number` among them; none when the file holds no such array.
-    std::optional<DirectoryEntry> describe(std::int32_t number) const;
+    // The array `number` among them; null when the file holds no such array.
+    const DirectoryEntry* find(std::int32_t number) const;
     // The first byte of a described array's data in the file.
     std::int64_t data_offset(const DirectoryEntry& entry) const;
 
@@ -67,10 +67,11 @@ class DirectReader {
     bool read(const DirectoryEntry& entry, std::span<std::byte> into) const;
 
   private:
-    void take_directory(int unit);
+    void take_directory(int unit, std::int32_t walked);
 
     qel::platform::RecordFile file_;  // this reader's own, for its reads
     bool opened_ = false;
+    int open_error_ = 0;
     std::vector<std::string> messages_;
     std::string time_stamp_;
     std::int32_t highest_ = 0;

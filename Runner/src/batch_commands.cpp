@@ -101,7 +101,7 @@ void K7M_Runner_veltra::pull_arrays_n(std::string_view argument, Loop& loop) {
     for (const std::int32_t number : *numbers) {
         Placement placement;
         placement.entry.number = number;
-        if (const auto entry = file.describe(number)) {
+        if (const reading::DirectoryEntry* entry = file.find(number)) {
             placement.entry = *entry;
             const std::int64_t length = reading::array_length(entry->type, entry->count);
             if (length > 0) {

@@ -191,8 +191,10 @@ exit 9
 def test_a_copy_of_the_library_is_refused_with_the_runners_reason(qel, samples, tmp_path):
     copy = tmp_path / os.path.basename(os.environ["QEL_LIBRARY"])
     shutil.copyfile(os.environ["QEL_LIBRARY"], copy)
-    done = qel.run("info", samples / "tirpan.qel", "--library", copy, check=False)
+    done = qel.run("info", samples / "tirpan.qel", "--isolate", "--library", copy, check=False)
     one_line_failure(done, "linked against another copy")
+    # In this process any copy of the library will do.
+    assert qel.json("info", samples / "tirpan.qel", "--json", "--library", copy)["program"] == "MERVIK/TIRPAN"
 
 
 def test_texts_that_are_not_ascii_are_utf8_everywhere(qel, samples, tmp_path):

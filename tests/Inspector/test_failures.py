@@ -36,7 +36,9 @@ BAD_REQUESTS = [
     (["export", "{tirpan}", "{text}/out.h5"], 1, "cannot write"),
     (["export", "{tirpan}", "{out}"], 1, "is a folder"),
     (["export", "{tirpan}", "{out}/out.h5", "--arrays", "NOSUCH"], 1, "no array named NOSUCH"),
-    (["info", "{tirpan}", "--library", "{out}/missing.so"], 1, "check the runner and the library"),
+    (["info", "{tirpan}", "--library", "{out}/missing.so"], 1, "cannot be loaded"),
+    (["info", "{tirpan}", "--isolate", "--library", "{out}/missing.so"], 1,
+     "check the runner and the library"),
     (["info"], 2, "FILE is required"),
     ([], 2, "subcommand is required"),
 ]

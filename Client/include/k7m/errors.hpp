@@ -6,6 +6,7 @@
 //   ├── FileOpenError             the result file cannot be opened
 //   │   └── NotQelError           it opens, but it is not a QEL result file
 //   ├── RunnerError               the runner cannot start, died or does not answer in time
+//   ├── LibraryError              the result library cannot be loaded into this process
 //   ├── ProtocolError             the runner answered what the protocol does not allow,
 //   │                             or named a segment of another user or that others may write
 //   ├── UnreadableArrayError      the file holds the array, the runner does not deliver it
@@ -53,6 +54,13 @@ class NotQelError : public FileOpenError {
 };
 
 class RunnerError : public Error {
+  public:
+    using Error::Error;
+};
+
+// An in-process File's result library: missing, not a library, or without
+// one of the exports it is called through.
+class LibraryError : public Error {
   public:
     using Error::Error;
 };

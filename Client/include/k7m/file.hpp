@@ -2,23 +2,33 @@
 //
 //   #include <k7m/file.hpp>
 //
-//   k7m::File f("model.qel");                      // starts a runner and opens the file
+//   k7m::File f("model.qel");                      // opens the file in this process
 //   std::string program = f.program();             // "MERVIK/TIRPAN"
 //   std::vector<int> steps = f.qel_numbers("TNPRES");  // one QEL number per load step
 //   k7m::Array a = f.array("TNPRES", 0);           // or f.array(steps[0])
-//   for (double v : a.values<double>()) ...        // read in place, no copy
+//   for (double v : a.values<double>()) ...        // the array's own memory
 //
-// A File serves one result file through a runner process of its own (the
-// k7m_runner program), which reads the file with the result library and
-// places each array it is asked for in shared memory; an Array maps that
-// memory read-only. Texts, lists and QEL numbers are asked once and kept.
-// Every wait for the runner is bounded by Options::timeout. Failures are
-// exceptions of <k7m/errors.hpp>; a File that failed with RunnerError or
-// ProtocolError keeps failing the same way.
+// A File reads its file one of two ways (Options::transport):
+// - in this process (the default): the file's header and directory are read
+//   when it opens, with the file library's own rules; each array is then read
+//   straight from the file into memory of its own, from any thread, many at
+//   once. Texts, names and QEL numbers come from the result library, loaded
+//   into this process once and called from one thread at a time; a File asks
+//   it once, on its first question about them, and keeps the answers.
+// - through a runner: a child process of its own (the k7m_runner program)
+//   reads the file with the result library and places each array it is asked
+//   for in shared memory, which an Array maps read-only. A file that crashes
+//   the library then crashes the runner, not the caller: choose it for files
+//   you do not trust, and in long-lived services. Every wait for the runner is
+//   bounded by Options::timeout.
+// Both give the same answers and throw the same exceptions (<k7m/errors.hpp>);
+// a File that failed with RunnerError or ProtocolError keeps failing the same
+// way.
 //
-// A File may be used from several threads (calls take turns). A process
-// forked from the one that opened it cannot use it (RunnerError); it must open
-// the file again.
+// A File may be used from several threads: in-process, reads of arrays run at
+// the same time; through a runner, calls take turns. A process forked from
+// the one that opened a File through a runner cannot use it (RunnerError);
+// it must open the file again.
 #pragma once
 
 #include <chrono>
@@ -37,12 +47,27 @@
 
 namespace k7m {
 
+// How a File reads its file (see the top of this header).
+enum class Transport {
+    in_process,  // in this process: the result library loaded here, the file read directly
+    runner,      // through a runner process of the File's own
+};
+
+// The transport of a File whose options choose none: Transport::runner when
+// $K7M_ISOLATE is "1" (<k7m/installation.hpp>), else Transport::in_process.
+Transport default_transport();
+
 // Every member has a default, so that designated initializers may name only
 // some: k7m::Options{.runner = r, .timeout = t}.
 struct Options {
+    // None: Transport::runner when `runner` names a program (as callers that
+    // name one always had), else default_transport().
+    std::optional<Transport> transport{};
     // The runner program; empty: default_runner() of <k7m/installation.hpp>.
     std::filesystem::path runner{};
-    // The result library given to the runner; empty: the one the runner links.
+    // The result library: the one an in-process File loads, or the one given
+    // to the runner. Empty: default_library() in-process, the one the runner
+    // links through a runner.
     std::filesystem::path library{};
     // The longest wait for any one answer of the runner.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
@@ -92,14 +117,17 @@ struct Damage {
 };
 
 namespace detail {
-class Mapping;
 class FileState;
+class LocalFile;
+class Backend;
 }  // namespace detail
 
-// One array as the runner delivered it: integers, reals or doubles in the
-// machine's byte order, read in place from a read-only mapping. Copies share
-// the mapping, which lives as long as the last of them; an Array stays valid
-// after its File is closed. Nothing of it is left in the shared folder.
+// One array of the file: integers, reals or doubles in the machine's byte
+// order, read-only. In-process it lives in memory of its own; through a
+// runner it is read in place from a read-only mapping of the runner's
+// segment (nothing of which is left in the shared folder). Copies share that
+// memory, which lives as long as the last of them; an Array stays valid after
+// its File is closed.
 class Array {
   public:
     Array() = default;
@@ -119,11 +147,13 @@ class Array {
 
   private:
     friend class detail::FileState;
-    Array(std::shared_ptr<const detail::Mapping> mapping, std::span<const std::byte> bytes,
-          ElementType type, std::size_t size, std::int32_t qel_number);
+    friend class detail::LocalFile;
+    // `owner` keeps `bytes` alive.
+    Array(std::shared_ptr<const void> owner, std::span<const std::byte> bytes, ElementType type,
+          std::size_t size, std::int32_t qel_number);
     void check_value_type(std::optional<ElementType> wanted) const;
 
-    std::shared_ptr<const detail::Mapping> mapping_;
+    std::shared_ptr<const void> owner_;
     std::span<const std::byte> bytes_;
     ElementType type_ = ElementType::integer;
     std::size_t size_ = 0;
@@ -132,14 +162,16 @@ class Array {
 
 class File {
   public:
-    // Starts a runner and opens the result file at `path`. Throws
-    // FileOpenError when the file is missing, unreadable, not a regular file
-    // or named by a path the result library cannot take (a line break, a
-    // blank at either end, more than 255 bytes even relative to the current
-    // folder); NotQelError when it is not a QEL result file; RunnerError when
-    // the runner cannot be started or does not answer.
+    // Opens the result file at `path` (starting a runner for the runner
+    // transport). Throws FileOpenError when the file is missing, unreadable,
+    // not a regular file or named by a path the result library cannot take
+    // (a line break, a blank at either end, more than 255 bytes even relative
+    // to the current folder); NotQelError when it is not a QEL result file;
+    // RunnerError when the runner cannot be started or does not answer;
+    // LibraryError when the in-process result library cannot be loaded (on
+    // the first question that needs it).
     explicit File(const std::filesystem::path& path, Options options = {});
-    // Ends the runner (as close() does, without reporting failures).
+    // Closes the file (as close() does, without reporting failures).
     ~File();
     File(File&&) noexcept;
     File& operator=(File&&) noexcept;
@@ -192,20 +224,25 @@ class File {
     // and kept) and the reads the library refused so far.
     Damage damage();
 
-    // Lines the result library printed among the runner's replies (its
-    // messages about the file), oldest first, as UTF-8.
+    // Lines the result library printed on its standard output about the
+    // file (the file library's errors, the recall's failures), oldest first,
+    // as UTF-8: through a runner those among its replies; in-process those
+    // printed while the File asked the library (they never reach this
+    // process's standard output).
     std::vector<std::string> library_lines() const;
-    // The process id of this file's runner (for diagnostics).
+    // The process id of this file's runner (for diagnostics); -1 in-process.
     long long runner_pid() const noexcept;
+    Transport transport() const noexcept;
 
-    // Ends the runner with EXIT; returns its exit status. Arrays already
-    // delivered stay valid. Later calls (but path(), library_lines() and
-    // close()) throw Error; closing again returns the same status.
+    // Closes the file; through a runner, ends the runner with EXIT and
+    // returns its exit status (0 in-process). Arrays already delivered stay
+    // valid. Later calls (but path(), library_lines() and close()) throw
+    // Error; closing again returns the same status.
     int close();
     bool closed() const;
 
   private:
-    std::unique_ptr<detail::FileState> state_;
+    std::unique_ptr<detail::Backend> state_;
 };
 
 }  // namespace k7m

@@ -1,6 +1,6 @@
 // What a program built on the client library knows of its installation: the
-// project's version, the runner program a File starts, and which result
-// library that runner must be given.
+// project's version, the runner program a File starts, which result library
+// that runner must be given, and which one an in-process File loads.
 //
 // A runner checks at start-up that the library named on its command line is
 // the very file its loader linked; library_for_runner names that file, so
@@ -19,6 +19,11 @@ std::string_view version();
 
 // The environment variable that names the runner program to start.
 inline constexpr char kRunnerVariable[] = "K7M_RUNNER";
+
+// The environment variable that, set to "1", makes the runner transport the
+// default of every File whose options choose none (k7m::default_transport
+// in <k7m/file.hpp>).
+inline constexpr char kIsolateVariable[] = "K7M_ISOLATE";
 
 // The environment variable that, set to "0", turns runner reuse off for the
 // whole process (see Options::reuse_runner in <k7m/file.hpp>).
@@ -48,5 +53,10 @@ bool record_installed_prefix(const char* prefix);
 // as the loader does. When none exists, the one beside the runner, so that the
 // runner's own message names what is missing.
 std::filesystem::path library_for_runner(const std::filesystem::path& runner);
+
+// The result library an in-process File loads when its options name none:
+// the one default_runner() would be given, when both exist; else the
+// library's file name, which the system's loader looks for in its own places.
+std::filesystem::path default_library();
 
 }  // namespace k7m

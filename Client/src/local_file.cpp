@@ -1,0 +1,221 @@
+#include "local_file.hpp"
+
+#include <new>
+
+#include "file_errors.hpp"
+#include "handed_path.hpp"
+#include "k7m/errors.hpp"
+#include "k7m/installation.hpp"
+#include "k7m/text.hpp"
+#include "loaded_library.hpp"
+#include "protocol.hpp"
+#include "pull_size.hpp"
+#include "result_file.hpp"
+
+namespace k7m::detail {
+
+namespace {
+
+std::vector<std::string> utf8_items(std::vector<std::string> items) {
+    for (auto& item : items) item = utf8_text(item);
+    return items;
+}
+
+// Memory of its own for `bytes` bytes, not cleared: a read fills it whole.
+std::shared_ptr<std::byte[]> fresh_memory(std::uint64_t bytes) {
+    try {
+        return std::shared_ptr<std::byte[]>(new std::byte[static_cast<std::size_t>(bytes)]);
+    } catch (const std::bad_alloc&) {
+        throw ResourceError("no memory for " + std::to_string(bytes) + " bytes of arrays");
+    }
+}
+
+std::uint64_t data_bytes(const reading::DirectoryEntry& entry) {
+    return static_cast<std::uint64_t>(reading::array_length(entry.type, entry.count));
+}
+
+}  // namespace
+
+LocalFile::LocalFile(const std::filesystem::path& path, const Options& options)
+    : path_(path), library_(options.library.empty() ? default_library() : options.library) {
+    check_result_path(path_);
+    handed_ = handed_path(path_, std::filesystem::current_path());
+    auto file = std::make_shared<const reading::DirectReader>(handed_);
+    if (file->open_error() != 0)
+        throw FileOpenError(path_.string() + ": it cannot be opened", file->open_error());
+    // What the runner transport asks first tells a QEL file from others.
+    if (!file->opened() || file->time_stamp().empty() || file->highest() <= 0)
+        throw_not_qel(path_, utf8_items(file->messages()));
+    reader_ = std::move(file);
+}
+
+std::shared_ptr<const reading::DirectReader> LocalFile::reader() const {
+    const std::lock_guard lock(mutex_);
+    if (closed_) throw Error(path_.string() + " is closed");
+    return reader_;
+}
+
+LocalFile::Recall LocalFile::recall() {
+    std::vector<std::string> printed;
+    Recall recall = LoadedLibrary::at(library_).call(
+        [this](const reading::LibraryExports& library) {
+            reading::ResultFile file(library, handed_);
+            if (!file.is_open())
+                throw FileOpenError(path_.string() + ": the result library cannot open it");
+            if (!file.work_array_reserved())
+                throw ResourceError("the result library could not reserve its work array");
+            Recall r;
+            r.program = utf8_text(file.program_name());
+            r.header = utf8_items(file.header());
+            r.geometries = utf8_items(file.geometry_names());
+            r.results = utf8_items(file.result_names());
+            r.array_names = utf8_items(file.array_names());
+            for (auto& named : file.all_qel_numbers())
+                r.numbers.emplace(std::move(named.name), std::move(named.numbers));
+            return r;
+        },
+        printed);
+    const std::lock_guard lock(mutex_);
+    for (auto& line : printed) library_lines_.push_back(utf8_text(line));
+    return recall;
+}
+
+const LocalFile::Recall& LocalFile::recalled() {
+    if (const Recall* done = recalled_.load(std::memory_order_acquire)) return *done;
+    reader();  // a closed file is not recalled
+    const std::lock_guard lock(recall_mutex_);
+    if (!recall_) {
+        recall_ = std::make_unique<const Recall>(recall());
+        recalled_.store(recall_.get(), std::memory_order_release);
+    }
+    return *recall_;
+}
+
+std::string LocalFile::program() {
+    reader();
+    return recalled().program;
+}
+
+std::string LocalFile::time_stamp() {
+    return utf8_text(reader()->time_stamp());
+}
+
+std::int32_t LocalFile::highest_qel_number() {
+    return reader()->highest();
+}
+
+std::vector<std::string> LocalFile::texts(std::string_view word) {
+    reader();
+    const Recall& r = recalled();
+    if (word == protocol::kGetHeader) return r.header;
+    if (word == protocol::kGetGeomnames) return r.geometries;
+    if (word == protocol::kGetResnames) return r.results;
+    return r.array_names;
+}
+
+const std::vector<std::int32_t>& LocalFile::numbers_of(std::string_view name) {
+    reader();
+    if (!protocol::can_name_an_array(name)) throw_no_such_name(path_, name);
+    const Recall& r = recalled();
+    const auto found = r.numbers.find(name);
+    if (found == r.numbers.end()) throw_no_such_name(path_, name);
+    return found->second;
+}
+
+std::vector<std::int32_t> LocalFile::qel_numbers(std::string_view name) {
+    return numbers_of(name);
+}
+
+std::optional<ArrayInfo> LocalFile::info(std::int32_t number) {
+    const auto file = reader();
+    const reading::DirectoryEntry* entry = file->find(number);
+    if (entry == nullptr) return std::nullopt;
+    return ArrayInfo{*element_type(entry->type), static_cast<std::size_t>(entry->count)};
+}
+
+std::vector<DirectoryEntry> LocalFile::directory() {
+    const auto file = reader();
+    std::vector<DirectoryEntry> entries;
+    entries.reserve(file->entries().size());
+    for (const auto& e : file->entries())
+        entries.push_back({e.number, {*element_type(e.type), static_cast<std::size_t>(e.count)}});
+    return entries;
+}
+
+const reading::DirectoryEntry& LocalFile::readable(const reading::DirectReader& file,
+                                                   std::int32_t number) const {
+    const reading::DirectoryEntry* entry = file.find(number);
+    if (entry == nullptr) throw_no_such_number(path_, number);
+    const ElementType type = *element_type(entry->type);
+    if (!is_delivered(type)) throw_not_delivered(path_, number, type, entry->count);
+    return *entry;
+}
+
+Array LocalFile::read(const reading::DirectReader& file,
+                      const reading::DirectoryEntry& entry) const {
+    const ElementType type = *element_type(entry.type);
+    const auto size = static_cast<std::size_t>(entry.count);
+    if (size == 0) return Array({}, {}, type, 0, entry.number);
+    const std::uint64_t bytes = data_bytes(entry);
+    auto memory = fresh_memory(bytes);
+    const std::span<std::byte> into(memory.get(), static_cast<std::size_t>(bytes));
+    if (!file.read(entry, into)) throw_not_read(path_, entry.number, entry.type, entry.count);
+    return Array(std::move(memory), into, type, size, entry.number);
+}
+
+Array LocalFile::array(std::int32_t number) {
+    const auto file = reader();
+    return read(*file, readable(*file, number));
+}
+
+Array LocalFile::array(std::string_view name, std::size_t step) {
+    return array(step_number(name, numbers_of(name), step));
+}
+
+std::vector<Array> LocalFile::arrays(std::span<const std::int32_t> numbers) {
+    const auto file = reader();
+    // Every number is checked before anything is read; then one block holds them all.
+    std::vector<const reading::DirectoryEntry*> entries;
+    std::uint64_t total = 0;
+    for (const std::int32_t number : numbers) {
+        entries.push_back(&readable(*file, number));
+        total += protocol::aligned_size(data_bytes(*entries.back()));
+    }
+    std::vector<Array> found;
+    found.reserve(numbers.size());
+    const auto block = total > 0 ? fresh_memory(total) : nullptr;
+    std::uint64_t offset = 0;
+    for (const reading::DirectoryEntry* entry : entries) {
+        const ElementType type = *element_type(entry->type);
+        const std::uint64_t bytes = data_bytes(*entry);
+        const std::span<std::byte> into(block.get() + offset, static_cast<std::size_t>(bytes));
+        if (bytes > 0 && !file->read(*entry, into))
+            throw_not_read(path_, entry->number, entry->type, entry->count);
+        found.push_back(Array(bytes > 0 ? block : nullptr, into, type,
+                              static_cast<std::size_t>(entry->count), entry->number));
+        offset += protocol::aligned_size(bytes);
+    }
+    return found;
+}
+
+// The library's refusals are known once it read the file: as through a
+// runner, which reads it when it opens it.
+Damage LocalFile::damage() {
+    const auto file = reader();
+    recalled();
+    return {file->beyond_end(), library_refusals(library_lines())};
+}
+
+std::vector<std::string> LocalFile::library_lines() const {
+    const std::lock_guard lock(mutex_);
+    return library_lines_;
+}
+
+int LocalFile::close() {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    reader_.reset();  // reads under way keep their own hold of it
+    return 0;
+}
+
+}  // namespace k7m::detail

@@ -1,0 +1,74 @@
+// The in-process transport: a result file read in the caller's process. When
+// it opens, the direct reader takes the file's header and directory (the file
+// library's own opening rules); info, directory and arrays answer from them,
+// and arrays are read straight from the file into memory of their own, with
+// no lock held, so that threads read at once. Texts, names and QEL numbers
+// come from the result library (loaded_library.hpp): on the first question
+// that needs them, the File runs the library's whole opening sequence for the
+// file, takes everything it can be asked, and lets the library go.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backend.hpp"
+#include "direct_reader.hpp"
+
+namespace k7m::detail {
+
+class LocalFile final : public Backend {
+  public:
+    LocalFile(const std::filesystem::path& path, const Options& options);
+
+    const std::filesystem::path& path() const noexcept override { return path_; }
+    std::string program() override;
+    std::string time_stamp() override;
+    std::int32_t highest_qel_number() override;
+    std::vector<std::string> texts(std::string_view word) override;
+    std::vector<std::int32_t> qel_numbers(std::string_view name) override;
+    std::optional<ArrayInfo> info(std::int32_t number) override;
+    Array array(std::int32_t number) override;
+    Array array(std::string_view name, std::size_t step) override;
+    std::vector<DirectoryEntry> directory() override;
+    std::vector<Array> arrays(std::span<const std::int32_t> numbers) override;
+    std::vector<std::string> library_lines() const override;
+    Damage damage() override;
+    long long runner_pid() const noexcept override { return -1; }
+    Transport transport() const noexcept override { return Transport::in_process; }
+    int close() override;
+    bool closed() const override { return closed_; }
+
+  private:
+    // Everything the File asks the result library, as UTF-8.
+    struct Recall {
+        std::string program;
+        std::vector<std::string> header, geometries, results, array_names;
+        std::map<std::string, std::vector<std::int32_t>, std::less<>> numbers;
+    };
+
+    std::shared_ptr<const reading::DirectReader> reader() const;
+    const Recall& recalled();
+    Recall recall();
+    const std::vector<std::int32_t>& numbers_of(std::string_view name);
+    Array read(const reading::DirectReader& file, const reading::DirectoryEntry& entry) const;
+    const reading::DirectoryEntry& readable(const reading::DirectReader& file,
+                                            std::int32_t number) const;
+
+    std::filesystem::path path_;
+    std::string handed_;  // the path both libraries are given
+    std::filesystem::path library_;
+    mutable std::mutex mutex_;  // guards reader_ and library_lines_
+    std::shared_ptr<const reading::DirectReader> reader_;
+    std::vector<std::string> library_lines_;
+    std::atomic<bool> closed_ = false;
+    std::mutex recall_mutex_;  // one recall at a time
+    std::unique_ptr<const Recall> recall_;
+    std::atomic<const Recall*> recalled_ = nullptr;  // read without a lock once set
+};
+
+}  // namespace k7m::detail

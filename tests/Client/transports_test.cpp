@@ -1,0 +1,334 @@
+// Both transports of k7m::File give the same answers: on every case of the
+// reference corpus, on the sample files of each program (both byte orders,
+// an old version), and on fixtures with every element type, texts that are
+// not ASCII, cut-off and refused files. Each file is opened once in this
+// process and once through a runner, each from a fresh copy (opening an old
+// version converts it), and everything a caller can ask is compared, failures
+// by the class of their exception.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <k7m/file.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "corpus.hpp"
+#include "program_files.hpp"
+#include "qel_writer.hpp"
+#include "runner_test_support.hpp"
+#include "sample_result.hpp"
+#include "sha256.hpp"
+
+namespace {
+
+using namespace k7m::test;
+using namespace qel::testing;
+
+k7m::Options options_for(k7m::Transport transport) {
+    k7m::Options options;
+    options.transport = transport;
+    options.runner = K7M_RUNNER;
+    options.library = K7M_LIBRARY;
+    return options;
+}
+
+// The most specific class of the library's family that `call` throws.
+std::string thrown(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const k7m::NotQelError&) {
+        return "NotQelError";
+    } catch (const k7m::FileOpenError&) {
+        return "FileOpenError";
+    } catch (const k7m::NoSuchArrayError&) {
+        return "NoSuchArrayError";
+    } catch (const k7m::UnreadableArrayError& e) {
+        return "UnreadableArrayError " + std::to_string(e.qel_number()) + " " +
+               std::to_string(e.type_code()) + " " + std::to_string(e.count());
+    } catch (const k7m::Error& e) {
+        return std::string("Error: ") + e.what();
+    }
+    return "nothing";
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) text += "[" + item + "]";
+    return text;
+}
+
+template <class Number>
+std::string numbers_text(const std::vector<Number>& numbers) {
+    std::ostringstream text;
+    for (const auto n : numbers) text << ' ' << n;
+    return text.str();
+}
+
+std::string array_text(const k7m::Array& a) {
+    return std::to_string(a.qel_number()) + " " + std::string(k7m::type_name(a.type())) + " " +
+           std::to_string(a.size()) + " " + sha256_hex(a.bytes());
+}
+
+// Adds "what: answer" for an answer that may be a failure.
+void note(std::vector<std::string>& lines, const std::string& what,
+          const std::function<std::string()>& answer) {
+    std::string got;
+    const std::string failure = thrown([&] { got = answer(); });
+    lines.push_back(what + ": " + (failure == "nothing" ? got : failure));
+}
+
+// Everything a caller can ask of the file at `path`, one line per answer.
+std::vector<std::string> answers(const std::string& path, k7m::Transport transport) {
+    std::vector<std::string> lines;
+    std::unique_ptr<k7m::File> opened;
+    note(lines, "open", [&] {
+        opened = std::make_unique<k7m::File>(path, options_for(transport));
+        return std::string("ok");
+    });
+    if (!opened) return lines;
+    k7m::File& f = *opened;
+    EXPECT_EQ(f.transport(), transport);
+    note(lines, "program", [&] { return f.program(); });
+    note(lines, "time stamp", [&] { return f.time_stamp(); });
+    note(lines, "highest", [&] { return std::to_string(f.highest_qel_number()); });
+    note(lines, "header", [&] { return joined(f.header()); });
+    note(lines, "geometries", [&] { return joined(f.geometry_names()); });
+    note(lines, "results", [&] { return joined(f.result_names()); });
+    std::vector<std::string> names;
+    note(lines, "array names", [&] { return joined(names = f.array_names()); });
+    for (const std::string& name : std::set<std::string>(names.begin(), names.end())) {
+        std::vector<std::int32_t> numbers;
+        note(lines, "numbers " + name, [&] { return numbers_text(numbers = f.qel_numbers(name)); });
+        note(lines, "last step of " + name,
+             [&] { return array_text(f.array(name, numbers.empty() ? 0 : numbers.size() - 1)); });
+    }
+    for (const std::string probe : {"NOSUCH", "", "TWO WORDS", "TOOLONGNAME"})
+        note(lines, "numbers of '" + probe + "'",
+             [&] { return numbers_text(f.qel_numbers(probe)); });
+    std::vector<k7m::DirectoryEntry> directory;
+    note(lines, "directory", [&] {
+        std::string text;
+        for (const auto& e : directory = f.directory())
+            text += " " + std::to_string(e.qel_number) + ":" + std::to_string(e.info.count) +
+                    std::string(k7m::type_name(e.info.type));
+        return text;
+    });
+    std::vector<std::int32_t> delivered, all;
+    for (const auto& e : directory) {
+        all.push_back(e.qel_number);
+        if (k7m::is_delivered(e.info.type)) delivered.push_back(e.qel_number);
+    }
+    const std::int32_t highest = f.highest_qel_number();
+    for (std::int32_t n : {-1, 0, highest, highest + 1}) all.push_back(n);
+    for (const std::int32_t n : all) {
+        note(lines, "array " + std::to_string(n), [&] { return array_text(f.array(n)); });
+        note(lines, "info " + std::to_string(n), [&] {
+            const auto info = f.info(n);
+            return info
+                       ? std::string(k7m::type_name(info->type)) + " " + std::to_string(info->count)
+                       : std::string("none");
+        });
+    }
+    note(lines, "arrays of all delivered", [&] {
+        std::string text;
+        for (const auto& a : f.arrays(delivered)) text += " " + array_text(a);
+        return text;
+    });
+    note(lines, "arrays of all", [&] { return std::to_string(f.arrays(all).size()); });
+    note(lines, "damage", [&] {
+        const k7m::Damage d = f.damage();
+        return numbers_text(d.beyond_end) + " /" + joined(d.refused_reads);
+    });
+    note(lines, "close", [&] { return std::to_string(f.close()); });
+    return lines;
+}
+
+struct Case {
+    std::string name;
+    std::function<void(const std::string& path)> write;
+};
+
+void sample(const std::string& path, ProgramKind kind) {
+    program_file(kind, sample_content(kind)).write(path);
+}
+
+// Every element type, an empty array, counts that differ, an unknown type code.
+void all_types(const std::string& path) {
+    const std::vector<std::int32_t> ints{1, -2, 3};
+    const std::vector<float> reals{1.5f, -2.0f, 0.1f};
+    const std::vector<double> doubles{1.0 / 3, -1e300, 0.0};
+    QelFileBuilder(12)
+        .add_ints(1, ints)
+        .add_reals(2, reals)
+        .add_doubles(3, doubles)
+        .add_chars(4, "characters")
+        .add_raw(5, 4, {1, 2, 3}, 3, 3)   // complex
+        .add_raw(6, 1, {1, 2, 3}, 10, 8)  // fewer stored than allocated
+        .add_raw(7, 1, {1, 2}, 2, 2)
+        .add_ints(8, std::vector<std::int32_t>{})
+        .add_raw(11, 3, {7, 7, 7, 7}, 2, 2)
+        .write(path);
+    auto entry = read_mfp_entry(path, 7);
+    entry[1] = 9;  // a type code the format does not know
+    patch_mfp_entry(path, 7, entry);
+    convert_to_big_endian(path, 8);
+}
+
+// The directory promises more of the big array than the file holds.
+void cut_off(const std::string& path) {
+    write_sample_result(path, ProgramKind::Tirpan, 2, 20'000);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4096);
+}
+
+void non_ascii_texts(const std::string& path) {
+    ProgramFileContent content = sample_content(ProgramKind::Tirpan);
+    content.header = {"Title", "Caf\xE9 model", "first\nsecond"};
+    content.geometries = {"Web fr\xC3\xA4me", "Deck"};
+    tirpan_file(content).write(path);
+}
+
+// More than 128 arrays, stored as version 0 did: opening converts the directory.
+void version_zero(const std::string& path) {
+    ProgramFileContent content = sample_content(ProgramKind::Lantor);
+    content.directory_size = 200;
+    content.data_names = 40;
+    lantor_file(content).write(path);
+    to_version_zero(path);
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all = {
+        {"lantor", [](const std::string& p) { sample(p, ProgramKind::Lantor); }},
+        {"tirpan", [](const std::string& p) { sample(p, ProgramKind::Tirpan); }},
+        {"dorven", [](const std::string& p) { sample(p, ProgramKind::Dorven); }},
+        {"tirpan_big_endian_12",
+         [](const std::string& p) {
+             sample(p, ProgramKind::Tirpan);
+             convert_to_big_endian(p, 12);
+         }},
+        {"lantor_big_endian_8",
+         [](const std::string& p) {
+             sample(p, ProgramKind::Lantor);
+             convert_to_big_endian(p, 8);
+         }},
+        {"dorven_version_0_small",
+         [](const std::string& p) {
+             sample(p, ProgramKind::Dorven);
+             set_version(p, 0);
+         }},
+        {"lantor_version_0_converted", version_zero},
+        {"steps_and_a_big_array",
+         [](const std::string& p) { write_sample_result(p, ProgramKind::Tirpan, 7, 100'000); }},
+        {"every_element_type", all_types},
+        {"cut_off", cut_off},
+        {"non_ascii_texts", non_ascii_texts},
+        {"no_arrays", [](const std::string& p) { QelFileBuilder(4).write(p); }},
+        {"not_qel", [](const std::string& p) { std::ofstream(p) << std::string(4096, 'x'); }},
+    };
+    for (const std::string& name : corpus_case_names())
+        all.push_back({"corpus_" + name, [name](const std::string& p) {
+                           copy_result_file(load_corpus_case(name), p);
+                       }});
+    return all;
+}
+
+class BothTransports : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BothTransports, GiveTheSameAnswers) {
+    ScratchDir dir;
+    const std::string local = (dir.path() / "local.qel").string();
+    const std::string isolated = (dir.path() / "isolated.qel").string();
+    GetParam().write(local);
+    GetParam().write(isolated);
+    const auto in_process = answers(local, k7m::Transport::in_process);
+    const auto runner = answers(isolated, k7m::Transport::runner);
+    ASSERT_EQ(in_process.size(), runner.size()) << joined(in_process) << "\n" << joined(runner);
+    for (std::size_t i = 0; i < runner.size(); ++i) EXPECT_EQ(in_process[i], runner[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BothTransports, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Standard output (descriptor 1) sent to a file while it lives.
+class StandardOutputToFile {
+  public:
+    explicit StandardOutputToFile(const std::string& path)
+        : saved_(::dup(1)), file_(::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600)) {
+        std::fflush(stdout);
+        ::dup2(file_, 1);
+    }
+    ~StandardOutputToFile() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+        ::close(file_);
+    }
+
+  private:
+    int saved_, file_;
+};
+
+// A QEL file without the data manager's book-keeping: the library reports,
+// on its standard output, every array of it that it cannot read.
+TEST(InProcess, TheLibrarysMessagesAreTheFilesNotTheCallersStandardOutput) {
+    ScratchDir dir;
+    const std::string path = (dir.path() / "plain.qel").string();
+    QelFileBuilder(4).add_ints(1, std::vector<std::int32_t>{1, 2}).write(path);
+    const std::string printed = (dir.path() / "stdout.txt").string();
+    std::vector<std::string> lines;
+    {
+        const StandardOutputToFile redirected(printed);
+        k7m::File f(path, options_for(k7m::Transport::in_process));
+        EXPECT_EQ(f.program(), "UNKNOWN");
+        lines = f.library_lines();
+    }
+    EXPECT_EQ(std::filesystem::file_size(printed), 0u);
+    k7m::File isolated(path, options_for(k7m::Transport::runner));
+    EXPECT_EQ(isolated.program(), "UNKNOWN");
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lines, isolated.library_lines());  // what the runner sent among its replies
+}
+
+// Eight threads at once: four on one shared File, four on a File each (one
+// file's copies), each asking everything and reading every array many times.
+TEST(InProcess, ThreadsShareAFileAndReadFilesOfTheirOwn) {
+    ScratchDir dir;
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kThreads; ++i) {
+        paths.push_back((dir.path() / ("t" + std::to_string(i) + ".qel")).string());
+        write_sample_result(paths.back(), ProgramKind::Tirpan, 5, 50'000);
+    }
+    const auto expected = answers(paths[0], k7m::Transport::in_process);
+    k7m::File shared(paths[0], options_for(k7m::Transport::in_process));
+    std::vector<std::vector<std::string>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::unique_ptr<k7m::File> own;
+            if (t % 2 == 1)
+                own =
+                    std::make_unique<k7m::File>(paths[t], options_for(k7m::Transport::in_process));
+            k7m::File& f = own ? *own : shared;
+            for (int round = 0; round < kRounds; ++round) {
+                std::string text = f.program() + joined(f.array_names());
+                for (const auto& e : f.directory())
+                    if (k7m::is_delivered(e.info.type)) text += array_text(f.array(e.qel_number));
+                seen[t].push_back(text);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kRounds));
+        for (const auto& text : seen[t]) EXPECT_EQ(text, seen[0][0]) << "thread " << t;
+    }
+    EXPECT_EQ(answers(paths[1], k7m::Transport::in_process), expected);
+}
+
+}  // namespace
