@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     try {
-        k7m::File f(argv[1]);  // starts a runner, opens the file
+        k7m::File f(argv[1]);  // opens the file, in this process
         std::cout << f.program() << ", " << f.time_stamp() << "\n";
         for (const std::string& line : f.header()) std::cout << "  " << line << "\n";
         const std::vector<std::int32_t> steps = f.qel_numbers("TNPRES");  // one per load step

@@ -6,9 +6,11 @@
         steps = f["TNPRES"]          # one array per load step
         print(steps.numbers, steps[-1].max())
 
-Every open file has its own runner process, which places each pulled array in
-shared memory; the numpy array reads it there without a copy. A closed file's
-runner waits for the next ``open`` (see ``open``). ``map_files``
+A file is read in this process: arrays straight from the file into numpy
+arrays of their own, from any thread at once. ``open(..., isolate=True)``
+reads it through a runner process of its own instead (see ``open``), which
+keeps a file that crashes the result library away from the caller.
+``map_files``
 runs a function over many files with Dask. With xarray installed,
 ``xarray.open_dataset("model.qel")`` reads a file as labelled, lazily pulled
 variables (the backend ``qel``, ``k7m.xarray_backend``); ``python3 -m k7m
@@ -21,6 +23,7 @@ from ._errors import (
     ClosedFileError,
     Error,
     FileOpenError,
+    LibraryError,
     NotQelError,
     ProtocolError,
     ResourceError,
@@ -51,6 +54,7 @@ __all__ = [
     "File",
     "FileOpenError",
     "Layout",
+    "LibraryError",
     "NotQelError",
     "PathArgument",
     "ProtocolError",

@@ -1,5 +1,5 @@
 """Many result files at once with Dask: files handed to the workers in
-batches, each worker process reading through its own runners."""
+batches, each worker reading them itself."""
 
 from __future__ import annotations
 
@@ -66,9 +66,9 @@ def map_files(
     """Returns ``[func(f) for each file f of paths]``, computed by Dask.
 
     The files go to the workers in batches, a few per worker thread, and
-    every file is opened by its worker with a runner of that process (an idle
-    one that an earlier file closed, or a new one), which makes it run the
-    same on a local cluster or a real one (the paths must then be valid on the
+    every file is opened by its worker (with ``isolate=True`` through a
+    runner of that process), which makes it run the same on a local cluster
+    or a real one (the paths must then be valid on the
     workers). The first file whose ``func`` raises ends the call with its
     exception.
 
@@ -80,9 +80,10 @@ def map_files(
         func: What to compute from each open file.
         client: A ``distributed.Client`` to run on; without one, Dask's
             current scheduler is used: a distributed client set as default,
-            or else threads of this process (the reading is done by the
-            runner processes, so threads keep every core busy).
-        open_args: ``runner``, ``library``, ``timeout``: passed to ``k7m.open``.
+            or else threads of this process (reads release the interpreter
+            lock, so threads keep every core busy).
+        open_args: ``runner``, ``library``, ``timeout``, ``isolate``: passed to
+            ``k7m.open``.
 
     Raises:
         ModuleNotFoundError: Dask is missing (``pip install 'k7m[dask]'``).

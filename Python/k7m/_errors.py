@@ -43,6 +43,11 @@ class RunnerError(Error):
     """The runner could not be started, died, or stopped answering in time."""
 
 
+class LibraryError(Error):
+    """The result library could not be loaded into this process (a file read
+    in-process), or lacks a function it is called through."""
+
+
 class ProtocolError(Error):
     """The runner answered something the protocol does not allow, or named a
     shared-memory segment of another user or one that others may write to."""

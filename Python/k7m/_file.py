@@ -1,4 +1,4 @@
-"""Result files opened through a runner, and their arrays."""
+"""Result files, read in this process or through a runner, and their arrays."""
 
 from __future__ import annotations
 
@@ -82,15 +82,26 @@ def open(
     library: str | os.PathLike[str] | None = None,
     timeout: float = 30.0,
     reuse: bool = True,
+    isolate: bool | None = None,
 ) -> File:
     """Opens the QEL result file at ``path`` and returns a ``File``.
 
-    Each open file has a runner process of its own. Closing the file (or
-    leaving its ``with`` block) hands the runner back to this process's small
-    pool of idle runners, which the next ``open`` takes instead of starting
-    one (a reused runner answers exactly as a fresh one); ``reuse=False``, or
-    ``K7M_REUSE_RUNNERS=0`` in the environment, starts and ends a runner of
-    the file's own. ``end_idle_runners()`` ends the idle ones.
+    By default the file is read in this process: its directory when it
+    opens, each array straight from the file, and its texts and names through
+    the result library (loaded into this process once) on the first question
+    about them. ``isolate=True`` reads it through a runner process of the
+    file's own instead: a file that crashes the library then crashes the
+    runner, not this process, so choose it for files you do not trust and in
+    long-lived services. Naming a ``runner`` implies it, and so does
+    ``K7M_ISOLATE=1`` in the environment when ``isolate`` is not given; both
+    ways answer alike.
+
+    Through a runner, closing the file (or leaving its ``with`` block) hands
+    the runner back to this process's small pool of idle runners, which the
+    next ``open`` takes instead of starting one (a reused runner answers
+    exactly as a fresh one); ``reuse=False``, or ``K7M_REUSE_RUNNERS=0`` in
+    the environment, starts and ends a runner of the file's own.
+    ``end_idle_runners()`` ends the idle ones.
 
     Args:
         path: The result file.
@@ -100,14 +111,17 @@ def open(
         timeout: Limit, in seconds, of every wait for the runner; Ctrl-C
             ends a wait at once.
         reuse: Whether to take an idle runner and hand it back on closing.
+        isolate: Whether to read through a runner (see above); None: when a
+            runner is named or ``K7M_ISOLATE`` is "1".
 
     Raises:
         FileOpenError: The file cannot be opened (missing, unreadable, not a
             regular file, a path the result library cannot take).
         NotQelError: It is not a QEL result file (a ``FileOpenError``).
         RunnerError: The runner cannot be started or dies.
+        LibraryError: The result library cannot be loaded in-process.
     """
-    return File(path, runner=runner, library=library, timeout=timeout, reuse=reuse)
+    return File(path, runner=runner, library=library, timeout=timeout, reuse=reuse, isolate=isolate)
 
 
 def end_idle_runners() -> int:
@@ -117,7 +131,7 @@ def end_idle_runners() -> int:
 
 
 class File(collections.abc.Mapping[str, "ArraySteps"]):
-    """A QEL result file served by its own runner process.
+    """A QEL result file, read in this process or by a runner (see ``open``).
 
     A mapping of the names that hold at least one array to their load steps
     (``file[name]``, an ``ArraySteps`` sequence; ``len(file)``, ``name in
@@ -125,10 +139,11 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
     the file's array table, with or without data.
 
     Texts and lists are read once and kept; every ``array()`` or
-    ``file[name][i]`` pulls the array afresh into a new shared-memory segment
-    that the returned numpy array reads in place (no copy). Such arrays are
-    read-only and stay valid after the file is closed; call ``.copy()`` on one
-    to get a writable array of your own.
+    ``file[name][i]`` reads the array afresh: in-process into memory of its
+    own, through a runner into a new shared-memory segment that the returned
+    numpy array reads in place. Such arrays are read-only and stay valid
+    after the file is closed; call ``.copy()`` on one to get a writable array
+    of your own. Reads release the interpreter lock: threads read at once.
 
     In a notebook a file shows itself as a table of its names
     (``_repr_html_``); ``k7m.view(file)`` embeds the browser viewer.
@@ -144,17 +159,27 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
         library: str | os.PathLike[str] | None = None,
         timeout: float = 30.0,
         reuse: bool = True,
+        isolate: bool | None = None,
     ) -> None:
         self.path = os.path.abspath(os.fsdecode(path))
+        if isolate is None:
+            isolate = runner is not None or _k7m.default_transport() == "runner"
         runner_path, library_path = runner_and_library(runner, library)
         self._names_with_arrays: dict[str, None] | None = None
-        self._file = _k7m.File(os.fsencode(path), runner_path, library_path, float(timeout), bool(reuse))
+        self._file = _k7m.File(
+            os.fsencode(path),
+            "runner" if isolate else "in_process",
+            runner_path,
+            library_path,
+            float(timeout),
+            bool(reuse),
+        )
 
     # Opening and closing
 
     def close(self) -> None:
-        """Ends the runner (EXIT) or hands it back for reuse. Arrays already
-        pulled stay valid. Closing twice does nothing."""
+        """Closes the file: ends its runner (EXIT) or hands it back for reuse.
+        Arrays already read stay valid. Closing twice does nothing."""
         self._file.close()
 
     @property
@@ -225,8 +250,9 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
 
     @property
     def library_lines(self) -> list[str]:
-        """Lines the result library printed among the runner's replies (its
-        messages about the file), oldest first."""
+        """Lines the result library printed about the file on its standard
+        output (among a runner's replies, or kept from this process's
+        standard output), oldest first."""
         return list(self._open().library_lines)
 
     @property
@@ -238,9 +264,15 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
         return Damage(list(beyond_end), list(refused_reads))
 
     @property
-    def runner_pid(self) -> int:
-        """Process id of this file's runner."""
-        return self._file.runner_pid
+    def runner_pid(self) -> int | None:
+        """Process id of this file's runner; None when it is read in-process."""
+        pid = self._file.runner_pid
+        return None if pid < 0 else pid
+
+    @property
+    def isolated(self) -> bool:
+        """Whether the file is read through a runner process."""
+        return self._file.transport == "runner"
 
     # Older names, kept so that existing scripts run on.
 
@@ -281,8 +313,7 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
 
     def array(self, number: int) -> Values:
         """The array with QEL number ``number`` as a read-only numpy array
-        (int32, float32 or float64) that reads the runner's segment in place.
-        Use ``.copy()`` for a writable copy.
+        (int32, float32 or float64). Use ``.copy()`` for a writable copy.
 
         Raises:
             KeyError: The file holds no such array.
@@ -311,8 +342,7 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
 
     def arrays(self, numbers: Iterable[int]) -> list[Values]:
         """The arrays with these QEL numbers, in order, as read-only numpy
-        arrays, read with few requests to the runner (many share one
-        segment).
+        arrays, read with few requests (many share one block of memory).
 
         Raises:
             KeyError: A number the file does not hold, before anything is read.
@@ -322,8 +352,7 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
 
     def stack(self, name: str) -> Values:
         """All load steps of ``name`` as one read-only 2-D numpy array (steps
-        × count), read in place where the runner placed the steps side by
-        side.
+        × count), read in place where the steps lie side by side.
 
         Raises:
             ValueError: The steps differ in type or count.

@@ -7,7 +7,7 @@
 The variables follow ``File.layout()``: one per array name, with the shared
 dimension ``step`` for names with one array per load step. Opening reads the
 file's directory only; each array is pulled when its values are asked for.
-The file (and so its runner) is held by xarray's ``CachingFileManager``, which
+The file (and its runner, with ``isolate=True``) is held by xarray's ``CachingFileManager``, which
 keeps up to ``xarray.set_options(file_cache_maxsize=...)`` files open (128 by
 default) and reopens a file when a dataset is unpickled elsewhere.
 """
@@ -117,7 +117,7 @@ def dataset_attributes(f: File, layout: Layout) -> dict[str, Any]:
 
 
 def preferred_chunks(variable: LayoutVariable) -> dict[str, int]:
-    """One chunk per row (per load step), the unit the runner pulls."""
+    """One chunk per row (per load step), the unit one read takes."""
     if variable.count == 0:
         return {}
     chunks = {variable.dims[-1]: variable.count}
@@ -175,10 +175,18 @@ def open_qel_dataset(path: str, drop_variables: Iterable[str] = (), **open_args:
 
 
 class QelBackendEntrypoint(BackendEntrypoint):
-    """QEL result files (``*.qel``) through k7m's runner."""
+    """QEL result files (``*.qel``) through k7m, in this process or (with
+    ``isolate=True``) through its runner."""
 
-    description = "QEL result files through the k7m runner"
-    open_dataset_parameters = ("filename_or_obj", "drop_variables", "runner", "library", "timeout")
+    description = "QEL result files through k7m"
+    open_dataset_parameters = (
+        "filename_or_obj",
+        "drop_variables",
+        "runner",
+        "library",
+        "timeout",
+        "isolate",
+    )
 
     def open_dataset(  # type: ignore[override]  # takes paths only, and the runner's options
         self,
@@ -188,13 +196,19 @@ class QelBackendEntrypoint(BackendEntrypoint):
         runner: str | None = None,
         library: str | None = None,
         timeout: float = 30.0,
+        isolate: bool | None = None,
     ) -> Dataset:
         """The result file ``filename_or_obj`` as a lazily read Dataset."""
         path = os.path.abspath(os.fspath(filename_or_obj))
         if isinstance(drop_variables, str):
             drop_variables = [drop_variables]
         return open_qel_dataset(
-            path, set(drop_variables or ()), runner=runner, library=library, timeout=timeout
+            path,
+            set(drop_variables or ()),
+            runner=runner,
+            library=library,
+            timeout=timeout,
+            isolate=isolate,
         )
 
     def guess_can_open(self, filename_or_obj: Any) -> bool:

@@ -1,7 +1,8 @@
 // The extension module k7m._k7m: the client library's File bound for the
-// pure-Python package, which gives it its public shape. Calls that wait for
-// the runner release the interpreter lock, and an interrupt (Ctrl-C) ends
-// such a wait within a fraction of a second.
+// pure-Python package, which gives it its public shape. Every call that
+// reads or waits releases the interpreter lock, so that threads read files
+// at once; an interrupt (Ctrl-C) ends a wait for a runner within a fraction
+// of a second.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -116,6 +117,8 @@ void translate(std::exception_ptr failure) {
         PyErr_SetString(PyExc_KeyError, e.what());
     } catch (const k7m::RunnerError& e) {
         raise_package_error("RunnerError", py::make_tuple(e.what()));
+    } catch (const k7m::LibraryError& e) {
+        raise_package_error("LibraryError", py::make_tuple(e.what()));
     } catch (const k7m::ProtocolError& e) {
         raise_package_error("ProtocolError", py::make_tuple(e.what()));
     } catch (const k7m::ResourceError& e) {
@@ -131,9 +134,23 @@ std::chrono::milliseconds timeout_of(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
-k7m::Options options_of(std::optional<std::string> runner, std::optional<std::string> library,
-                        double timeout) {
+constexpr const char* kInProcess = "in_process";
+constexpr const char* kRunner = "runner";
+
+k7m::Transport transport_of(const std::string& name) {
+    if (name == kInProcess) return k7m::Transport::in_process;
+    if (name == kRunner) return k7m::Transport::runner;
+    throw std::invalid_argument("a transport is \"in_process\" or \"runner\"");
+}
+
+const char* transport_name(k7m::Transport transport) {
+    return transport == k7m::Transport::runner ? kRunner : kInProcess;
+}
+
+k7m::Options options_of(const std::string& transport, std::optional<std::string> runner,
+                        std::optional<std::string> library, double timeout) {
     k7m::Options options;
+    options.transport = transport_of(transport);
     if (runner) options.runner = *runner;
     if (library) options.library = *library;
     options.timeout = timeout_of(timeout);
@@ -141,10 +158,11 @@ k7m::Options options_of(std::optional<std::string> runner, std::optional<std::st
     return options;
 }
 
-std::unique_ptr<k7m::File> open_file(const std::string& path, std::optional<std::string> runner,
+std::unique_ptr<k7m::File> open_file(const std::string& path, const std::string& transport,
+                                     std::optional<std::string> runner,
                                      std::optional<std::string> library, double timeout,
                                      bool reuse) {
-    auto options = options_of(std::move(runner), std::move(library), timeout);
+    auto options = options_of(transport, std::move(runner), std::move(library), timeout);
     options.reuse_runner = reuse;
     return without_gil([&] { return std::make_unique<k7m::File>(path, std::move(options)); });
 }
@@ -217,12 +235,19 @@ PYBIND11_MODULE(_k7m, m) {
         "folder of its install prefix; the path every client passes to the runner.");
 
     m.def(
+        "default_transport", [] { return transport_name(k7m::default_transport()); },
+        "\"runner\" when $K7M_ISOLATE is \"1\", else \"in_process\".");
+    m.def(
+        "default_library", [] { return k7m::default_library().string(); },
+        "The result library an in-process file loads when none is named.");
+
+    m.def(
         "end_idle_runners", [] { return without_gil([] { return k7m::end_idle_runners(); }); },
         "Ends the runners that closed files handed back for reuse; returns how many.");
 
-    py::class_<k7m::File>(m, "File", "A QEL result file served by a runner of its own.")
-        .def(py::init(&open_file), py::arg("path"), py::arg("runner"), py::arg("library"),
-             py::arg("timeout"), py::arg("reuse"))
+    py::class_<k7m::File>(m, "File", "A QEL result file, read in this process or by a runner.")
+        .def(py::init(&open_file), py::arg("path"), py::arg("transport"), py::arg("runner"),
+             py::arg("library"), py::arg("timeout"), py::arg("reuse"))
         .def("program", waiting(&k7m::File::program))
         .def("time_stamp", waiting(&k7m::File::time_stamp))
         .def("highest_qel_number", waiting(&k7m::File::highest_qel_number))
@@ -270,6 +295,8 @@ PYBIND11_MODULE(_k7m, m) {
                  return py::make_tuple(found.beyond_end, found.refused_reads);
              })
         .def_property_readonly("runner_pid", &k7m::File::runner_pid)
+        .def_property_readonly("transport",
+                               [](const k7m::File& f) { return transport_name(f.transport()); })
         .def_property_readonly("closed", &k7m::File::closed)
         .def("close", [](k7m::File& f) { return without_gil([&] { return f.close(); }); });
 }

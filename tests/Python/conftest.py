@@ -4,7 +4,8 @@ Environment (set by CTest): PYTHONPATH names the build's python folder,
 QEL_SAMPLE_FILES the sample-file writer, QEL_CORPUS_DIR the reference corpus
 (test_corpus.py skips when it is absent).
 Every test is checked afterwards for runners still alive and for named objects
-left in the shared directory, by the names the test's files learned.
+left in the shared directory, by the names the test's files learned (files
+read in-process have neither). K7M_ISOLATE=1 runs the suite through runners.
 """
 
 import gc
@@ -56,11 +57,12 @@ class RecordingFile(_file._k7m.File):
 
     def __init__(self, *args):
         super().__init__(*args)
-        RecordingFile.seen["pids"].append(self.runner_pid)
-        RecordingFile.seen["runners"].append(runner_base_name(self.runner_pid))
+        if self.runner_pid >= 0:
+            RecordingFile.seen["pids"].append(self.runner_pid)
+            RecordingFile.seen["runners"].append(runner_base_name(self.runner_pid))
 
     def _note(self, array):
-        if array.size:
+        if array.size and self.runner_pid >= 0:
             RecordingFile.seen["segments"].append(segment_of(array))
         return array
 

@@ -83,10 +83,10 @@ def test_closed_files_hand_their_runner_on(samples):
     k7m.end_idle_runners()
     pids = []
     for name in SAMPLES:
-        with k7m.open(samples / name) as f:
+        with k7m.open(samples / name, isolate=True) as f:
             pids.append(f.runner_pid)
     assert len(set(pids)) == 1
-    with k7m.open(samples / "lantor.qel", reuse=False) as f:
+    with k7m.open(samples / "lantor.qel", reuse=False, isolate=True) as f:
         assert f.runner_pid != pids[0]
 
 
@@ -137,10 +137,10 @@ def test_reuse_runners_setting_of_the_environment(samples, monkeypatch, setting,
 
 def test_a_killed_idle_runner_is_not_taken(samples):
     k7m.end_idle_runners()
-    with k7m.open(samples / "tirpan.qel") as f:
+    with k7m.open(samples / "tirpan.qel", isolate=True) as f:
         pid = f.runner_pid
     os.kill(pid, signal.SIGKILL)
-    with k7m.open(samples / "tirpan.qel") as f:
+    with k7m.open(samples / "tirpan.qel", isolate=True) as f:
         assert f.runner_pid != pid
         assert f["TNPRES"][0].size > 0
 

@@ -42,7 +42,8 @@ def test_cluster_gives_what_a_loop_gives(client, paths):
     assert k7m.map_files(paths, summary, client=client) == expected
     assert k7m.map_files([], summary, client=client) == []
     # The tasks ran in the worker processes, each reusing one runner of its own.
-    pids = k7m.map_files(paths, lambda f: (os.getpid(), f.runner_pid), client=client)
+    pids = k7m.map_files(paths, lambda f: (os.getpid(), f.runner_pid), client=client,
+                         isolate=True)
     workers = {w for w, _ in pids}
     assert workers <= set(client.run(os.getpid).values())
     assert os.getpid() not in workers

@@ -109,7 +109,7 @@ def test_runner_faults(samples, tmp_path, monkeypatch, fault, error, words, duri
 
 
 def test_stopped_runner_times_out_and_is_ended(samples):
-    f = k7m.open(samples / "tirpan.qel", timeout=2)
+    f = k7m.open(samples / "tirpan.qel", timeout=2, isolate=True)
     first, second = f.qelnums("TNPRES")[:2]
     os.kill(f.runner_pid, signal.SIGSTOP)
     start = time.monotonic()
@@ -126,14 +126,15 @@ def test_stopped_runner_times_out_and_is_ended(samples):
 
 
 def test_stopped_runner_is_killed_by_close(samples):
-    f = k7m.open(samples / "tirpan.qel", timeout=2)
+    f = k7m.open(samples / "tirpan.qel", timeout=2, isolate=True)
     os.kill(f.runner_pid, signal.SIGSTOP)
     start = time.monotonic()
     f.close()  # EXIT is not read: the runner is killed
     assert f.closed and time.monotonic() - start < 15
 
 
-def test_forked_child_leaves_the_parents_runner_alone(tirpan):
+def test_forked_child_leaves_the_parents_runner_alone(samples):
+    tirpan = k7m.open(samples / "tirpan.qel", isolate=True)
     number = tirpan.qelnums("TNPRES")[0]
     expected = tirpan.array(number).copy()
     child = os.fork()
@@ -149,6 +150,26 @@ def test_forked_child_leaves_the_parents_runner_alone(tirpan):
     _, status = os.waitpid(child, 0)
     assert os.waitstatus_to_exitcode(status) == 0, "the child must not use the parent's runner"
     assert (tirpan.array(number) == expected).all()
+    tirpan.close()
+
+
+def test_forked_child_reads_a_file_read_in_process(samples):
+    with k7m.open(samples / "tirpan.qel") as parent:
+        number = parent.qelnums("TNPRES")[0]
+        expected = parent.array(number).copy()
+        child = os.fork()
+        if child == 0:  # pragma: no cover - the child reports through its exit status
+            status = 1
+            try:
+                # The parent's file, and a new one, whose texts need the library.
+                with k7m.open(samples / "lantor.qel") as other:
+                    ok = other.program == "LANTOR" and (parent.array(number) == expected).all()
+                status = 0 if ok else 1
+            finally:
+                os._exit(status)
+        _, status = os.waitpid(child, 0)
+        assert os.waitstatus_to_exitcode(status) == 0
+        assert parent.program == "MERVIK/TIRPAN"
 
 
 @pytest.mark.parametrize("number", [0, -1, 10_000, 2**31 - 1, 2**31, -(2**31) - 1, 10**30])

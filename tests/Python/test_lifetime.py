@@ -1,6 +1,7 @@
-"""Pulled arrays read the runner's segment in place and outlive the file
-object, the runner and their parent arrays; the mapping goes with the last
-view of it, and no segment name stays in the shared directory."""
+"""Arrays outlive their file and their parent arrays. Read in-process, each
+owns its memory; pulled through a runner, it reads the runner's segment in
+place, outlives the runner too, the mapping goes with the last view of it,
+and no segment name stays in the shared directory."""
 
 import gc
 import os
@@ -19,6 +20,26 @@ def mapped_segments():
         return {os.path.basename(line.split()[5]) for line in maps if "/K7M_" in line}
 
 
+@pytest.fixture
+def tirpan(samples):
+    with k7m.open(samples / "tirpan.qel", isolate=True) as f:
+        yield f
+
+
+def test_in_process_arrays_are_read_only_and_outlive_their_file(samples):
+    with k7m.open(samples / "tirpan.qel") as f:
+        first, again = f.array(f.qelnums("TNPRES")[0]), f.array(f.qelnums("TNPRES")[0])
+        batch = f.arrays(f.qelnums("TNPRES"))
+    expected = first.copy()
+    del f
+    gc.collect()
+    assert not first.flags.writeable and not mapped_segments()
+    with pytest.raises(ValueError):
+        first[0] = 1
+    assert numpy.array_equal(first, expected) and numpy.array_equal(batch[0], expected)
+    assert not numpy.shares_memory(first, again)
+
+
 def test_array_is_a_read_only_view_of_a_segment_whose_name_is_gone(tirpan):
     a = tirpan.array(tirpan.qelnums("TNPRES")[0])
     segment = segment_of(a)
@@ -35,7 +56,7 @@ def test_array_is_a_read_only_view_of_a_segment_whose_name_is_gone(tirpan):
 
 
 def test_slice_outlives_parent_file_and_runner(samples):
-    with k7m.open(samples / "tirpan.qel") as f:
+    with k7m.open(samples / "tirpan.qel", isolate=True) as f:
         parent = f["TNPRES"][0]
         expected = parent.copy()
         piece = parent[1::2]
@@ -50,7 +71,7 @@ def test_slice_outlives_parent_file_and_runner(samples):
 
 
 def test_views_survive_a_killed_runner(samples):
-    f = k7m.open(samples / "tirpan.qel", timeout=5)
+    f = k7m.open(samples / "tirpan.qel", timeout=5, isolate=True)
     number = f.qelnums("TNPRES")[0]
     a = f.array(number)
     expected = a.copy()
@@ -76,7 +97,7 @@ def test_arrays_from_one_file_do_not_share_or_replace_each_other(tirpan):
 def test_file_dropped_without_close_ends_or_hands_back_its_runner(samples, nothing_left_behind,
                                                                    reuse):
     k7m.end_idle_runners()
-    f = k7m.open(samples / "lantor.qel", reuse=reuse)
+    f = k7m.open(samples / "lantor.qel", reuse=reuse, isolate=True)
     a = f.array(f.qelnums("TNPRES")[0])
     pid, runner = f.runner_pid, nothing_left_behind["runners"][-1]
     assert process_alive(pid) and shared_objects(runner)

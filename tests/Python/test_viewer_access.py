@@ -200,7 +200,7 @@ def children_of(pid):
 def test_command_listens_on_loopback_and_ends_cleanly_on_ctrl_c(samples):
     files = [samples / "tirpan.qel", samples / "lantor.qel"]
     process = subprocess.Popen(
-        [sys.executable, "-m", "k7m", "view", *map(str, files), "--no-browser"],
+        [sys.executable, "-m", "k7m", "view", *map(str, files), "--no-browser", "--isolate"],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
         text=True,

@@ -179,7 +179,7 @@ def test_files_with_the_same_base_name_each_read_their_own(samples, tmp_path):
 
 
 def test_a_runner_that_died_is_an_error_with_its_reason(samples):
-    with serving([samples / "tirpan.qel"]) as viewer:
+    with serving([samples / "tirpan.qel"], isolate=True) as viewer:
         os.kill(viewer.files[0].runner_pid, signal.SIGKILL)
         status, body = viewer.api("data", file=viewer.keys[0], path="/TNPRES/TNPRES", format="bin")
         assert status == 500 and "runner" in json.loads(body)["message"].lower()

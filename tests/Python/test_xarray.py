@@ -80,14 +80,15 @@ def test_engine_is_found_by_suffix_and_by_name(tirpan, samples):
 
 def test_opening_pulls_nothing_and_a_step_pulls_one_array(samples, nothing_left_behind):
     path = samples / "tirpan.qel"
-    with xr.open_dataset(path) as ds:
+    # Through a runner, every read is a segment of its own, which the test counts.
+    with xr.open_dataset(path, isolate=True) as ds:
         steps = ds.sizes["step"]
         assert pulls(nothing_left_behind) == 0
         last = ds.TNPRES.isel(step=-1).values
         assert pulls(nothing_left_behind) == 1
         ds.TNPRES[1:3, 2:5].values
         assert pulls(nothing_left_behind) == 3
-        with k7m.open(path) as f:
+        with k7m.open(path, isolate=True) as f:
             assert last.tobytes() == f["TNPRES"][-1].tobytes()
         ds.TNPRES.max().values
         assert pulls(nothing_left_behind) == 4 + steps  # with the check's own pull

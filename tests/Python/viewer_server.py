@@ -55,9 +55,9 @@ def shows_token(text, token):
 
 
 @contextlib.contextmanager
-def serving(paths):
+def serving(paths, isolate=None):
     """A running viewer of ``paths``, stopped and its files closed on exit."""
-    background = BackgroundServer(paths)
+    background = BackgroundServer(paths, isolate=isolate)
     try:
         yield Running(background.port, background.viewer.token, background.viewer.served.keys(), background.files)
     finally:

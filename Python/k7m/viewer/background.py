@@ -32,14 +32,20 @@ class BackgroundServer:
     #: The viewer's page, with the access token.
     url: str
 
-    def __init__(self, paths: Iterable[str | os.PathLike[str]], host: str = "127.0.0.1", port: int = 0) -> None:
+    def __init__(
+        self,
+        paths: Iterable[str | os.PathLike[str]],
+        host: str = "127.0.0.1",
+        port: int = 0,
+        isolate: bool | None = None,
+    ) -> None:
         """Raises ``ValueError`` for a ``host`` that is empty or names no
         address, ``k7m.Error`` for a file that does not open."""
         bound = hosts.resolve(host)
         self.files = []
         try:
             for path in paths:
-                self.files.append(k7m.open(path))
+                self.files.append(k7m.open(path, isolate=isolate))
             # a notebook shows the page in a frame of its own origin
             self.viewer = server.Viewer(self.files, access.new_token(), bound, embedded=True)
             self._loop = asyncio.new_event_loop()

@@ -1,4 +1,4 @@
-"""``python3 -m k7m view FILE [FILE...] [--port N] [--host H] [--no-browser]``."""
+"""``python3 -m k7m view FILE [FILE...] [--port N] [--host H] [--no-browser] [--isolate]``."""
 
 from __future__ import annotations
 
@@ -35,6 +35,13 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
         help="address to listen on (default: 127.0.0.1; anything else lets other machines connect)",
     )
     parser.add_argument("--no-browser", action="store_true", help="print the URL instead of opening a browser")
+    parser.add_argument(
+        "--isolate",
+        action="store_true",
+        default=None,
+        help="read the files through runner processes (a file that crashes the library crashes "
+        "its runner, not the viewer); default: in this process, unless K7M_ISOLATE=1",
+    )
     return parser.parse_args(argv)
 
 
@@ -97,7 +104,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     files: list[k7m.File] = []
     try:
         for path in args.files:
-            files.append(k7m.open(path))
+            files.append(k7m.open(path, isolate=args.isolate))
         asyncio.run(_serve(args, host, files))
     except (k7m.Error, OSError) as e:
         print(f"k7m view: {e}", file=sys.stderr)
