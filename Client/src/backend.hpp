@@ -29,6 +29,7 @@ class Backend {
     // GET_GEOMNAMES, GET_RESNAMES, GET_ARRNAMS), as UTF-8.
     virtual std::vector<std::string> texts(std::string_view word) = 0;
     virtual std::vector<std::int32_t> qel_numbers(std::string_view name) = 0;
+    virtual std::vector<NamedQelNumbers> all_qel_numbers() = 0;
     virtual std::optional<ArrayInfo> info(std::int32_t number) = 0;
     virtual Array array(std::int32_t number) = 0;
     virtual Array array(std::string_view name, std::size_t step) = 0;

@@ -101,6 +101,10 @@ std::vector<std::int32_t> File::qel_numbers(std::string_view name) {
     return state_->qel_numbers(name);
 }
 
+std::vector<NamedQelNumbers> File::all_qel_numbers() {
+    return state_->all_qel_numbers();
+}
+
 std::optional<ArrayInfo> File::info(std::int32_t number) {
     return state_->info(number);
 }

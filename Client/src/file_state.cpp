@@ -235,6 +235,17 @@ std::vector<std::int32_t> FileState::qel_numbers(std::string_view name) {
     return guarded([&](client::Session& s) { return numbers_of(s, name); });
 }
 
+std::vector<NamedQelNumbers> FileState::all_qel_numbers() {
+    return guarded([&](client::Session& s) {
+        if (!all_numbers_) {
+            all_numbers_ = s.all_qel_numbers();
+            for (const auto& named : *all_numbers_)
+                numbers_.insert_or_assign(named.name, named.qel_numbers);
+        }
+        return *all_numbers_;
+    });
+}
+
 std::optional<ArrayInfo> FileState::info(std::int32_t number) {
     return guarded([&](client::Session& s) -> std::optional<ArrayInfo> {
         if (directory_) {

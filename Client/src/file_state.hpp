@@ -50,6 +50,7 @@ class FileState final : public Backend {
     std::int32_t highest_qel_number() override;
     std::vector<std::string> texts(std::string_view word) override;
     std::vector<std::int32_t> qel_numbers(std::string_view name) override;
+    std::vector<NamedQelNumbers> all_qel_numbers() override;
     std::optional<ArrayInfo> info(std::int32_t number) override;
     Array array(std::int32_t number) override;
     Array array(std::string_view name, std::size_t step) override;
@@ -99,6 +100,7 @@ class FileState final : public Backend {
     std::int32_t highest_ = 0;
     std::map<std::string, std::vector<std::string>, std::less<>> lists_;
     std::map<std::string, std::vector<std::int32_t>, std::less<>> numbers_;
+    std::optional<std::vector<NamedQelNumbers>> all_numbers_;
     std::optional<std::vector<DirectoryEntry>> directory_;  // by rising QEL number
     std::optional<std::vector<std::int32_t>> cut_off_;      // arrays beyond the file's end
 };

@@ -70,8 +70,10 @@ LocalFile::Recall LocalFile::recall() {
             r.geometries = utf8_items(file.geometry_names());
             r.results = utf8_items(file.result_names());
             r.array_names = utf8_items(file.array_names());
-            for (auto& named : file.all_qel_numbers())
-                r.numbers.emplace(std::move(named.name), std::move(named.numbers));
+            for (auto& named : file.all_qel_numbers()) {
+                r.by_name.emplace(named.name, r.all_numbers.size());
+                r.all_numbers.push_back({std::move(named.name), std::move(named.numbers)});
+            }
             return r;
         },
         printed);
@@ -117,9 +119,14 @@ const std::vector<std::int32_t>& LocalFile::numbers_of(std::string_view name) {
     reader();
     if (!protocol::can_name_an_array(name)) throw_no_such_name(path_, name);
     const Recall& r = recalled();
-    const auto found = r.numbers.find(name);
-    if (found == r.numbers.end()) throw_no_such_name(path_, name);
-    return found->second;
+    const auto found = r.by_name.find(name);
+    if (found == r.by_name.end()) throw_no_such_name(path_, name);
+    return r.all_numbers[found->second].qel_numbers;
+}
+
+std::vector<NamedQelNumbers> LocalFile::all_qel_numbers() {
+    reader();
+    return recalled().all_numbers;
 }
 
 std::vector<std::int32_t> LocalFile::qel_numbers(std::string_view name) {

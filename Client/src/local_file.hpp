@@ -31,6 +31,7 @@ class LocalFile final : public Backend {
     std::int32_t highest_qel_number() override;
     std::vector<std::string> texts(std::string_view word) override;
     std::vector<std::int32_t> qel_numbers(std::string_view name) override;
+    std::vector<NamedQelNumbers> all_qel_numbers() override;
     std::optional<ArrayInfo> info(std::int32_t number) override;
     Array array(std::int32_t number) override;
     Array array(std::string_view name, std::size_t step) override;
@@ -48,7 +49,8 @@ class LocalFile final : public Backend {
     struct Recall {
         std::string program;
         std::vector<std::string> header, geometries, results, array_names;
-        std::map<std::string, std::vector<std::int32_t>, std::less<>> numbers;
+        std::vector<NamedQelNumbers> all_numbers;                 // in the order of the array table
+        std::map<std::string, std::size_t, std::less<>> by_name;  // where in all_numbers
     };
 
     std::shared_ptr<const reading::DirectReader> reader() const;

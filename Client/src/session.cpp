@@ -277,6 +277,29 @@ std::vector<std::int32_t> Session::cut_off_arrays() {
     return listed_numbers(protocol::kGetArrcut);
 }
 
+std::vector<NamedQelNumbers> Session::all_qel_numbers() {
+    std::vector<NamedQelNumbers> all;
+    for (const auto& item : list(protocol::kGetAllQelnums)) {
+        NamedQelNumbers named;
+        std::string_view rest(item);
+        const auto blank = rest.find(' ');
+        named.name = std::string(rest.substr(0, blank));
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        while (!rest.empty()) {
+            const auto end = rest.find(' ');
+            const auto value = whole_integer(rest.substr(0, end));
+            if (!value || *value < INT32_MIN || *value > INT32_MAX)
+                throw ProtocolError("not a name and QEL numbers: " + item);
+            named.qel_numbers.push_back(static_cast<std::int32_t>(*value));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+        if (!protocol::can_name_an_array(named.name))
+            throw ProtocolError("not a name and QEL numbers: " + item);
+        all.push_back(std::move(named));
+    }
+    return all;
+}
+
 std::optional<PullReply> Session::pull_reply(std::string_view command_line) {
     send(command_line);
     std::string status = next_line();

@@ -17,6 +17,7 @@
 
 #include "acknowledger.hpp"
 #include "client_error.hpp"
+#include "k7m/file.hpp"
 #include "runner_objects.hpp"
 #include "runner_process.hpp"
 
@@ -112,6 +113,8 @@ class Session {
     // The QEL numbers of the arrays whose data the file's directory places
     // beyond the file's end (protocol::kGetArrcut).
     std::vector<std::int32_t> cut_off_arrays();
+    // GET_ALLQELNUMS: every array name's QEL numbers, in one list.
+    std::vector<NamedQelNumbers> all_qel_numbers();
 
     // The reply to a pull command line; no value for the reply "0". A reply
     // that breaks off after naming its segment has the segment removed.

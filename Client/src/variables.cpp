@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 
 namespace k7m {
 
@@ -73,10 +72,8 @@ void add_each(VariableLayout& layout, const NamedArrays& arrays) {
 
 std::vector<NamedArrays> named_arrays(File& file) {
     std::vector<NamedArrays> found;
-    std::set<std::string, std::less<>> seen;
-    for (const std::string& name : file.array_names()) {
-        if (!seen.insert(name).second) continue;
-        NamedArrays arrays{name, file.qel_numbers(name), {}};
+    for (auto& named : file.all_qel_numbers()) {
+        NamedArrays arrays{std::move(named.name), std::move(named.qel_numbers), {}};
         if (arrays.numbers.empty()) continue;
         for (const std::int32_t number : arrays.numbers) arrays.infos.push_back(file.info(number));
         found.push_back(std::move(arrays));

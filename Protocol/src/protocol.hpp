@@ -38,6 +38,10 @@ inline constexpr std::string_view kGetArrinfo = "GET_ARRINFO";
 // numbers, as a list of "number type count" items. "PULL_ARRAYS_N n1 n2 ...":
 // those arrays in one segment (see the README's protocol section).
 inline constexpr std::string_view kGetArrdir = "GET_ARRDIR";
+// "GET_ALLQELNUMS": the QEL numbers of every array name at once, as a list of
+// "NAME n1 n2 ..." items: each name of GET_ARRNAMS that can name an array,
+// once, in its order, with what GET_QELNUMS NAME lists.
+inline constexpr std::string_view kGetAllQelnums = "GET_ALLQELNUMS";
 inline constexpr std::string_view kPullArraysN = "PULL_ARRAYS_N";
 // Extension for telling a damaged file: "GET_ARRCUT" lists the QEL numbers of
 // the arrays whose data the file's directory places beyond the file's end.

@@ -22,6 +22,25 @@ PathArgument = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 Values = numpy.typing.NDArray[Any]
 
 
+class Directory(NamedTuple):
+    """Every array a file's directory holds, as a table of three numpy
+    columns of one length, by rising QEL number."""
+
+    #: int32: the QEL numbers.
+    numbers: numpy.typing.NDArray[numpy.int32]
+    #: int32: the element type codes (1 int32, 2 float32, 3 float64; 4
+    #: complex and 5 character, which are not delivered); ``dtype_of`` gives
+    #: a code's numpy type.
+    types: numpy.typing.NDArray[numpy.int32]
+    #: int64: the numbers of elements.
+    counts: numpy.typing.NDArray[numpy.int64]
+
+
+def dtype_of(type_code: int) -> numpy.dtype[Any]:
+    """The numpy type of an element type code of ``Directory.types``."""
+    return _k7m.dtype_of(int(type_code))
+
+
 class ArrayInfo(NamedTuple):
     """What the file's directory says of one array, without reading it."""
 
@@ -166,6 +185,7 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
             isolate = runner is not None or _k7m.default_transport() == "runner"
         runner_path, library_path = runner_and_library(runner, library)
         self._names_with_arrays: dict[str, None] | None = None
+        self._numbers: dict[str, tuple[int, ...]] | None = None
         self._file = _k7m.File(
             os.fsencode(path),
             "runner" if isolate else "in_process",
@@ -309,7 +329,8 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
         Raises:
             KeyError: The file does not know the name.
         """
-        return self._open().qel_numbers(_name(name))
+        numbers = self._all_numbers().get(_name(name))
+        return list(numbers) if numbers is not None else self._open().qel_numbers(name)
 
     def array(self, number: int) -> Values:
         """The array with QEL number ``number`` as a read-only numpy array
@@ -334,11 +355,17 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
             raise KeyError(checked)
         return ArrayInfo(*found)
 
-    def directory(self) -> dict[int, ArrayInfo]:
-        """Every array the file holds as ``{number: ArrayInfo}`` by rising QEL
-        number, from the file's directory alone (read once; ``info`` answers
-        from it afterwards)."""
-        return {number: ArrayInfo(dtype, count) for number, dtype, count in self._open().directory()}
+    def directory(self) -> Directory:
+        """Every array the file holds, as a ``Directory`` table of numpy
+        columns (QEL numbers, type codes, counts) by rising QEL number, from
+        the file's directory alone (``info`` answers from it too)."""
+        return Directory(*self._open().directory())
+
+    def all_qel_numbers(self) -> dict[str, list[int]]:
+        """``{name: [QEL numbers]}`` of every name of the array table that can
+        name an array, once each in its order: what ``qel_numbers`` gives name
+        by name, in one request."""
+        return {name: list(numbers) for name, numbers in self._all_numbers().items()}
 
     def arrays(self, numbers: Iterable[int]) -> list[Values]:
         """The arrays with these QEL numbers, in order, as read-only numpy
@@ -411,11 +438,17 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
 
     def _names(self) -> dict[str, None]:
         """The names with at least one array, once each, in the file's order
-        (found once: every name's QEL numbers are a request of its own)."""
+        (from every name's QEL numbers, asked in one request)."""
         if self._names_with_arrays is None:
-            known = dict.fromkeys(self.array_names)
-            self._names_with_arrays = {name: None for name in known if self.qel_numbers(name)}
+            self._names_with_arrays = {name: None for name, numbers in self._all_numbers().items() if numbers}
         return self._names_with_arrays
+
+    def _all_numbers(self) -> dict[str, tuple[int, ...]]:
+        """Every name's QEL numbers, asked once for all of them."""
+        f = self._open()
+        if self._numbers is None:
+            self._numbers = {name: tuple(numbers) for name, numbers in f.all_qel_numbers()}
+        return self._numbers
 
     def _step(self, name: str, index: int) -> Values:
         return self._open().step(name, index)

@@ -177,15 +177,6 @@ py::object info_of(k7m::File& f, std::int32_t number) {
     return py::make_tuple(k7m::python::described_dtype(info->type), info->count);
 }
 
-// [(QEL number, dtype, count)] by rising QEL number.
-py::list directory_of(k7m::File& f) {
-    py::list entries;
-    for (const auto& e : without_gil([&] { return f.directory(); }))
-        entries.append(
-            py::make_tuple(e.qel_number, k7m::python::described_dtype(e.info.type), e.info.count));
-    return entries;
-}
-
 // The layout as plain values: (steps, [(name, array name, dimensions, QEL
 // numbers, dtype, count, type code)], skipped).
 py::tuple layout_of(k7m::File& f) {
@@ -196,6 +187,24 @@ py::tuple layout_of(k7m::File& f) {
                                         k7m::python::described_dtype(v.type), v.count,
                                         k7m::type_code(v.type)));
     return py::make_tuple(layout.steps, variables, layout.skipped_texts());
+}
+
+// The directory as three columns: QEL numbers, type codes, counts.
+py::tuple directory_of(k7m::File& f) {
+    const auto entries = without_gil([&] { return f.directory(); });
+    const auto n = static_cast<py::ssize_t>(entries.size());
+    py::array_t<std::int32_t> numbers(n), types(n);
+    py::array_t<std::int64_t> counts(n);
+    auto number = numbers.mutable_unchecked<1>();
+    auto type = types.mutable_unchecked<1>();
+    auto count = counts.mutable_unchecked<1>();
+    for (py::ssize_t i = 0; i < n; ++i) {
+        const auto& e = entries[static_cast<std::size_t>(i)];
+        number(i) = e.qel_number;
+        type(i) = k7m::type_code(e.info.type);
+        count(i) = static_cast<std::int64_t>(e.info.count);
+    }
+    return py::make_tuple(numbers, types, counts);
 }
 
 // A method that waits for the runner, with the lock released meanwhile.
@@ -235,6 +244,14 @@ PYBIND11_MODULE(_k7m, m) {
         "folder of its install prefix; the path every client passes to the runner.");
 
     m.def(
+        "dtype_of",
+        [](std::int32_t code) {
+            const auto type = k7m::element_type(code);
+            if (!type) throw py::value_error("not an element type code: " + std::to_string(code));
+            return k7m::python::described_dtype(*type);
+        },
+        py::arg("code"), "The numpy dtype of an element type code (1 to 5).");
+    m.def(
         "default_transport", [] { return transport_name(k7m::default_transport()); },
         "\"runner\" when $K7M_ISOLATE is \"1\", else \"in_process\".");
     m.def(
@@ -256,6 +273,13 @@ PYBIND11_MODULE(_k7m, m) {
         .def("result_names", waiting(&k7m::File::result_names))
         .def("array_names", waiting(&k7m::File::array_names))
         .def("qel_numbers", waiting(&k7m::File::qel_numbers), py::arg("name"))
+        .def("all_qel_numbers",
+             [](k7m::File& f) {
+                 py::list all;
+                 for (auto& named : without_gil([&] { return f.all_qel_numbers(); }))
+                     all.append(py::make_tuple(named.name, named.qel_numbers));
+                 return all;
+             })
         .def("info", &info_of, py::arg("number"))
         .def("variable_layout", &layout_of)
         .def("directory", &directory_of)

@@ -158,6 +158,8 @@ void K7M_Runner_veltra::dispatch(std::string_view line, Loop& loop) {
         pull_array_n(argument, loop);
     } else if (word == words::kGetArrinfo) {
         array_info(argument);
+    } else if (word == words::kGetAllQelnums) {
+        send_all_qel_numbers(loop);
     } else if (word == words::kGetArrdir) {
         array_directory(argument, loop);
     } else if (word == words::kPullArraysN) {

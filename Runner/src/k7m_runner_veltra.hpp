@@ -69,6 +69,7 @@ class K7M_Runner_veltra : public K7M_Runner {
     void call(std::string_view what);
     void send_text_list(std::vector<std::string> (ResultFile::*query)(), Loop& loop);
     void send_qel_numbers(std::string_view name, Loop& loop);
+    void send_all_qel_numbers(Loop& loop);
     void pull_array(std::string_view argument, Loop& loop);
     void pull_array_n(std::string_view argument, Loop& loop);
     void array_info(std::string_view argument);

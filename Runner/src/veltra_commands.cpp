@@ -63,6 +63,19 @@ void K7M_Runner_veltra::send_qel_numbers(std::string_view name, Loop& loop) {
     send_items(items, loop);
 }
 
+// Every name's numbers in one list: "NAME n1 n2 ...".
+void K7M_Runner_veltra::send_all_qel_numbers(Loop& loop) {
+    std::vector<std::string> items;
+    if (result_file_) {
+        for (const auto& named : result_file_->all_qel_numbers()) {
+            std::string item = named.name;
+            for (const std::int32_t number : named.numbers) item += " " + std::to_string(number);
+            items.push_back(std::move(item));
+        }
+    }
+    send_items(items, loop);
+}
+
 void K7M_Runner_veltra::pull_array(std::string_view argument, Loop& loop) {
     const auto index = leading_int32(argument);
     if (!result_file_ || !index) {

@@ -100,6 +100,12 @@ std::vector<std::string> answers(const std::string& path, k7m::Transport transpo
     note(lines, "results", [&] { return joined(f.result_names()); });
     std::vector<std::string> names;
     note(lines, "array names", [&] { return joined(names = f.array_names()); });
+    note(lines, "every name's numbers", [&] {
+        std::string text;
+        for (const auto& named : f.all_qel_numbers())
+            text += " " + named.name + ":" + numbers_text(named.qel_numbers);
+        return text;
+    });
     for (const std::string& name : std::set<std::string>(names.begin(), names.end())) {
         std::vector<std::int32_t> numbers;
         note(lines, "numbers " + name, [&] { return numbers_text(numbers = f.qel_numbers(name)); });

@@ -8,6 +8,7 @@ import re
 import shutil
 import signal
 
+import numpy
 import pytest
 
 import k7m
@@ -145,14 +146,31 @@ def test_a_killed_idle_runner_is_not_taken(samples):
         assert f["TNPRES"][0].size > 0
 
 
+def directory_dict(f):
+    """The directory table as {number: ArrayInfo}."""
+    d = f.directory()
+    return {int(n): k7m.ArrayInfo(k7m.dtype_of(t), int(c)) for n, t, c in zip(*d)}
+
+
 def all_numbers(f):
-    return [n for n, info in f.directory().items() if info.dtype.kind in "if"]
+    return [n for n, info in directory_dict(f).items() if info.dtype.kind in "if"]
+
+
+def test_directory_is_a_table_and_all_numbers_come_at_once(tirpan):
+    d = tirpan.directory()
+    assert d.numbers.dtype == numpy.int32 and d.types.dtype == numpy.int32
+    assert d.counts.dtype == numpy.int64
+    assert len(d.numbers) == len(d.types) == len(d.counts) > 0
+    assert (numpy.diff(d.numbers) > 0).all()
+    everything = tirpan.all_qel_numbers()
+    assert list(everything) == list(dict.fromkeys(tirpan.array_names))
+    assert all(tirpan.qelnums(name) == numbers for name, numbers in everything.items())
 
 
 @pytest.mark.parametrize("name", SAMPLES)
 def test_batch_reads_give_what_single_pulls_give(samples, name):
     with k7m.open(samples / name) as f:
-        directory = f.directory()
+        directory = directory_dict(f)
         for number in range(1, f.maxarrs + 1):
             found = directory.get(number)
             try:
@@ -183,7 +201,7 @@ def test_batch_reads_fail_before_reading(tirpan, fixtures):
         tirpan.arrays(numbers[:2] + [tirpan.maxarrs + 1])
     assert tirpan.arrays([]) == []
     with k7m.open(fixtures / "texts.qel") as f:
-        undelivered = [n for n, i in f.directory().items() if i.dtype.kind not in "if"]
+        undelivered = [n for n, i in directory_dict(f).items() if i.dtype.kind not in "if"]
         if undelivered:
             with pytest.raises(k7m.UnreadableArrayError):
                 f.arrays(undelivered)

@@ -102,6 +102,12 @@ struct DirectoryEntry {
     ArrayInfo info{};
 };
 
+// One array name and its QEL numbers, one per load step.
+struct NamedQelNumbers {
+    std::string name;
+    std::vector<std::int32_t> qel_numbers;
+};
+
 // Whether `name` can name an array of a result file: 1 to 8 characters, each
 // from '!' to '~'.
 bool is_array_name(std::string_view name) noexcept;
@@ -198,6 +204,10 @@ class File {
     // for a name without data). Throws NoSuchArrayError for a name the file
     // does not know.
     std::vector<std::int32_t> qel_numbers(std::string_view name);
+    // The QEL numbers of every name of array_names() that can name an array,
+    // once each, in the order of the array table: what qel_numbers() gives
+    // name by name, in one request (kept; qel_numbers() answers from it).
+    std::vector<NamedQelNumbers> all_qel_numbers();
 
     // Type and count of the array with QEL number `number`, from the file's
     // directory only; none when the file holds no such array.
