@@ -65,10 +65,17 @@ struct Loaded {
 
 }  // namespace
 
+// Every library loaded, never destroyed: the libraries stay loaded, and their
+// threads run, until the process ends.
+struct Registry {
+    std::mutex lock;
+    std::map<std::string, Loaded> by_path;  // as asked for
+    std::map<void*, Loaded> loaded;         // by the system's handle of the file
+};
+
 LoadedLibrary& LoadedLibrary::at(const std::filesystem::path& path) {
-    static std::mutex lock;
-    static std::map<std::string, Loaded> by_path;  // as asked for
-    static std::map<void*, Loaded> loaded;         // by the system's handle of the file
+    static Registry* const registry = new Registry;
+    auto& [lock, by_path, loaded] = *registry;
     const std::lock_guard guard(lock);
     Loaded& named = by_path[path.string()];
     if (named.library != nullptr && named.owner == current_process()) return *named.library;

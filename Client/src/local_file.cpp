@@ -37,7 +37,9 @@ std::uint64_t data_bytes(const reading::DirectoryEntry& entry) {
 }  // namespace
 
 LocalFile::LocalFile(const std::filesystem::path& path, const Options& options)
-    : path_(path), library_(options.library.empty() ? default_library() : options.library) {
+    : path_(path),
+      library_(options.library.empty() ? default_library() : options.library),
+      map_file_(options.map_file) {
     check_result_path(path_);
     handed_ = handed_path(path_, std::filesystem::current_path());
     auto file = std::make_shared<const reading::DirectReader>(handed_);
@@ -170,9 +172,29 @@ Array LocalFile::read(const reading::DirectReader& file,
     return Array(std::move(memory), into, type, size, entry.number);
 }
 
+std::optional<Array> LocalFile::view(const reading::DirectReader& file,
+                                     const reading::DirectoryEntry& entry) {
+    if (!map_file_ || !file.native_order() || file.read_locked() || entry.count == 0)
+        return std::nullopt;
+    std::shared_ptr<const FileMapping> mapping;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!mapping_) mapping_ = std::make_shared<const FileMapping>(handed_);
+        mapping = mapping_;
+    }
+    const auto offset = static_cast<std::uint64_t>(file.data_offset(entry));
+    const std::uint64_t bytes = data_bytes(entry);
+    const auto all = mapping->bytes();
+    if (offset + bytes > all.size()) return std::nullopt;  // cut off since: read, and fail
+    return Array(std::move(mapping), all.subspan(offset, static_cast<std::size_t>(bytes)),
+                 *element_type(entry.type), static_cast<std::size_t>(entry.count), entry.number);
+}
+
 Array LocalFile::array(std::int32_t number) {
     const auto file = reader();
-    return read(*file, readable(*file, number));
+    const reading::DirectoryEntry& entry = readable(*file, number);
+    if (auto mapped = view(*file, entry)) return std::move(*mapped);
+    return read(*file, entry);
 }
 
 Array LocalFile::array(std::string_view name, std::size_t step) {
@@ -190,6 +212,13 @@ std::vector<Array> LocalFile::arrays(std::span<const std::int32_t> numbers) {
     }
     std::vector<Array> found;
     found.reserve(numbers.size());
+    if (map_file_ && file->native_order()) {
+        for (const reading::DirectoryEntry* entry : entries) {
+            auto mapped = view(*file, *entry);
+            found.push_back(mapped ? std::move(*mapped) : read(*file, *entry));
+        }
+        return found;
+    }
     const auto block = total > 0 ? fresh_memory(total) : nullptr;
     std::uint64_t offset = 0;
     for (const reading::DirectoryEntry* entry : entries) {

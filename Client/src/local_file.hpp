@@ -18,6 +18,7 @@
 
 #include "backend.hpp"
 #include "direct_reader.hpp"
+#include "file_mapping.hpp"
 
 namespace k7m::detail {
 
@@ -58,13 +59,18 @@ class LocalFile final : public Backend {
     Recall recall();
     const std::vector<std::int32_t>& numbers_of(std::string_view name);
     Array read(const reading::DirectReader& file, const reading::DirectoryEntry& entry) const;
+    // The array as a view of the mapped file, when Options::map_file allows it.
+    std::optional<Array> view(const reading::DirectReader& file,
+                              const reading::DirectoryEntry& entry);
     const reading::DirectoryEntry& readable(const reading::DirectReader& file,
                                             std::int32_t number) const;
 
     std::filesystem::path path_;
     std::string handed_;  // the path both libraries are given
     std::filesystem::path library_;
-    mutable std::mutex mutex_;  // guards reader_ and library_lines_
+    bool map_file_ = false;
+    std::shared_ptr<const FileMapping> mapping_;  // made on the first view, under mutex_
+    mutable std::mutex mutex_;                    // guards reader_ and library_lines_
     std::shared_ptr<const reading::DirectReader> reader_;
     std::vector<std::string> library_lines_;
     std::atomic<bool> closed_ = false;

@@ -102,6 +102,7 @@ def open(
     timeout: float = 30.0,
     reuse: bool = True,
     isolate: bool | None = None,
+    map_file: bool = False,
 ) -> File:
     """Opens the QEL result file at ``path`` and returns a ``File``.
 
@@ -132,6 +133,13 @@ def open(
         reuse: Whether to take an idle runner and hand it back on closing.
         isolate: Whether to read through a runner (see above); None: when a
             runner is named or ``K7M_ISOLATE`` is "1".
+        map_file: In-process, whether arrays stored in the machine's byte
+            order are views of one read-only mapping of the file, never
+            copied; a program that cuts the file short while such an array
+            lives makes reading it end this process (SIGBUS), so only for
+            files nobody changes meanwhile. By default every array is read
+            into memory of its own, and a cut-off file is an
+            ``UnreadableArrayError``.
 
     Raises:
         FileOpenError: The file cannot be opened (missing, unreadable, not a
@@ -140,7 +148,15 @@ def open(
         RunnerError: The runner cannot be started or dies.
         LibraryError: The result library cannot be loaded in-process.
     """
-    return File(path, runner=runner, library=library, timeout=timeout, reuse=reuse, isolate=isolate)
+    return File(
+        path,
+        runner=runner,
+        library=library,
+        timeout=timeout,
+        reuse=reuse,
+        isolate=isolate,
+        map_file=map_file,
+    )
 
 
 def end_idle_runners() -> int:
@@ -179,6 +195,7 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
         timeout: float = 30.0,
         reuse: bool = True,
         isolate: bool | None = None,
+        map_file: bool = False,
     ) -> None:
         self.path = os.path.abspath(os.fsdecode(path))
         if isolate is None:
@@ -193,6 +210,7 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
             library_path,
             float(timeout),
             bool(reuse),
+            bool(map_file),
         )
 
     # Opening and closing

@@ -160,10 +160,11 @@ k7m::Options options_of(const std::string& transport, std::optional<std::string>
 
 std::unique_ptr<k7m::File> open_file(const std::string& path, const std::string& transport,
                                      std::optional<std::string> runner,
-                                     std::optional<std::string> library, double timeout,
-                                     bool reuse) {
+                                     std::optional<std::string> library, double timeout, bool reuse,
+                                     bool map_file) {
     auto options = options_of(transport, std::move(runner), std::move(library), timeout);
     options.reuse_runner = reuse;
+    options.map_file = map_file;
     return without_gil([&] { return std::make_unique<k7m::File>(path, std::move(options)); });
 }
 
@@ -264,7 +265,7 @@ PYBIND11_MODULE(_k7m, m) {
 
     py::class_<k7m::File>(m, "File", "A QEL result file, read in this process or by a runner.")
         .def(py::init(&open_file), py::arg("path"), py::arg("transport"), py::arg("runner"),
-             py::arg("library"), py::arg("timeout"), py::arg("reuse"))
+             py::arg("library"), py::arg("timeout"), py::arg("reuse"), py::arg("map_file"))
         .def("program", waiting(&k7m::File::program))
         .def("time_stamp", waiting(&k7m::File::time_stamp))
         .def("highest_qel_number", waiting(&k7m::File::highest_qel_number))

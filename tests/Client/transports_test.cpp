@@ -7,8 +7,10 @@
 // by the class of their exception.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <k7m/file.hpp>
@@ -335,6 +337,78 @@ TEST(InProcess, ThreadsShareAFileAndReadFilesOfTheirOwn) {
         for (const auto& text : seen[t]) EXPECT_EQ(text, seen[0][0]) << "thread " << t;
     }
     EXPECT_EQ(answers(paths[1], k7m::Transport::in_process), expected);
+}
+
+k7m::Options mapping_options() {
+    auto options = options_for(k7m::Transport::in_process);
+    options.map_file = true;
+    return options;
+}
+
+std::vector<std::byte> bytes_of(const k7m::Array& a) {
+    return {a.bytes().begin(), a.bytes().end()};
+}
+
+// Views of the file where it is in the machine's order, copies where it is
+// not: either way the arrays a default File reads.
+TEST(InProcess, AMappedFileGivesWhatReadsGive) {
+    ScratchDir dir;
+    const std::string native = (dir.path() / "native.qel").string();
+    const std::string swapped = (dir.path() / "swapped.qel").string();
+    const auto sample = write_sample_result(native, ProgramKind::Tirpan, 3, 100'000);
+    write_sample_result(swapped, ProgramKind::Tirpan, 3, 100'000);
+    convert_to_big_endian(swapped, 12);
+    for (const std::string& path : {native, swapped}) {
+        k7m::File mapped(path, mapping_options());
+        k7m::File read(path, options_for(k7m::Transport::in_process));
+        std::vector<std::int32_t> numbers = sample.step_numbers;
+        numbers.push_back(sample.big_number);
+        for (const std::int32_t n : numbers)
+            EXPECT_EQ(bytes_of(mapped.array(n)), bytes_of(read.array(n))) << path << " " << n;
+        // Views of one mapping are the same bytes every time; copies are not.
+        const bool same = mapped.array(sample.big_number).bytes().data() ==
+                          mapped.array(sample.big_number).bytes().data();
+        EXPECT_EQ(same, path == native) << path;
+        const auto together = mapped.arrays(numbers);
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            EXPECT_EQ(bytes_of(together[i]), bytes_of(read.array(numbers[i])));
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// SIGBUS, or under the address sanitizer its report of one and a failure status.
+bool killed_by_a_bus_error(int status) {
+    if (kAddressSanitizer) return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
+}
+
+// The one way a mapping faults: the file cut short under a view. Reading the
+// lost part raises SIGBUS; the default reads, and refuses the cut-off array.
+TEST(InProcess, AFileCutShortUnderAViewFaultsAndUnderTheDefaultIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchDir dir;
+    const std::string path = (dir.path() / "cut.qel").string();
+    const auto sample = write_sample_result(path, ProgramKind::Tirpan, 3, 100'000);
+    EXPECT_EXIT(
+        {
+            k7m::File f(path, mapping_options());
+            const k7m::Array big = f.array(sample.big_number);
+            std::filesystem::resize_file(path, 4096);
+            volatile double last = big.values<double>().back();
+            (void)last;
+            std::_Exit(0);
+        },
+        killed_by_a_bus_error, kAddressSanitizer ? "BUS" : "");
+    write_sample_result(path, ProgramKind::Tirpan, 3, 100'000);
+    k7m::File f(path, options_for(k7m::Transport::in_process));
+    std::filesystem::resize_file(path, 4096);
+    EXPECT_EQ(thrown([&] { f.array(sample.big_number); }),
+              "UnreadableArrayError " + std::to_string(sample.big_number) + " 3 100000");
 }
 
 }  // namespace

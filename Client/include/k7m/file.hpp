@@ -75,6 +75,15 @@ struct Options {
     // may throw to abandon the wait (an interrupt), which ends the runner and
     // leaves the File unusable. Empty: waits are not interrupted.
     std::function<void()> check_interrupt{};
+    // In-process: arrays whose data the file stores in the machine's byte
+    // order are views of one read-only mapping of the file itself, read
+    // only where touched and never copied (others are read as by default).
+    // A program that cuts the file short while such an Array lives makes
+    // reading its lost part raise SIGBUS (Windows: an in-page error), which
+    // ends this process; so choose it only for files nobody changes while
+    // they are read. Off, every array is read into memory of its own and a
+    // cut-off file is an UnreadableArrayError, never a fault.
+    bool map_file = false;
     // Take an idle runner of this process (one a closed File handed back)
     // instead of starting one, and hand it back on a clean close. A reused
     // runner answers exactly as a fresh one. Off for the whole process when
