@@ -8,7 +8,7 @@
 #   fuzz.sh rates RUNS
 #   fuzz.sh compare TARGET RUNS BUILD_BEFORE BUILD_AFTER [SEED_DIR...]
 #
-# TARGET: fuzz_qellib | fuzz_library | fuzz_commands | fuzz_writers |
+# TARGET: fuzz_qellib | fuzz_library | fuzz_file | fuzz_commands | fuzz_writers |
 # fuzz_replies | fuzz_diff. Each subcommand configures its clang build the same
 # way when it is not there yet (smoke every time, so that it follows the tree):
 # BUILD_DIR (default build-fuzz; for coverage build-fuzz-coverage, the same
@@ -65,7 +65,7 @@
 # rates are shown too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets_all=(fuzz_qellib fuzz_library fuzz_commands fuzz_writers fuzz_replies fuzz_diff)
+targets_all=(fuzz_qellib fuzz_library fuzz_file fuzz_commands fuzz_writers fuzz_replies fuzz_diff)
 usage() {
     sed -n '5,9s/^#   //p' "$0" >&2
     exit 2
@@ -88,7 +88,7 @@ configure() {
 target_names() {  # TARGET|all: the targets named
     case "$1" in
         all) echo "${targets_all[@]}" ;;
-        fuzz_qellib | fuzz_library | fuzz_commands | fuzz_writers | fuzz_replies | fuzz_diff)
+        fuzz_qellib | fuzz_library | fuzz_file | fuzz_commands | fuzz_writers | fuzz_replies | fuzz_diff)
             echo "$1" ;;
         *) echo "unknown target: $1" >&2; exit 2 ;;
     esac

@@ -17,8 +17,23 @@ constexpr int kStandardError = 2;
 
 }  // namespace
 
+// ThreadSanitizer knows one table of descriptors per process: a thread's own
+// would look to it like races on the same numbers. Its builds divert instead.
+#if defined(__SANITIZE_THREAD__)
+#define K7M_THREAD_OWN_DESCRIPTORS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define K7M_THREAD_OWN_DESCRIPTORS 0
+#endif
+#endif
+#if !defined(K7M_THREAD_OWN_DESCRIPTORS) && defined(__linux__)
+#define K7M_THREAD_OWN_DESCRIPTORS 1
+#elif !defined(K7M_THREAD_OWN_DESCRIPTORS)
+#define K7M_THREAD_OWN_DESCRIPTORS 0
+#endif
+
 bool give_thread_own_output(std::FILE* capture) {
-#if defined(__linux__)
+#if K7M_THREAD_OWN_DESCRIPTORS
     if (::unshare(CLONE_FILES) != 0) return false;
     // The thread's table is a copy of the process's: it must not keep the
     // process's files open (a pipe whose end the process closes would never

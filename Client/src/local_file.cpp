@@ -1,7 +1,6 @@
 #include "local_file.hpp"
 
-#include <new>
-
+#include "array_memory.hpp"
 #include "file_errors.hpp"
 #include "handed_path.hpp"
 #include "k7m/errors.hpp"
@@ -19,15 +18,6 @@ namespace {
 std::vector<std::string> utf8_items(std::vector<std::string> items) {
     for (auto& item : items) item = utf8_text(item);
     return items;
-}
-
-// Memory of its own for `bytes` bytes, not cleared: a read fills it whole.
-std::shared_ptr<std::byte[]> fresh_memory(std::uint64_t bytes) {
-    try {
-        return std::shared_ptr<std::byte[]>(new std::byte[static_cast<std::size_t>(bytes)]);
-    } catch (const std::bad_alloc&) {
-        throw ResourceError("no memory for " + std::to_string(bytes) + " bytes of arrays");
-    }
 }
 
 std::uint64_t data_bytes(const reading::DirectoryEntry& entry) {
@@ -166,7 +156,7 @@ Array LocalFile::read(const reading::DirectReader& file,
     const auto size = static_cast<std::size_t>(entry.count);
     if (size == 0) return Array({}, {}, type, 0, entry.number);
     const std::uint64_t bytes = data_bytes(entry);
-    auto memory = fresh_memory(bytes);
+    auto memory = array_memory(bytes);
     const std::span<std::byte> into(memory.get(), static_cast<std::size_t>(bytes));
     if (!file.read(entry, into)) throw_not_read(path_, entry.number, entry.type, entry.count);
     return Array(std::move(memory), into, type, size, entry.number);
@@ -219,7 +209,7 @@ std::vector<Array> LocalFile::arrays(std::span<const std::int32_t> numbers) {
         }
         return found;
     }
-    const auto block = total > 0 ? fresh_memory(total) : nullptr;
+    const auto block = total > 0 ? array_memory(total) : nullptr;
     std::uint64_t offset = 0;
     for (const reading::DirectoryEntry* entry : entries) {
         const ElementType type = *element_type(entry->type);

@@ -1,6 +1,8 @@
 // The C++ side of the Python pull benchmark, driven by bench_pull.py:
 //   bench_python_baseline write PATH
 //       writes a result file whose array 1 holds 256 MiB of doubles;
+//   bench_python_baseline write-many PATH N
+//       writes a result file of N arrays of 6 doubles each (QEL numbers 1 ... N);
 //   bench_python_baseline serve RUNNER LIBRARY PATH
 //       opens PATH through a runner and answers, one line per command read,
 //       the seconds a pull of array 1 took:
@@ -32,6 +34,15 @@ void write_file(const std::string& path) {
     std::vector<double> values(kCount);
     for (std::int32_t i = 0; i < kCount; ++i) values[i] = 0.5 * i;
     qel::testing::QelFileBuilder(4).add_doubles(1, values).write(path);
+}
+
+void write_many(const std::string& path, int arrays) {
+    qel::testing::QelFileBuilder builder(arrays);
+    for (int n = 1; n <= arrays; ++n) {
+        const std::vector<double> values{n + 0.0, n + 0.1, n + 0.2, n + 0.3, n + 0.4, n + 0.5};
+        builder.add_doubles(n, values);
+    }
+    builder.write(path);
 }
 
 // Pulls array 1 and maps it in place; with `touch`, reads one double per page.
@@ -80,8 +91,13 @@ int main(int argc, char** argv) {
             write_file(args[1]);
             return 0;
         }
+        if (args.size() == 3 && args[0] == "write-many") {
+            write_many(args[1], std::stoi(args[2]));
+            return 0;
+        }
         if (args.size() == 4 && args[0] == "serve") return serve(args[1], args[2], args[3]);
-        std::cerr << "usage: bench_python_baseline write PATH | serve RUNNER LIBRARY PATH\n";
+        std::cerr << "usage: bench_python_baseline write PATH | write-many PATH N | serve RUNNER "
+                     "LIBRARY PATH\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "bench_python_baseline: " << e.what() << '\n';
