@@ -2,8 +2,9 @@
 HTML table for notebooks.
 
 Both stay cheap on a file of any size: they read no array and make a
-bounded number of requests to the runner (its texts, the list of names,
-and the QEL numbers and first array's type of at most ``EXAMINED`` names).
+bounded number of requests (its texts, the list of names, the QEL numbers
+of every name in one request, and the first array's type of at most
+``EXAMINED`` names).
 """
 
 from __future__ import annotations

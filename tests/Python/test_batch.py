@@ -129,10 +129,10 @@ def test_reuse_runners_setting_of_the_environment(samples, monkeypatch, setting,
     else:
         monkeypatch.setenv("K7M_REUSE_RUNNERS", setting)
     k7m.end_idle_runners()
-    with k7m.open(samples / "tirpan.qel") as f:
+    with k7m.open(samples / "tirpan.qel", isolate=True) as f:
         pid = f.runner_pid
     assert process_alive(pid) == reused  # idle, or ended with its file
-    with k7m.open(samples / "tirpan.qel") as f:
+    with k7m.open(samples / "tirpan.qel", isolate=True) as f:
         assert (f.runner_pid == pid) == reused
 
 

@@ -67,22 +67,26 @@ def test_html_view_lists_the_mapping_escaped(samples, tmp_path, nothing_left_beh
     assert nothing_left_behind["segments"] == []
 
 
-def test_views_ask_a_bounded_number_of_names(tirpan, monkeypatch):
-    asked = []
-    real = type(tirpan._file).qel_numbers
-    monkeypatch.setattr(type(tirpan._file), "qel_numbers", lambda self, name: asked.append(name) or real(self, name))
-    monkeypatch.setattr(_repr, "EXAMINED", 40)
-    monkeypatch.setattr(_repr, "HTML_ROWS", 3)
-    page = tirpan._repr_html_()
-    assert page.count("<tr><td><code>") == 3 and len(asked) <= 40
-    asked.clear()
-    monkeypatch.setattr(_repr, "HTML_ROWS", 1000)
-    page = tirpan._repr_html_()
-    assert len(asked) == 40 and f"; 40 of {len(set(tirpan.array_names))} names looked at" in page
+@pytest.mark.parametrize("isolate", [False, True])
+def test_views_ask_every_names_numbers_in_one_request(samples, monkeypatch, isolate):
+    with k7m.open(samples / "tirpan.qel", isolate=isolate) as f:
+        asked = []
+        for method in ("qel_numbers", "all_qel_numbers"):
+            real = getattr(type(f._file), method)
+            monkeypatch.setattr(type(f._file), method,
+                                lambda self, *a, m=method, r=real: asked.append(m) or r(self, *a))
+        monkeypatch.setattr(_repr, "EXAMINED", 40)
+        monkeypatch.setattr(_repr, "HTML_ROWS", 3)
+        page = f._repr_html_()
+        assert page.count("<tr><td><code>") == 3
+        monkeypatch.setattr(_repr, "HTML_ROWS", 1000)
+        page = f._repr_html_()
+        assert asked == ["all_qel_numbers"]
+        assert f"; 40 of {len(set(f.array_names))} names looked at" in page
 
 
 def test_views_of_a_file_whose_runner_died_say_so(samples):
-    with k7m.open(samples / "tirpan.qel", reuse=False) as f:
+    with k7m.open(samples / "tirpan.qel", reuse=False, isolate=True) as f:
         os.kill(f.runner_pid, signal.SIGKILL)
         assert "the runner failed" in repr(f) and "the runner failed" in f._repr_html_()
 
