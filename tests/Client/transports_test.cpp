@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace k7m::test;
+using namespace k7m::testing;
 using namespace qel::testing;
 
 k7m::Options options_for(k7m::Transport transport) {
@@ -259,7 +259,7 @@ TEST_P(BothTransports, GiveTheSameAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BothTransports, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Standard output (descriptor 1) sent to a file while it lives.
 class StandardOutputToFile {

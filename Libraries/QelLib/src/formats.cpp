@@ -104,8 +104,9 @@ void QLCNVD(std::span<std::byte> data, std::int64_t count, std::string_view tag,
 bool to_running_order(std::span<std::byte> data, std::int64_t count, int type, int format) {
     if (type != kInteger && type != kReal && type != kDouble) return false;
     if (!swaps_bytes(format))
-        return count >= 0 && count <= static_cast<std::int64_t>(data.size()) / element_size(type);
-    return swap_elements(data, count, element_size(type)) == 0;
+        return count >= 0 &&
+               count <= static_cast<std::int64_t>(data.size()) / qel_element_bytes(type);
+    return swap_elements(data, count, qel_element_bytes(type)) == 0;
 }
 
 }  // namespace qel::qellib

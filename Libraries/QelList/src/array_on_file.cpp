@@ -23,7 +23,8 @@ std::optional<Entry> entry_of(int unit, std::int32_t number) {
 
 bool ends_within(const Entry& e, std::int64_t file_bytes) {
     // An unknown type code is measured as one word per element.
-    const int bytes = qel_element_bytes(e.type) > 0 ? qel_element_bytes(e.type) : qellib::kWordBytes;
+    const int bytes =
+        qel_element_bytes(e.type) > 0 ? qel_element_bytes(e.type) : qellib::kWordBytes;
     const std::int64_t words =
         (static_cast<std::int64_t>(e.stored) * bytes + qellib::kWordBytes - 1) / qellib::kWordBytes;
     return qellib::address_offset(e.address) + words * qellib::kWordBytes <= file_bytes;
