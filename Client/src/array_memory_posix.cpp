@@ -1,5 +1,6 @@
 #include <sys/mman.h>
 
+#include <memory>
 #include <new>
 
 #include "array_memory.hpp"
@@ -11,7 +12,7 @@ namespace {
 
 // Below this, the allocator's own memory: a block of the system costs a call.
 constexpr std::uint64_t kSystemBlock = std::uint64_t{4} << 20;
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 [[noreturn]] void refused(std::uint64_t bytes) {
     throw ResourceError("no memory for " + std::to_string(bytes) + " bytes of arrays");
@@ -24,11 +25,13 @@ std::shared_ptr<std::byte[]> system_block(std::uint64_t bytes) {
     void* base =
         ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) refused(bytes);
-    const auto start = (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1);
+    void* start = base;
+    std::size_t room = length;
+    std::align(kHugePage, static_cast<std::size_t>(bytes), start, room);  // fits: a page more
 #ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(start), static_cast<std::size_t>(bytes), MADV_HUGEPAGE);
+    ::madvise(start, static_cast<std::size_t>(bytes), MADV_HUGEPAGE);
 #endif
-    return std::shared_ptr<std::byte[]>(reinterpret_cast<std::byte*>(start),
+    return std::shared_ptr<std::byte[]>(static_cast<std::byte*>(start),
                                         [base, length](std::byte*) { ::munmap(base, length); });
 }
 

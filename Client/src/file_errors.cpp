@@ -47,7 +47,9 @@ std::vector<std::string> library_refusals(const std::vector<std::string>& lines)
         if (lines[i].find(kCannotRead) == std::string::npos) continue;
         const std::string array = message_array(lines[i]);
         const std::string text = message_text(lines[i + 1]);
-        std::string refusal = array.empty() ? text : "array " + array + ": " + text;
+        std::string refusal;
+        if (!array.empty()) refusal.append("array ").append(array).append(": ");
+        refusal += text;
         if (std::find(refusals.begin(), refusals.end(), refusal) == refusals.end())
             refusals.push_back(std::move(refusal));
     }

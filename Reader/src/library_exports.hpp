@@ -40,7 +40,9 @@ namespace k7m::reading {
     X(find_qelnum)
 
 struct LibraryExports {
-#define K7M_READING_EXPORT_POINTER(name) decltype(&::name) name = nullptr;
+// `name` is the member's declarator here, which parentheses would break.
+#define K7M_READING_EXPORT_POINTER(name) \
+    decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
     K7M_READING_EXPORTS(K7M_READING_EXPORT_POINTER)
 #undef K7M_READING_EXPORT_POINTER
 };

@@ -33,9 +33,9 @@ import threading
 
 import h5py
 import numpy
-from side_by_side import add_copy_arguments, take_turns, timed, tirpan_copies
 
 import k7m
+from side_by_side import add_copy_arguments, take_turns, timed, tirpan_copies
 
 ROUNDS = 7
 MANY_ARRAYS = 10_000

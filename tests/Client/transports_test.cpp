@@ -316,6 +316,7 @@ TEST(InProcess, ThreadsShareAFileAndReadFilesOfTheirOwn) {
     k7m::File shared(paths[0], options_for(k7m::Transport::in_process));
     std::vector<std::vector<std::string>> seen(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             std::unique_ptr<k7m::File> own;
