@@ -16,6 +16,8 @@ from typing import TYPE_CHECKING, Any
 
 import numpy
 
+import k7m
+
 from .tree import Dataset, Values
 
 if TYPE_CHECKING:
@@ -109,5 +111,9 @@ def _values(file: File, dataset: Values, items: list[int | slice]) -> numpy.typi
             values = file.array(numbers[row])
         except KeyError as e:
             raise ArrayGone(f"{e.args[0] if e.args else e} (the file changed since it was opened?)") from None
+        except k7m.UnreadableArrayError as e:
+            # Only arrays the layout can hold are served: one that cannot be
+            # read now lost its data since the file was opened.
+            raise ArrayGone(f"{e} (the file changed since it was opened?)") from None
         out[i] = values[elements]
     return out[0] if not isinstance(rows, slice) else out
