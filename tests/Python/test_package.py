@@ -167,8 +167,10 @@ def test_installed_wheel_finds_its_bundled_runner_with_path_emptied(samples):
         import sys, k7m
         from k7m import _locate
         print(_locate.runner_and_library()[0])
-        with k7m.open(sys.argv[1]) as f:
+        with k7m.open(sys.argv[1], isolate=True) as f:  # the runner, to see which one starts
             print(f.program, open(f"/proc/{f.runner_pid}/cmdline", "rb").read().split(b"\\0")[0].decode())
+        with k7m.open(sys.argv[1]) as f:  # in-process, with the bundled library
+            print(f.program, f.isolated)
     """)
     env = {k: v for k, v in os.environ.items() if k not in ("PATH", k7m._k7m.RUNNER_VARIABLE)}
     env["PATH"] = ""
@@ -176,7 +178,7 @@ def test_installed_wheel_finds_its_bundled_runner_with_path_emptied(samples):
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
     runner = str(BUNDLED / "k7m_runner")
-    assert done.stdout.split("\n")[:2] == [runner, f"MERVIK/TIRPAN {runner}"]
+    assert done.stdout.split("\n")[:3] == [runner, f"MERVIK/TIRPAN {runner}", "MERVIK/TIRPAN False"]
     env[k7m._k7m.RUNNER_VARIABLE] = "/nonexistent/k7m_runner"
     done = subprocess.run([sys.executable, "-c", script, str(samples / "tirpan.qel")], env=env,
                           capture_output=True, text=True, timeout=60)
