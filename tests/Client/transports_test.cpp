@@ -376,15 +376,16 @@ TEST(InProcess, AMappedFileGivesWhatReadsGive) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// The address and thread sanitizers catch the signal, report it and exit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerCatchesSignals = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerCatchesSignals = false;
 #endif
 
-// SIGBUS, or under the address sanitizer its report of one and a failure status.
+// SIGBUS, or under a sanitizer its report of one and a failure status.
 bool killed_by_a_bus_error(int status) {
-    if (kAddressSanitizer) return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+    if (kSanitizerCatchesSignals) return WIFEXITED(status) && WEXITSTATUS(status) != 0;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
 }
 
@@ -404,7 +405,7 @@ TEST(InProcess, AFileCutShortUnderAViewFaultsAndUnderTheDefaultIsRefused) {
             (void)last;
             std::_Exit(0);
         },
-        killed_by_a_bus_error, kAddressSanitizer ? "BUS" : "");
+        killed_by_a_bus_error, kSanitizerCatchesSignals ? "BUS" : "");
     write_sample_result(path, ProgramKind::Tirpan, 3, 100'000);
     k7m::File f(path, options_for(k7m::Transport::in_process));
     std::filesystem::resize_file(path, 4096);
