@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${K7M_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/k7m}
 python=$(bash "$root/scripts/python-venv.sh" "$cache/venv-lint" "$root/scripts/requirements/lint.txt")
 cd "$root"
-targets=(Python tests/Python bench/Python windows/check_qel_export.py)
+targets=(Python tests/Python tests/Docs bench/Python windows/check_qel_export.py)
 if [[ ${FIX:-0} == 1 ]]; then
     "$python" -m ruff check --fix "${targets[@]}"
 else

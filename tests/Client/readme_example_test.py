@@ -1,20 +1,10 @@
-"""The C++ examples of the documents are the example programs word for word
-(the front page's first_look.cpp, the C++ guide's last_step_peak.cpp), and
-run on a sample file they print what the file holds."""
+"""The documented C++ examples (the front page's first_look.cpp, the C++
+guide's last_step_peak.cpp), run on a sample file, print what the file holds.
+That the documents quote them word for word, tests/Docs checks."""
 import os
-import pathlib
 import subprocess
 import sys
 import tempfile
-
-source_dir = pathlib.Path(os.environ["QEL_SOURCE_DIR"])
-
-
-def check_quoted(document, example):
-    source = (source_dir / "Client/examples" / example).read_text()
-    body = source[source.index("#include"):]
-    if "```cpp\n" + body + "```\n" not in (source_dir / document).read_text():
-        sys.exit(f"the C++ example of {document} differs from Client/examples/{example}")
 
 
 def run(program, path):
@@ -25,8 +15,6 @@ def run(program, path):
     return lines
 
 
-check_quoted("docs/cpp.md", "last_step_peak.cpp")
-check_quoted("README.md", "first_look.cpp")
 with tempfile.TemporaryDirectory() as folder:
     subprocess.run([os.environ["QEL_SAMPLE_FILES"], folder], check=True, stdout=subprocess.DEVNULL)
     sample = os.path.join(folder, "tirpan.qel")
