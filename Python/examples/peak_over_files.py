@@ -1,5 +1,5 @@
 """The highest value of one result array over many files, read in parallel by
-two Dask worker processes, each file by a runner of its own:
+two Dask worker processes, each file read in the worker's process:
 python3 peak_over_files.py 'FOLDER/*/tirpan.qel'"""
 
 import glob
