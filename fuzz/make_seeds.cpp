@@ -142,6 +142,7 @@ std::vector<std::string> command_scripts() {
                                   line(kGetArrdir);
     const std::string many = line(kPullArraysN, "1 2 3") + line(kPullArraysN, "101 -1 0 101") +
                              line(kPullArraysN, "2147483647") + line(kPullArraysN, "1 x") +
+                             line(kPullArraysN, "1:0:2 101:3:1 1:5:0 1:x:1 1:1") +
                              line(kPullArraysN);
     return {queries, lists, by_name, by_number, info, files, malformed, crlf, directory, many};
 }

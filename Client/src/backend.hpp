@@ -35,6 +35,8 @@ class Backend {
     virtual Array array(std::string_view name, std::size_t step) = 0;
     virtual std::vector<DirectoryEntry> directory() = 0;
     virtual std::vector<Array> arrays(std::span<const std::int32_t> numbers) = 0;
+    // Checks every range (file_errors.hpp: check_range) before reading any.
+    virtual std::vector<Array> ranges(std::span<const ArrayRange> ranges) = 0;
     virtual std::vector<std::string> library_lines() const = 0;
     virtual Damage damage() = 0;
     virtual long long runner_pid() const noexcept = 0;

@@ -13,8 +13,13 @@
 namespace k7m {
 
 Array::Array(std::shared_ptr<const void> owner, std::span<const std::byte> bytes, ElementType type,
-             std::size_t size, std::int32_t qel_number)
-    : owner_(std::move(owner)), bytes_(bytes), type_(type), size_(size), qel_number_(qel_number) {}
+             std::size_t size, std::int32_t qel_number, std::size_t first)
+    : owner_(std::move(owner)),
+      bytes_(bytes),
+      type_(type),
+      size_(size),
+      qel_number_(qel_number),
+      first_(first) {}
 
 void Array::check_value_type(std::optional<ElementType> wanted) const {
     if (!wanted || *wanted != type_)
@@ -123,6 +128,15 @@ std::vector<DirectoryEntry> File::directory() {
 
 std::vector<Array> File::arrays(std::span<const std::int32_t> numbers) {
     return state_->arrays(numbers);
+}
+
+Array File::array(std::int32_t number, std::size_t first, std::size_t count) {
+    const ArrayRange range{number, first, count};
+    return std::move(state_->ranges(std::span(&range, 1)).front());
+}
+
+std::vector<Array> File::arrays(std::span<const ArrayRange> ranges) {
+    return state_->ranges(ranges);
 }
 
 std::vector<std::string> File::library_lines() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "k7m/element_type.hpp"
+#include "k7m/file.hpp"
 
 namespace k7m::detail {
 
@@ -35,6 +36,8 @@ std::int32_t step_number(std::string_view name, const std::vector<std::int32_t>&
 // for one whose data could not be read.
 [[noreturn]] void throw_not_delivered(const std::filesystem::path& file, std::int32_t number,
                                       ElementType type, std::int64_t count);
+// RangeError unless `range` lies within an array of `count` elements.
+void check_range(const std::filesystem::path& file, const ArrayRange& range, std::size_t count);
 [[noreturn]] void throw_not_read(const std::filesystem::path& file, std::int32_t number,
                                  std::int32_t type_code, std::int64_t count);
 

@@ -269,6 +269,10 @@ std::vector<Array> FileState::arrays(std::span<const std::int32_t> numbers) {
     return guarded([&](client::Session& s) { return arrays_of(s, numbers); });
 }
 
+std::vector<Array> FileState::ranges(std::span<const ArrayRange> ranges) {
+    return guarded([&](client::Session& s) { return ranges_of(s, ranges); });
+}
+
 Array FileState::array(std::int32_t number) {
     return guarded([&](client::Session& s) { return pulled(s, number); });
 }

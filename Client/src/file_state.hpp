@@ -56,6 +56,7 @@ class FileState final : public Backend {
     Array array(std::string_view name, std::size_t step) override;
     std::vector<DirectoryEntry> directory() override;
     std::vector<Array> arrays(std::span<const std::int32_t> numbers) override;
+    std::vector<Array> ranges(std::span<const ArrayRange> ranges) override;
     std::vector<std::string> library_lines() const override;
     Damage damage() override;
     long long runner_pid() const noexcept override { return runner_pid_; }
@@ -77,9 +78,13 @@ class FileState final : public Backend {
     Array not_pulled(client::Session& session, std::int32_t number);
     const std::vector<DirectoryEntry>& directory_of(client::Session& session);
     std::vector<Array> arrays_of(client::Session& session, std::span<const std::int32_t> numbers);
+    std::vector<Array> ranges_of(client::Session& session, std::span<const ArrayRange> ranges);
+    // The range of a whole array pulled alone, sharing its mapping.
+    static Array part_of(const Array& whole, const ArrayRange& range);
     const ArrayInfo& readable_info(client::Session& session, std::int32_t number);
-    void pull_together(client::Session& session, const std::vector<std::int32_t>& numbers,
-                       const std::vector<std::size_t>& places, std::vector<Array>& into);
+    void pull_together(client::Session& session, const std::vector<std::string>& items,
+                       const std::vector<std::size_t>& places, std::span<const ArrayRange> ranges,
+                       std::vector<Array>& into);
     void keep_library_lines();
 
     std::filesystem::path path_;

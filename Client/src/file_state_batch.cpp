@@ -13,14 +13,14 @@ namespace k7m::detail {
 
 namespace {
 
-// A group of arrays that one pull may carry.
+// A group of arrays (or ranges of them) that one pull may carry.
 struct Group {
-    std::vector<std::int32_t> numbers;
+    std::vector<std::string> items;  // protocol::pull_item words
     std::vector<std::size_t> places;  // where each goes in the result
     std::uint64_t bytes = 0;
 
     bool takes(std::uint64_t more) const {
-        return numbers.size() < protocol::kMostArraysPerPull &&
+        return items.size() < protocol::kMostArraysPerPull &&
                bytes + more <= protocol::kMostBytesPerPull;
     }
 };
@@ -62,45 +62,68 @@ const ArrayInfo& FileState::readable_info(client::Session& session, std::int32_t
 }
 
 std::vector<Array> FileState::arrays_of(client::Session& s, std::span<const std::int32_t> numbers) {
-    std::vector<Array> found(numbers.size());
+    std::vector<ArrayRange> whole;
+    whole.reserve(numbers.size());
+    for (const std::int32_t number : numbers)
+        whole.push_back({number, 0, readable_info(s, number).count});
+    return ranges_of(s, whole);
+}
+
+std::vector<Array> FileState::ranges_of(client::Session& s, std::span<const ArrayRange> ranges) {
+    std::vector<Array> found(ranges.size());
     std::vector<Group> groups(1);
     std::vector<std::size_t> alone;  // too big to share a pull
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const ArrayInfo& info = readable_info(s, numbers[i]);
-        const std::uint64_t bytes = protocol::aligned_size(info.count * element_size(info.type));
-        if (info.count == 0) {
-            found[i] = Array({}, {}, info.type, 0, numbers[i]);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const ArrayRange& range = ranges[i];
+        const ArrayInfo& info = readable_info(s, range.qel_number);
+        check_range(path_, range, info.count);
+        const std::uint64_t bytes = protocol::aligned_size(range.count * element_size(info.type));
+        if (range.count == 0) {
+            found[i] = Array({}, {}, info.type, 0, range.qel_number, range.first);
         } else if (bytes > protocol::kMostBytesPerPull) {
             alone.push_back(i);
         } else {
             if (!groups.back().takes(bytes)) groups.emplace_back();
-            groups.back().numbers.push_back(numbers[i]);
+            const bool whole = range.count == info.count;
+            groups.back().items.push_back(
+                whole ? protocol::pull_item(range.qel_number)
+                      : protocol::pull_item(range.qel_number, range.first, range.count));
             groups.back().places.push_back(i);
             groups.back().bytes += bytes;
         }
     }
     for (const Group& group : groups)
-        if (!group.numbers.empty()) pull_together(s, group.numbers, group.places, found);
-    for (const std::size_t i : alone) found[i] = pulled(s, numbers[i]);
+        if (!group.items.empty()) pull_together(s, group.items, group.places, ranges, found);
+    // More than one pull carries: the whole array, through the single pull.
+    for (const std::size_t i : alone) found[i] = part_of(pulled(s, ranges[i].qel_number), ranges[i]);
     return found;
 }
 
-void FileState::pull_together(client::Session& session, const std::vector<std::int32_t>& numbers,
-                              const std::vector<std::size_t>& places, std::vector<Array>& into) {
-    const auto reply = session.pull_many(numbers);
+Array FileState::part_of(const Array& whole, const ArrayRange& range) {
+    if (range.count == whole.size()) return whole;
+    const std::size_t size = element_size(whole.type());
+    return Array(whole.owner_, whole.bytes().subspan(range.first * size, range.count * size),
+                 whole.type(), range.count, whole.qel_number(), range.first);
+}
+
+void FileState::pull_together(client::Session& session, const std::vector<std::string>& items,
+                              const std::vector<std::size_t>& places,
+                              std::span<const ArrayRange> ranges, std::vector<Array>& into) {
+    const auto reply = session.pull_items(items);
     if (!reply) throw client::ProtocolError("the runner has no file to pull from");
     std::shared_ptr<const Mapping> mapping;
     if (!reply->segment.empty()) mapping = std::make_shared<const Mapping>(reply->segment);
-    for (std::size_t k = 0; k < numbers.size(); ++k) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
         const auto& item = reply->items[k];
+        const ArrayRange& range = ranges[places[k]];
         const auto type = element_type(item.type);
-        if (item.number != numbers[k] || !type)
+        if (item.number != range.qel_number || !type)
             throw client::ProtocolError("a pull of many arrays answered out of order");
         if (item.offset == protocol::kNotPlaced || !mapping)
             throw_not_read(path_, item.number, item.type, item.count);
-        const auto size = static_cast<std::size_t>(item.count);
-        into[places[k]] = Array(mapping, mapping->block(item.offset, size * element_size(*type)),
-                                *type, size, item.number);
+        into[places[k]] =
+            Array(mapping, mapping->block(item.offset, range.count * element_size(*type)), *type,
+                  range.count, item.number, range.first);
     }
 }
 

@@ -20,8 +20,9 @@ std::vector<std::string> utf8_items(std::vector<std::string> items) {
     return items;
 }
 
-std::uint64_t data_bytes(const reading::DirectoryEntry& entry) {
-    return static_cast<std::uint64_t>(reading::array_length(entry.type, entry.count));
+// The bytes of `count` elements of the entry's array.
+std::uint64_t range_bytes(const reading::DirectoryEntry& entry, std::size_t count) {
+    return static_cast<std::uint64_t>(reading::array_length(entry.type, 1)) * count;
 }
 
 }  // namespace
@@ -150,21 +151,28 @@ const reading::DirectoryEntry& LocalFile::readable(const reading::DirectReader& 
     return *entry;
 }
 
-Array LocalFile::read(const reading::DirectReader& file,
-                      const reading::DirectoryEntry& entry) const {
+Array LocalFile::read(const reading::DirectReader& file, const reading::DirectoryEntry& entry,
+                      const ArrayRange& range) const {
     const ElementType type = *element_type(entry.type);
-    const auto size = static_cast<std::size_t>(entry.count);
-    if (size == 0) return Array({}, {}, type, 0, entry.number);
-    const std::uint64_t bytes = data_bytes(entry);
+    if (range.count == 0) return Array({}, {}, type, 0, entry.number, range.first);
+    const std::uint64_t bytes = range_bytes(entry, range.count);
     auto memory = array_memory(bytes);
     const std::span<std::byte> into(memory.get(), static_cast<std::size_t>(bytes));
-    if (!file.read(entry, into)) throw_not_read(path_, entry.number, entry.type, entry.count);
-    return Array(std::move(memory), into, type, size, entry.number);
+    read_into(file, entry, range, into);
+    return Array(std::move(memory), into, type, range.count, entry.number, range.first);
+}
+
+void LocalFile::read_into(const reading::DirectReader& file, const reading::DirectoryEntry& entry,
+                          const ArrayRange& range, std::span<std::byte> into) const {
+    if (!file.read_range(entry, static_cast<std::int64_t>(range.first),
+                         static_cast<std::int64_t>(range.count), into))
+        throw_not_read(path_, entry.number, entry.type, entry.count);
 }
 
 std::optional<Array> LocalFile::view(const reading::DirectReader& file,
-                                     const reading::DirectoryEntry& entry) {
-    if (!map_file_ || !file.native_order() || file.read_locked() || entry.count == 0)
+                                     const reading::DirectoryEntry& entry,
+                                     const ArrayRange& range) {
+    if (!map_file_ || !file.native_order() || file.read_locked() || range.count == 0)
         return std::nullopt;
     std::shared_ptr<const FileMapping> mapping;
     {
@@ -172,19 +180,21 @@ std::optional<Array> LocalFile::view(const reading::DirectReader& file,
         if (!mapping_) mapping_ = std::make_shared<const FileMapping>(handed_);
         mapping = mapping_;
     }
-    const auto offset = static_cast<std::uint64_t>(file.data_offset(entry));
-    const std::uint64_t bytes = data_bytes(entry);
+    const auto offset = static_cast<std::uint64_t>(file.data_offset(entry)) +
+                        range_bytes(entry, range.first);
+    const std::uint64_t bytes = range_bytes(entry, range.count);
     const auto all = mapping->bytes();
     if (offset + bytes > all.size()) return std::nullopt;  // cut off since: read, and fail
     return Array(std::move(mapping), all.subspan(offset, static_cast<std::size_t>(bytes)),
-                 *element_type(entry.type), static_cast<std::size_t>(entry.count), entry.number);
+                 *element_type(entry.type), range.count, entry.number, range.first);
 }
 
 Array LocalFile::array(std::int32_t number) {
     const auto file = reader();
     const reading::DirectoryEntry& entry = readable(*file, number);
-    if (auto mapped = view(*file, entry)) return std::move(*mapped);
-    return read(*file, entry);
+    const ArrayRange whole{number, 0, static_cast<std::size_t>(entry.count)};
+    if (auto mapped = view(*file, entry, whole)) return std::move(*mapped);
+    return read(*file, entry, whole);
 }
 
 Array LocalFile::array(std::string_view name, std::size_t step) {
@@ -193,32 +203,46 @@ Array LocalFile::array(std::string_view name, std::size_t step) {
 
 std::vector<Array> LocalFile::arrays(std::span<const std::int32_t> numbers) {
     const auto file = reader();
-    // Every number is checked before anything is read; then one block holds them all.
+    std::vector<ArrayRange> whole;
+    whole.reserve(numbers.size());
+    for (const std::int32_t number : numbers)
+        whole.push_back({number, 0, static_cast<std::size_t>(readable(*file, number).count)});
+    return read_together(*file, whole);
+}
+
+std::vector<Array> LocalFile::ranges(std::span<const ArrayRange> ranges) {
+    return read_together(*reader(), ranges);
+}
+
+std::vector<Array> LocalFile::read_together(const reading::DirectReader& file,
+                                            std::span<const ArrayRange> ranges) {
+    // Every range is checked before anything is read; then one block holds them all.
     std::vector<const reading::DirectoryEntry*> entries;
+    entries.reserve(ranges.size());
     std::uint64_t total = 0;
-    for (const std::int32_t number : numbers) {
-        entries.push_back(&readable(*file, number));
-        total += protocol::aligned_size(data_bytes(*entries.back()));
+    for (const ArrayRange& range : ranges) {
+        entries.push_back(&readable(file, range.qel_number));
+        check_range(path_, range, static_cast<std::size_t>(entries.back()->count));
+        total += protocol::aligned_size(range_bytes(*entries.back(), range.count));
     }
     std::vector<Array> found;
-    found.reserve(numbers.size());
-    if (map_file_ && file->native_order()) {
-        for (const reading::DirectoryEntry* entry : entries) {
-            auto mapped = view(*file, *entry);
-            found.push_back(mapped ? std::move(*mapped) : read(*file, *entry));
+    found.reserve(ranges.size());
+    if (map_file_ && file.native_order()) {
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            auto mapped = view(file, *entries[i], ranges[i]);
+            found.push_back(mapped ? std::move(*mapped) : read(file, *entries[i], ranges[i]));
         }
         return found;
     }
     const auto block = total > 0 ? array_memory(total) : nullptr;
     std::uint64_t offset = 0;
-    for (const reading::DirectoryEntry* entry : entries) {
-        const ElementType type = *element_type(entry->type);
-        const std::uint64_t bytes = data_bytes(*entry);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const reading::DirectoryEntry& entry = *entries[i];
+        const std::uint64_t bytes = range_bytes(entry, ranges[i].count);
         const std::span<std::byte> into(block.get() + offset, static_cast<std::size_t>(bytes));
-        if (bytes > 0 && !file->read(*entry, into))
-            throw_not_read(path_, entry->number, entry->type, entry->count);
-        found.push_back(Array(bytes > 0 ? block : nullptr, into, type,
-                              static_cast<std::size_t>(entry->count), entry->number));
+        if (bytes > 0) read_into(file, entry, ranges[i], into);
+        found.push_back(Array(bytes > 0 ? block : nullptr, into, *element_type(entry.type),
+                              ranges[i].count, entry.number, ranges[i].first));
         offset += protocol::aligned_size(bytes);
     }
     return found;

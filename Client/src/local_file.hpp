@@ -38,6 +38,7 @@ class LocalFile final : public Backend {
     Array array(std::string_view name, std::size_t step) override;
     std::vector<DirectoryEntry> directory() override;
     std::vector<Array> arrays(std::span<const std::int32_t> numbers) override;
+    std::vector<Array> ranges(std::span<const ArrayRange> ranges) override;
     std::vector<std::string> library_lines() const override;
     Damage damage() override;
     long long runner_pid() const noexcept override { return -1; }
@@ -58,10 +59,16 @@ class LocalFile final : public Backend {
     const Recall& recalled();
     Recall recall();
     const std::vector<std::int32_t>& numbers_of(std::string_view name);
-    Array read(const reading::DirectReader& file, const reading::DirectoryEntry& entry) const;
-    // The array as a view of the mapped file, when Options::map_file allows it.
+    // A range of the entry's array (checked), in memory of its own.
+    Array read(const reading::DirectReader& file, const reading::DirectoryEntry& entry,
+               const ArrayRange& range) const;
+    void read_into(const reading::DirectReader& file, const reading::DirectoryEntry& entry,
+                   const ArrayRange& range, std::span<std::byte> into) const;
+    // The range as a view of the mapped file, when Options::map_file allows it.
     std::optional<Array> view(const reading::DirectReader& file,
-                              const reading::DirectoryEntry& entry);
+                              const reading::DirectoryEntry& entry, const ArrayRange& range);
+    std::vector<Array> read_together(const reading::DirectReader& file,
+                                     std::span<const ArrayRange> ranges);
     const reading::DirectoryEntry& readable(const reading::DirectReader& file,
                                             std::int32_t number) const;
 

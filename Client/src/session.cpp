@@ -348,8 +348,15 @@ std::vector<DirectoryItem> Session::directory(std::int32_t first, std::int32_t l
 }
 
 std::optional<ManyPullReply> Session::pull_many(const std::vector<std::int32_t>& numbers) {
+    std::vector<std::string> items;
+    items.reserve(numbers.size());
+    for (const std::int32_t number : numbers) items.push_back(protocol::pull_item(number));
+    return pull_items(items);
+}
+
+std::optional<ManyPullReply> Session::pull_items(const std::vector<std::string>& items) {
     std::string command_line(protocol::kPullArraysN);
-    for (const std::int32_t number : numbers) command_line += " " + std::to_string(number);
+    for (const std::string& item : items) command_line += " " + item;
     send(command_line);
     std::string status = next_line();
     for (; status != protocol::kNothing && status != protocol::kDone && status != protocol::kPulled;
@@ -365,7 +372,7 @@ std::optional<ManyPullReply> Session::pull_many(const std::vector<std::int32_t>&
     if (status == protocol::kPulled)
         reply.segment = after_prefix(next_line(), protocol::kSegmentPrefix);
     try {
-        for (std::size_t i = 0; i < numbers.size(); ++i)
+        for (std::size_t i = 0; i < items.size(); ++i)
             reply.items.push_back(directory_item(next_line(), true));
     } catch (const ClientError&) {
         // Nobody would ever map the segment this reply named.

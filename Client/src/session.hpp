@@ -134,6 +134,9 @@ class Session {
     // most protocol::kMostBytesPerPull together) in one segment; no value
     // when the runner has no file to read them from.
     std::optional<ManyPullReply> pull_many(const std::vector<std::int32_t>& numbers);
+    // The same for items of protocol::pull_item: whole arrays or ranges of
+    // their elements, with the same limits (a range counts its own bytes).
+    std::optional<ManyPullReply> pull_items(const std::vector<std::string>& items);
 
     // Acknowledges one list batch read through process(): lock, notify, unlock.
     void acknowledge();

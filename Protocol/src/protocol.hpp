@@ -36,7 +36,8 @@ inline constexpr std::string_view kGetArrinfo = "GET_ARRINFO";
 // Extensions for reading many arrays at once; an original client never sends
 // them. "GET_ARRDIR first last": the arrays the file holds among those QEL
 // numbers, as a list of "number type count" items. "PULL_ARRAYS_N n1 n2 ...":
-// those arrays in one segment (see the README's protocol section).
+// those arrays in one segment (docs/protocol.md); an item may be a range of
+// an array's elements instead (pull_item below).
 inline constexpr std::string_view kGetArrdir = "GET_ARRDIR";
 // "GET_ALLQELNUMS": the QEL numbers of every array name at once, as a list of
 // "NAME n1 n2 ..." items: each name of GET_ARRNAMS that can name an array,
@@ -76,6 +77,21 @@ constexpr std::uint64_t aligned_size(std::uint64_t bytes) {
 }
 // The offset of an array that a pull of many arrays did not place.
 inline constexpr std::int64_t kNotPlaced = -1;
+
+// The items of PULL_ARRAYS_N: a QEL number alone for the whole array, or
+// "number:first:count" for `count` of its elements from element `first`
+// (from 0). The reply's line for a range is the whole array's ("number type
+// count offset", the array's own type and count), its offset that of the
+// range's first element; a range that holds no element or ends beyond the
+// array is not placed.
+inline constexpr char kRangeSeparator = ':';
+inline std::string pull_item(std::int32_t number) {
+    return std::to_string(number);
+}
+inline std::string pull_item(std::int32_t number, std::uint64_t first, std::uint64_t count) {
+    return std::to_string(number) + kRangeSeparator + std::to_string(first) + kRangeSeparator +
+           std::to_string(count);
+}
 
 // INITIALIZE hands the library a path only when it can take it whole: the
 // library opens at most kLongestResultPath bytes of a name and drops blanks

@@ -129,19 +129,26 @@ std::int64_t DirectReader::data_offset(const DirectoryEntry& entry) const {
 }
 
 bool DirectReader::read(const DirectoryEntry& entry, std::span<std::byte> into) const {
-    const std::int64_t length = array_length(entry.type, entry.count);
+    return read_range(entry, 0, entry.count, into);
+}
+
+bool DirectReader::read_range(const DirectoryEntry& entry, std::int64_t first, std::int64_t count,
+                              std::span<std::byte> into) const {
     const DirectoryEntry* ours = find(entry.number);
     if (!opened_ || read_locked_ || ours == nullptr || ours->type != entry.type ||
-        ours->count != entry.count || length <= 0 ||
-        static_cast<std::uint64_t>(length) > into.size())
+        ours->count != entry.count || first < 0 || count <= 0 || first > entry.count - count)
         return false;
+    const std::int64_t element = array_length(entry.type, 1);
+    const std::int64_t length = count * element;
+    if (element <= 0 || static_cast<std::uint64_t>(length) > into.size()) return false;
     const auto bytes = into.first(static_cast<std::size_t>(length));
     std::size_t got = 0;
-    const std::int64_t offset = offsets_[static_cast<std::size_t>(ours - entries_.data())];
+    const std::int64_t offset =
+        offsets_[static_cast<std::size_t>(ours - entries_.data())] + first * element;
     const int error = file_.read_bytes(static_cast<std::uint64_t>(offset), bytes, got);
     // A file cut off since it was opened ends the read early.
     if (error != 0 || got != bytes.size()) return false;
-    return qellib::to_running_order(bytes, entry.count, entry.type, format_);
+    return qellib::to_running_order(bytes, count, entry.type, format_);
 }
 
 }  // namespace k7m::reading

@@ -67,6 +67,12 @@ class DirectReader {
     // `into` (room for entry.count elements); false when the read fails or
     // the file refuses reads. Safe from several threads at once.
     bool read(const DirectoryEntry& entry, std::span<std::byte> into) const;
+    // Reads elements first ... first + count - 1 of it into `into` (room for
+    // `count` elements), and only the bytes that hold them (the elements lie
+    // contiguously from the array's first record); false as read() is, and
+    // for a range that ends beyond the array or holds no element.
+    bool read_range(const DirectoryEntry& entry, std::int64_t first, std::int64_t count,
+                    std::span<std::byte> into) const;
 
   private:
     void take_directory(int unit, std::int32_t walked);

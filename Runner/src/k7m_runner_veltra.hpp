@@ -31,9 +31,13 @@ inline constexpr std::uint64_t kRetiredSegmentBytes = std::uint64_t{16} << 20;
 // Where one array of a pull of many goes in their block: an offset from the
 // block's start, or kNotPlaced (an array the file lacks, with type and count
 // 0, or one that has no elements to deliver).
+// A range item places `count` elements from element `first`; a whole array
+// all of them from 0.
 struct Placement {
     reading::DirectoryEntry entry;
     std::int64_t offset = protocol::kNotPlaced;
+    std::int64_t first = 0;
+    std::int64_t count = 0;
 };
 
 class K7M_Runner_veltra : public K7M_Runner {

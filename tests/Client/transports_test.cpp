@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <k7m/file.hpp>
 #include <set>
 #include <sstream>
@@ -55,6 +56,10 @@ std::string thrown(const std::function<void()>& call) {
         return std::string("Error: ") + e.what();
     }
     return "nothing";
+}
+
+std::string transport_name(k7m::Transport transport) {
+    return transport == k7m::Transport::runner ? "runner" : "in_process";
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -260,6 +265,91 @@ TEST_P(BothTransports, GiveTheSameAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BothTransports, ::testing::ValuesIn(cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// Ranges at the edges that matter: the first element, across a record's
+// end (512 bytes: 128 or 64 elements), the last element, the whole array,
+// an empty range at its end; and ranges that reach past it.
+std::vector<k7m::ArrayRange> edge_ranges(const k7m::DirectoryEntry& e) {
+    const std::size_t n = e.info.count;
+    const std::size_t per_record = 512 / k7m::element_size(e.info.type);
+    std::vector<k7m::ArrayRange> ranges{{e.qel_number, 0, n}, {e.qel_number, n, 0}};
+    if (n == 0) return ranges;
+    ranges.push_back({e.qel_number, 0, 1});
+    ranges.push_back({e.qel_number, n - 1, 1});
+    ranges.push_back({e.qel_number, n / 2, n - n / 2});
+    if (n > per_record) {
+        ranges.push_back({e.qel_number, per_record - 1, 2});
+        ranges.push_back({e.qel_number, per_record, n - per_record});
+    }
+    return ranges;
+}
+
+std::string range_text(const k7m::ArrayRange& r) {
+    return std::to_string(r.qel_number) + "[" + std::to_string(r.first) + "+" +
+           std::to_string(r.count) + "]";
+}
+
+// What `a` must hold of the whole array `whole` to be the range `r`.
+void expect_slice(const k7m::Array& a, const k7m::Array& whole, const k7m::ArrayRange& r) {
+    const std::size_t size = k7m::element_size(whole.type());
+    EXPECT_EQ(a.qel_number(), r.qel_number);
+    EXPECT_EQ(a.type(), whole.type()) << range_text(r);
+    EXPECT_EQ(a.first(), r.first) << range_text(r);
+    ASSERT_EQ(a.size(), r.count) << range_text(r);
+    const auto expected = whole.bytes().subspan(r.first * size, r.count * size);
+    EXPECT_TRUE(std::equal(a.bytes().begin(), a.bytes().end(), expected.begin(), expected.end()))
+        << range_text(r);
+}
+
+// Every range of every delivered array read at once, each compared with
+// its slice of the whole array; a few alone; those past the end refused.
+void check_ranges(const std::string& path, k7m::Transport transport) {
+    std::unique_ptr<k7m::File> opened;
+    try {
+        opened = std::make_unique<k7m::File>(path, options_for(transport));
+    } catch (const k7m::FileOpenError&) {
+        return;  // the files that do not open: GiveTheSameAnswers covers them
+    }
+    k7m::File& f = *opened;
+    std::vector<k7m::ArrayRange> ranges;
+    std::map<std::int32_t, k7m::Array> wholes;
+    for (const auto& e : f.directory()) {
+        if (!k7m::is_delivered(e.info.type)) continue;
+        try {
+            wholes.emplace(e.qel_number, f.array(e.qel_number));
+        } catch (const k7m::UnreadableArrayError&) {
+            EXPECT_THROW(f.array(e.qel_number, 0, 1), k7m::UnreadableArrayError);
+            continue;  // cut off: its ranges are refused too
+        }
+        for (const auto& r : edge_ranges(e)) ranges.push_back(r);
+        const std::size_t n = e.info.count;
+        for (const k7m::ArrayRange past :
+             {k7m::ArrayRange{e.qel_number, n, 1}, k7m::ArrayRange{e.qel_number, 0, n + 1},
+              k7m::ArrayRange{e.qel_number, n + 1, 0}})
+            EXPECT_THROW(f.array(past.qel_number, past.first, past.count), k7m::RangeError)
+                << range_text(past);
+    }
+    const auto together = f.arrays(ranges);
+    ASSERT_EQ(together.size(), ranges.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        expect_slice(together[i], wholes.at(ranges[i].qel_number), ranges[i]);
+        if (i % 5 == 0) {
+            const auto& r = ranges[i];
+            expect_slice(f.array(r.qel_number, r.first, r.count), wholes.at(r.qel_number), r);
+        }
+    }
+    EXPECT_THROW(f.array(-1, 0, 0), k7m::NoSuchArrayError);
+}
+
+TEST_P(BothTransports, ReadRangesThatAreSlicesOfWholeArrays) {
+    ScratchDir dir;
+    for (const auto transport : {k7m::Transport::in_process, k7m::Transport::runner}) {
+        const std::string path = (dir.path() / (transport_name(transport) + ".qel")).string();
+        GetParam().write(path);
+        SCOPED_TRACE(transport_name(transport));
+        check_ranges(path, transport);
+    }
+}
 
 // Standard output (descriptor 1) sent to a file while it lives.
 class StandardOutputToFile {

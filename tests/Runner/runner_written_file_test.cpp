@@ -145,6 +145,42 @@ TEST(BatchCommands, AnArrayCutOffSinceTheOpenIsNeitherListedNorPlaced) {
     EXPECT_EQ(session.exit(), 0);
 }
 
+// A range item places just its elements, its line the whole array's; one
+// that ends beyond the array, or holds none, is not placed; words that are
+// not ranges refuse the request.
+TEST(BatchCommands, PlaceRangesOfArrays) {
+    BatchFile file;
+    SegmentCleanup cleanup;
+    Session session(K7M_RUNNER, K7M_LIBRARY);
+    session.initialize(file.path);
+    using k7m::protocol::pull_item;
+    const auto reply = session.pull_items({pull_item(9, 1, 3), pull_item(3, 1, 1), pull_item(9, 4, 2),
+                                           pull_item(9, 5, 0), pull_item(2), pull_item(4, 0, 1)});
+    ASSERT_TRUE(reply);
+    cleanup.add(reply->segment);
+    ASSERT_EQ(reply->items.size(), 6u);
+    EXPECT_EQ(reply->items[0].count, 5);  // the array's count, not the range's
+    EXPECT_EQ(reply->items[2].offset, k7m::protocol::kNotPlaced);
+    EXPECT_EQ(reply->items[3].offset, k7m::protocol::kNotPlaced);
+    EXPECT_EQ(reply->items[5].offset, k7m::protocol::kNotPlaced);
+    bip::managed_shared_memory segment(bip::open_read_only, reply->segment.c_str());
+    const auto at = [&](std::size_t k) {
+        return static_cast<const std::byte*>(
+            segment.get_address_from_handle(reply->items[k].offset));
+    };
+    EXPECT_EQ(std::memcmp(at(0), file.ints.data() + 1, 12), 0);
+    // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
+    EXPECT_EQ(std::memcmp(at(1), file.doubles.data() + 1, 8), 0);
+    EXPECT_EQ(std::memcmp(at(4), file.reals.data(), 12), 0);
+    // NOLINTEND(bugprone-suspicious-memory-comparison)
+    // Just the ranges' bytes, each aligned: 16 + 8 + 16.
+    EXPECT_EQ(reply->items[4].offset - reply->items[0].offset, 24);
+    for (const std::string bad : {"9:1", "9:a:2", "9:-1:2", "9:1:2:3", "9::2", "9:1:4294967296"})
+        EXPECT_THROW(session.pull_items({bad}), k7m::client::ProtocolError) << bad;
+    EXPECT_EQ(session.directory(9, 9).size(), 1u);  // still in step
+    EXPECT_EQ(session.exit(), 0);
+}
+
 TEST(BatchCommands, RefuseWhatOneReplyMayNotCarry) {
     BatchFile file;
     Session session(K7M_RUNNER, K7M_LIBRARY);

@@ -11,6 +11,7 @@
 //   │                             or named a segment of another user or that others may write
 //   ├── UnreadableArrayError      the file holds the array, the runner does not deliver it
 //   ├── NoSuchArrayError          a QEL number, name or load step the file does not hold
+//   ├── RangeError                a range of elements that ends beyond its array
 //   └── ResourceError             the system refused memory or a mapping; later calls may work
 //
 // After a RunnerError or ProtocolError the conversation with the runner
@@ -88,6 +89,13 @@ class UnreadableArrayError : public Error {
 };
 
 class NoSuchArrayError : public Error {
+  public:
+    using Error::Error;
+};
+
+// A range of an array's elements (File::array(number, first, count)) that
+// reaches beyond the array's last element.
+class RangeError : public Error {
   public:
     using Error::Error;
 };

@@ -7,6 +7,7 @@
 //   std::vector<int> steps = f.qel_numbers("TNPRES");  // one QEL number per load step
 //   k7m::Array a = f.array("TNPRES", 0);           // or f.array(steps[0])
 //   for (double v : a.values<double>()) ...        // the array's own memory
+//   k7m::Array part = f.array(steps[0], 1000, 80); // elements 1000 ... 1079 alone
 //
 // A File reads its file one of two ways (Options::transport):
 // - in this process (the default): the file's header and directory are read
@@ -111,6 +112,15 @@ struct DirectoryEntry {
     ArrayInfo info{};
 };
 
+// A run of one array's elements: `count` of them from element `first` (the
+// array's first element is 0). A File reads only the file's records that
+// hold them.
+struct ArrayRange {
+    std::int32_t qel_number = 0;
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
 // One array name and its QEL numbers, one per load step.
 struct NamedQelNumbers {
     std::string name;
@@ -142,7 +152,9 @@ class Backend;
 // runner it is read in place from a read-only mapping of the runner's
 // segment (nothing of which is left in the shared folder). Copies share that
 // memory, which lives as long as the last of them; an Array stays valid after
-// its File is closed.
+// its File is closed. An Array of a range (File::array(number, first,
+// count)) holds that range alone: size() is its count, first() where it
+// starts in the file's array.
 class Array {
   public:
     Array() = default;
@@ -150,6 +162,8 @@ class Array {
     ElementType type() const noexcept { return type_; }
     std::size_t size() const noexcept { return size_; }
     std::int32_t qel_number() const noexcept { return qel_number_; }
+    // The index of its first element in the file's array: 0 for a whole array.
+    std::size_t first() const noexcept { return first_; }
     std::span<const std::byte> bytes() const noexcept { return bytes_; }
 
     // The values as std::int32_t, float or double: the type of type().
@@ -165,7 +179,7 @@ class Array {
     friend class detail::LocalFile;
     // `owner` keeps `bytes` alive.
     Array(std::shared_ptr<const void> owner, std::span<const std::byte> bytes, ElementType type,
-          std::size_t size, std::int32_t qel_number);
+          std::size_t size, std::int32_t qel_number, std::size_t first = 0);
     void check_value_type(std::optional<ElementType> wanted) const;
 
     std::shared_ptr<const void> owner_;
@@ -173,6 +187,7 @@ class Array {
     ElementType type_ = ElementType::integer;
     std::size_t size_ = 0;
     std::int32_t qel_number_ = 0;
+    std::size_t first_ = 0;
 };
 
 class File {
@@ -238,6 +253,18 @@ class File {
     // the first number the directory does not show as readable, before
     // anything is read.
     std::vector<Array> arrays(std::span<const std::int32_t> numbers);
+
+    // Elements first ... first + count - 1 of the array with QEL number
+    // `number`, reading only the file's records that hold them (in-process a
+    // read of just their bytes; through a runner a segment of just their
+    // size). Throws NoSuchArrayError and UnreadableArrayError as
+    // array(number) does, and RangeError when first + count exceeds the
+    // array's size. A count of 0 is an empty Array (first may then be size()).
+    Array array(std::int32_t number, std::size_t first, std::size_t count);
+    // Many ranges, in that order, with few requests (they share one block of
+    // memory, through a runner one segment): every range is checked, as
+    // array(number, first, count) checks it, before anything is read.
+    std::vector<Array> arrays(std::span<const ArrayRange> ranges);
 
     // The damage found on the file: the arrays beyond its end (asked once
     // and kept) and the reads the library refused so far.
