@@ -395,6 +395,46 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
         """
         return self._open().arrays([_number(n) for n in numbers])
 
+    def read(self, number: int, index: int | slice = slice(None)) -> Values:
+        """The elements of array ``number`` that ``index`` selects, read from
+        the file alone: an int (negative counts from the end) gives a 1-element
+        array, a slice (``slice(a, b)``, ``numpy.s_[a:b:step]``) what it
+        selects, as Python slices do. Only the records that hold the span the
+        index covers are read; a slice with a step reads that span and keeps
+        every step-th element (a copy, not a view of the span).
+
+        Raises:
+            KeyError: The file holds no such array.
+            UnreadableArrayError: It holds one the runner does not deliver.
+            IndexError: An int outside the array.
+        """
+        checked = _number(number)
+        first, count, step = _span(index, self.info(checked).count)
+        (values,) = self.read_ranges([(checked, first, count)])
+        if step == 1:
+            return values
+        picked = values[::step] if step > 0 else values[::-1][:: -step]
+        return numpy.ascontiguousarray(picked)
+
+    def read_ranges(self, ranges: Iterable[tuple[int, int, int]]) -> list[Values]:
+        """For each ``(number, first, count)``: ``count`` elements of array
+        ``number`` from element ``first`` (from 0), as read-only numpy arrays,
+        in order, read with few requests (they share one block of memory) and
+        only the file's records that hold them.
+
+        Raises:
+            KeyError: A number the file does not hold, before anything is read.
+            UnreadableArrayError: An array that is not delivered, likewise.
+            IndexError: A range that reaches beyond its array, likewise.
+        """
+        checked = []
+        for number, first, count in ranges:
+            first, count = operator.index(first), operator.index(count)
+            if first < 0 or count < 0:
+                raise IndexError(f"a range starts and counts from 0, not ({first}, {count})")
+            checked.append((_number(number), first, count))
+        return self._open().ranges(checked)
+
     def stack(self, name: str) -> Values:
         """All load steps of ``name`` as one read-only 2-D numpy array (steps
         × count), read in place where the steps lie side by side.
@@ -476,6 +516,24 @@ def _name(name: object) -> str:
     if not isinstance(name, str):
         raise TypeError(f"an array name is a str, not {type(name).__name__}")
     return name
+
+
+def _span(index: int | slice, size: int) -> tuple[int, int, int]:
+    """(first, count, step) of the elements of an array of ``size`` that
+    ``index`` selects: the span from the lowest to the highest, and the step
+    that picks them from it (negative: from its end)."""
+    if not isinstance(index, slice):
+        position = operator.index(index)
+        if position < 0:
+            position += size
+        if not 0 <= position < size:
+            raise IndexError(f"index {index} is out of range for an array of {size}")
+        return position, 1, 1
+    picked = range(size)[index]
+    if not picked:
+        return 0, 0, 1
+    low, high = min(picked[0], picked[-1]), max(picked[0], picked[-1])
+    return low, high - low + 1, picked.step
 
 
 def _number(number: int) -> int:

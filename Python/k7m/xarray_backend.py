@@ -6,7 +6,9 @@
 
 The variables follow ``File.layout()``: one per array name, with the shared
 dimension ``step`` for names with one array per load step. Opening reads the
-file's directory only; each array is pulled when its values are asked for.
+file's directory only; indexing a variable reads what it selects: the rows
+(load steps) it picks and, of each, the span of elements its index covers,
+all in one request.
 The file (and its runner, with ``isolate=True``) is held by xarray's ``CachingFileManager``, which
 keeps up to ``xarray.set_options(file_cache_maxsize=...)`` files open (128 by
 default) and reopens a file when a dataset is unpickled elsewhere.
@@ -34,11 +36,31 @@ from ._k7m import STEP_DIMENSION as STEP
 SUFFIX = ".qel"
 
 
-def pull_rows(f: File, numbers: Iterable[int]) -> list[Values]:
-    """The arrays with the QEL numbers ``numbers`` of the open file ``f``,
-    in order, with one request for all of them. The one place that reads
-    arrays for the backend."""
-    return f.arrays(numbers)
+def pull_ranges(f: File, ranges: list[tuple[int, int, int]]) -> list[Values]:
+    """The ranges ``(number, first, count)`` of arrays of the open file
+    ``f``, in order, with one request for all of them. The one place that
+    reads arrays for the backend."""
+    return f.read_ranges(ranges)
+
+
+def element_span(key: Any, count: int) -> tuple[int, int, Any]:
+    """(first, count, pick) for an outer index of a row's elements: the span
+    of elements it covers, and the index that picks them from that span."""
+    if isinstance(key, slice):
+        picked = range(count)[key]
+        if not picked:
+            return 0, 0, slice(0, 0)
+        low, high = sorted((picked[0], picked[-1]))
+        # the span ends at the picked elements' first and last (either way round)
+        return low, high - low + 1, slice(None, None, picked.step)
+    if numpy.ndim(key) == 0:
+        position = int(key) % count if count else int(key)
+        return position, 1, 0
+    positions = numpy.asarray(key) % max(count, 1)
+    if positions.size == 0:
+        return 0, 0, positions
+    low = int(positions.min())
+    return low, int(positions.max()) - low + 1, positions - low
 
 
 def open_for_xarray(path: str, mode: str | None = None, **open_args: Any) -> File:
@@ -88,16 +110,16 @@ class QelArray(BackendArray):
 
     def _read(self, key: tuple[Any, ...]) -> Values:
         f: File = self._manager.acquire()
-        if not self._rows:
-            return numpy.array(pull_rows(f, self._numbers)[0][key])
-        rows, columns = key
+        rows, columns = key if self._rows else (0, key[0])
         picked = numpy.arange(len(self._numbers))[rows]
-        if picked.ndim == 0:
-            return numpy.array(pull_rows(f, [self._numbers[picked]])[0][columns])
-        width = numpy.arange(self.shape[1])[columns].shape
+        first, count, pick = element_span(columns, self.shape[-1])
+        spans = pull_ranges(f, [(self._numbers[p], first, count) for p in numpy.atleast_1d(picked)])
+        if picked.ndim == 0 or not self._rows:
+            return numpy.array(spans[0][pick])
+        width = numpy.arange(self.shape[-1])[columns].shape
         out = numpy.empty((len(picked),) + width, dtype=self.dtype)
-        for i, row in enumerate(pull_rows(f, [self._numbers[p] for p in picked])):
-            out[i] = row[columns]
+        for i, span in enumerate(spans):
+            out[i] = span[pick]
         return out
 
 

@@ -14,6 +14,7 @@
 #include <k7m/variables.hpp>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #ifdef __GLIBCXX__
@@ -115,6 +116,8 @@ void translate(std::exception_ptr failure) {
                             py::make_tuple(e.what(), e.qel_number(), e.type_code(), e.count()));
     } catch (const k7m::NoSuchArrayError& e) {
         PyErr_SetString(PyExc_KeyError, e.what());
+    } catch (const k7m::RangeError& e) {
+        PyErr_SetString(PyExc_IndexError, e.what());
     } catch (const k7m::RunnerError& e) {
         raise_package_error("RunnerError", py::make_tuple(e.what()));
     } catch (const k7m::LibraryError& e) {
@@ -293,6 +296,20 @@ PYBIND11_MODULE(_k7m, m) {
                 return views;
             },
             py::arg("numbers"))
+        .def(
+            "ranges",
+            [](k7m::File& f, const std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>>&
+                                 triples) {
+                std::vector<k7m::ArrayRange> ranges;
+                ranges.reserve(triples.size());
+                for (const auto& [number, first, count] : triples)
+                    ranges.push_back({number, first, count});
+                py::list views;
+                for (auto& a : without_gil([&] { return f.arrays(ranges); }))
+                    views.append(k7m::python::numpy_view(std::move(a)));
+                return views;
+            },
+            py::arg("ranges"))
         .def(
             "stack",
             [](k7m::File& f, const std::vector<std::int32_t>& numbers) {

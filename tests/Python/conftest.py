@@ -75,6 +75,10 @@ class RecordingFile(_file._k7m.File):
     def arrays(self, numbers):
         return [self._note(a) for a in super().arrays(numbers)]
 
+    def ranges(self, ranges):
+        RecordingFile.seen["range_requests"].append(list(ranges))
+        return [self._note(a) for a in super().ranges(ranges)]
+
 
 def process_alive(pid):
     try:
@@ -88,7 +92,7 @@ def process_alive(pid):
 def nothing_left_behind(monkeypatch):
     """After each test: every runner ended, no named object or segment of
     them left in the shared directory."""
-    seen = {"pids": [], "runners": [], "segments": []}
+    seen = {"pids": [], "runners": [], "segments": [], "range_requests": []}
     RecordingFile.seen = seen
     monkeypatch.setattr(_file._k7m, "File", RecordingFile)
     yield seen

@@ -56,6 +56,32 @@ def test_info_describes_each_array_without_pulling_it(samples, sample):
         assert described > 0
 
 
+@pytest.mark.parametrize("isolate", [False, True])
+def test_read_selects_as_numpy_indexing_does(fixtures, isolate):
+    """File.read(number, index) is numpy's whole[index] (an int as one
+    element), and read_ranges checks every range before reading any."""
+    with k7m.open(fixtures / "values.qel", isolate=isolate) as f:
+        numbers = [int(n) for n in f.directory().numbers if f.info(n).dtype.kind in "if"]
+        for number in numbers:
+            whole = f.array(number)
+            n = len(whole)
+            for index in [0, -1, n - 1, slice(None), slice(1, None), slice(2, n - 1, 3),
+                          slice(None, None, -1), slice(n - 2, 0, -4), slice(3, 3), slice(-5, 99)]:
+                if not isinstance(index, slice) and not -n <= index < n:
+                    continue
+                expected = whole[index] if isinstance(index, slice) else whole[index : index + 1 or None]
+                assert same(f.read(number, index), expected), (number, index)
+            with pytest.raises(IndexError):
+                f.read(number, n)
+            with pytest.raises(IndexError):
+                f.read_ranges([(number, 0, 1), (number, n, 1)])
+        first, count = 1, 2
+        parts = f.read_ranges([(m, first, count) for m in numbers if f.info(m).count >= 3])
+        assert [len(p) for p in parts] == [count] * len(parts) and parts
+        with pytest.raises(KeyError):
+            f.read(999_999, 0)
+
+
 def test_lists_are_the_callers_to_change(tirpan):
     names = tirpan.array_names
     names.clear()

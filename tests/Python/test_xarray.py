@@ -94,6 +94,50 @@ def test_opening_pulls_nothing_and_a_step_pulls_one_array(samples, nothing_left_
         assert pulls(nothing_left_behind) == 4 + steps  # with the check's own pull
 
 
+def check_requests(ds, f, name, cases, requests):
+    """Each key of ``cases`` indexes variable ``name`` with one request, the
+    one listed, and gives what the whole arrays give."""
+    numbers = ds[name].attrs["qel_numbers"]
+    whole = numpy.stack([f.array(n) for n in numbers])
+    if ds[name].ndim == 1:
+        whole = whole[0]
+    for key, expected in cases(numbers):
+        del requests[:]
+        got = ds[name][key].values
+        assert requests == [expected], key
+        assert got.tobytes() == whole[key].tobytes(), key
+
+
+@pytest.mark.parametrize("isolate", [False, True])
+def test_a_selection_reads_only_what_it_selects(samples, fixtures, nothing_left_behind, isolate):
+    """One request for the rows a selection picks, each row the span of
+    elements its index covers, however the index is spelled."""
+    requests = nothing_left_behind["range_requests"]
+    path = samples / "tirpan.qel"
+    with xr.open_dataset(path, isolate=isolate) as ds, k7m.open(path) as f:
+        steps, count = ds.TNPRES.shape
+        assert count == 6 and steps >= 3
+        check_requests(ds, f, "TNPRES", lambda n: [
+            ((-1, slice(None)), [(n[-1], 0, 6)]),
+            ((slice(1, 3), slice(2, 5)), [(n[1], 2, 3), (n[2], 2, 3)]),
+            ((0, slice(5, 0, -2)), [(n[0], 1, 5)]),
+            ((slice(None, None, 2), 4), [(m, 4, 1) for m in n[::2]]),
+            ((1, [4, 1, 3]), [(n[1], 1, 4)]),
+            ((2, slice(5, 5)), [(n[2], 0, 0)]),
+        ], requests)
+        del requests[:]
+        ds.TNPRES.isel(TNPRES_index=slice(0, 4)).max().values
+        assert requests == [[(n, 0, 4) for n in ds.TNPRES.attrs["qel_numbers"]]]
+    path = fixtures / "big.qel"
+    with xr.open_dataset(path, isolate=isolate) as ds, k7m.open(path) as f:
+        assert ds.BIG_0.size == 4_000_000
+        # 80 doubles of four million: 640 bytes pulled, not 32 MB
+        check_requests(ds, f, "BIG_0", lambda n: [
+            (slice(1000, 1080), [(n[0], 1000, 80)]),
+            (-1, [(n[0], 3_999_999, 1)]),
+        ], requests)
+
+
 def test_chunks_are_one_load_step(samples):
     with xr.open_dataset(samples / "tirpan.qel", chunks={}) as ds:
         steps, count = ds.TNPRES.shape
