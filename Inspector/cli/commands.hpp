@@ -35,6 +35,7 @@ struct DumpOptions {
     bool json = false;                 // --json: format_name "json"
     std::string output;                // empty: standard output
     std::string steps;  // "all" or "A:B" for the load steps of a name; empty: one array
+    std::string range;  // "A:B" for elements A to B-1 of the one array; empty: all of them
 };
 
 struct SeriesOptions {

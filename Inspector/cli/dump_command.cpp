@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "cli/commands.hpp"
 #include "cli/dump_delivery.hpp"
@@ -97,8 +98,11 @@ int run_dump(const CommonOptions& common, const DumpOptions& options) {
         throw InspectorError(describe({entry.qel_number, entry.name}) + " holds " +
                              std::string(k7m::type_name(entry.info.type)) +
                              " elements, which the runner does not hand out");
+    std::optional<IndexRange> range;
+    if (!options.range.empty())
+        range = parse_index_range(options.range, entry.info.count, "--range", "A:B", "elements");
     {
-        const PulledArray pulled(result.file(), entry);
+        const PulledArray pulled(result.file(), entry, range);
         stop_if_interrupted();
         deliver_dump(options, [&](std::ostream& out) {
             write_format(out, options.format_name, pulled.view());

@@ -17,6 +17,7 @@ struct ArrayView {
     k7m::ElementType type = k7m::ElementType::integer;  // a delivered type
     std::size_t count = 0;
     std::span<const std::byte> bytes{};  // count × element size, the machine's byte order
+    std::size_t first = 0;               // the index of its first element in the file's array
 };
 
 // Calls `visit(value)` for every element, as std::int32_t, float or double,

@@ -1,22 +1,11 @@
 #include "model/load_steps.hpp"
 
-#include <charconv>
-#include <optional>
-
 #include "model/array_selector.hpp"
 #include "model/inspector_error.hpp"
 
 namespace k7m::inspector {
 
 namespace {
-
-std::optional<std::size_t> bound(std::string_view text, std::size_t fallback) {
-    if (text.empty()) return fallback;
-    std::size_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 void check_alike(const LoadSteps& steps, std::size_t i, const std::optional<k7m::ArrayInfo>& info) {
     if (!info) throw InspectorError(step_label(steps, i) + " is not on the file");
@@ -32,19 +21,8 @@ void check_alike(const LoadSteps& steps, std::size_t i, const std::optional<k7m:
 }  // namespace
 
 StepRange parse_step_range(const std::string& text, std::size_t steps) {
-    std::string_view view = text;
-    if (view == "all") view = ":";
-    const auto colon = view.find(':');
-    const auto first =
-        colon == std::string_view::npos ? std::nullopt : bound(view.substr(0, colon), 0);
-    const auto end =
-        colon == std::string_view::npos ? std::nullopt : bound(view.substr(colon + 1), steps);
-    if (!first || !end)
-        throw InspectorError("--steps takes all or A:B (steps A to B-1), not " + text);
-    if (*end > steps || *first >= *end)
-        throw InspectorError("--steps " + text + ": no such steps (there are " +
-                             std::to_string(steps) + ")");
-    return {*first, *end};
+    if (text == "all" && steps > 0) return {0, steps};
+    return parse_index_range(text == "all" ? ":" : text, steps, "--steps", "all or A:B", "steps");
 }
 
 LoadSteps load_steps(k7m::File& file, const std::string& name, const std::string& range_text) {

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "model/index_range.hpp"
+
 namespace k7m::inspector {
 
 // Steps first ... end-1 of a name.
-struct StepRange {
-    std::size_t first = 0;
-    std::size_t end = 0;
-};
+using StepRange = IndexRange;
 
 // "all", or "A:B" (steps A to B-1, like a Python slice; A defaults to 0, B to
 // the number of steps). Throws InspectorError for anything else, for a range

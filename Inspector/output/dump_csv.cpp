@@ -9,7 +9,7 @@ void write_csv(std::ostream& out, const ArrayView& array) {
     TextSink sink(out);
     auto& text = sink.buffer();
     text += "index,value\n";
-    std::size_t index = 0;
+    std::size_t index = array.first;
     for_each_value(
         array,
         [&](auto value) {

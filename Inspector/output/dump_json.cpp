@@ -19,7 +19,8 @@ void write_json(std::ostream& out, const ArrayView& array) {
         text += "null,\"index\":null";
     }
     text += ",\"type\":" + std::to_string(k7m::type_code(array.type)) +
-            ",\"count\":" + std::to_string(array.count) + ",\"values\":[";
+            ",\"count\":" + std::to_string(array.count) +
+            ",\"first\":" + std::to_string(array.first) + ",\"values\":[";
     bool first = true;
     for_each_value(
         array,

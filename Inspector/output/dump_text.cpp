@@ -19,9 +19,11 @@ void write_text(std::ostream& out, const ArrayView& array) {
     TextSink sink(out);
     auto& text = sink.buffer();
     text += "# " + describe(array) + ": " + std::to_string(array.count) + " " +
-            std::string(k7m::type_name(array.type)) + " values\n";
-    const std::size_t width = std::to_string(array.count > 0 ? array.count - 1 : 0).size();
-    std::size_t index = 0;
+            std::string(k7m::type_name(array.type)) + " values" +
+            (array.first > 0 ? " from element " + std::to_string(array.first) : "") + "\n";
+    const std::size_t last = array.first + (array.count > 0 ? array.count - 1 : 0);
+    const std::size_t width = std::to_string(last).size();
+    std::size_t index = array.first;
     for_each_value(
         array,
         [&](auto value) {

@@ -81,6 +81,8 @@ def test_completion(tirpan):
     assert complete("qel dump x.qel --format j", qel) == ["json"]
     assert complete("qel export x.qel y.nc --layout n", qel) == ["netcdf"]
     assert "--strict-zero" in complete("qel diff --s", qel)
+    assert complete("qel dump x.qel TNPRES[0] --ra", qel) == ["--range"]
+    assert complete("qel dump x.qel TNPRES[0] --range ", qel) == []  # A:B is the user's
     assert complete(f"qel ls {tirpan.parent}/tirpan_", qel) == [f"{tirpan.parent}/tirpan_be.qel"]
 
     listed = subprocess.run([qel, "ls", "--json", tirpan], capture_output=True, text=True,
