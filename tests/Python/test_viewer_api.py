@@ -156,6 +156,7 @@ def test_a_selection_larger_than_one_answer_is_refused(tirpan, monkeypatch):
     variable = next(v for v in tirpan.layout().variables if v.name == "TNPRES")
     row = variable.count * variable.dtype.itemsize
     monkeypatch.setattr(selection, "MAX_BYTES", 2 * row)
+    monkeypatch.setattr(selection, "MAX_JSON_BYTES", row)
     with serving([tirpan.path]) as viewer:
         key = viewer.keys[0]
         status, body = viewer.api("data", file=key, path="/TNPRES/TNPRES", format="bin")
@@ -163,6 +164,7 @@ def test_a_selection_larger_than_one_answer_is_refused(tirpan, monkeypatch):
         assert viewer.api("data", file=key, path="/TNPRES/TNPRES", selection="0:2", format="bin")[0] == 200
         # JSON, dearer per value, gets less
         assert viewer.api("data", file=key, path="/TNPRES/TNPRES", selection="0:2", format="json")[0] == 400
+        assert viewer.api("data", file=key, path="/TNPRES/TNPRES", selection="0", format="json")[0] == 200
 
 
 def test_files_with_the_same_base_name_each_read_their_own(samples, tmp_path):
