@@ -185,3 +185,58 @@ def test_a_runner_that_died_is_an_error_with_its_reason(samples):
         os.kill(viewer.files[0].runner_pid, signal.SIGKILL)
         status, body = viewer.api("data", file=viewer.keys[0], path="/TNPRES/TNPRES", format="bin")
         assert status == 500 and "runner" in json.loads(body)["message"].lower()
+
+
+def numpy_envelope(values, buckets):
+    """Each bucket's least and greatest value as numpy gives them (NaN left
+    out, NaN for a bucket of NaN alone)."""
+    n = min(buckets, len(values))
+    edges = [i * len(values) // n for i in range(n + 1)]
+    parts = [values[a:b].astype(numpy.float64) for a, b in zip(edges, edges[1:])]
+    with numpy.errstate(invalid="ignore"):
+        return numpy.array([numpy.fmin.reduce(p) for p in parts] + [numpy.fmax.reduce(p) for p in parts])
+
+
+# (file, dataset, selection, buckets, the elements numpy reduces: row, start, stop)
+ENVELOPES = [
+    ("big.qel", "/BIG_0/BIG_0", None, 1000, (0, 0, None)),
+    ("big.qel", "/BIG_0/BIG_0", "1000:1080", 7, (0, 1000, 1080)),   # buckets of 11 and 12
+    ("big.qel", "/BIG_0/BIG_0", "3999990:", 64, (0, 3999990, None)),  # more buckets than elements
+    ("values.qel", "/unnamed_2/unnamed_2", None, 5, (0, 0, None)),  # NaN, infinities, extremes
+    ("values.qel", "/unnamed_3/unnamed_3", "5:9", 1, (0, 5, 9)),
+    ("values.qel", "/unnamed_1/unnamed_1", None, 4, (0, 0, None)),  # the int32 extremes, exact
+    ("values.qel", "/unnamed_6/unnamed_6", "17", 3, (0, 17, 18)),
+    ("big.qel", "/TNPRES/TNPRES", "2,1:5", 3, (2, 1, 5)),
+]
+
+
+@pytest.mark.parametrize("isolate", [False, True])
+def test_the_envelope_is_numpys_least_and_greatest_per_bucket(fixtures, monkeypatch, isolate):
+    from k7m.viewer import envelope
+
+    monkeypatch.setattr(envelope, "CHUNK_BYTES", 4000)  # buckets across the pieces read
+    files = sorted({case[0] for case in ENVELOPES})
+    with serving([fixtures / name for name in files], isolate=isolate) as viewer:
+        keys = dict(zip(files, viewer.keys))
+        for name, path, selection, buckets, (row, start, stop) in ENVELOPES:
+            query = {"file": keys[name], "path": path, "buckets": buckets}
+            if selection is not None:
+                query["selection"] = selection
+            status, body = viewer.api("envelope", **query)
+            assert status == 200, (path, body)
+            values = expected_values(viewer.files[files.index(name)], _variable(viewer, name, files, path))
+            values = values[row] if values.ndim == 2 else values
+            numpy.testing.assert_array_equal(numpy.frombuffer(body, numpy.float64),
+                                             numpy_envelope(values[start:stop], buckets), err_msg=path)
+        key = keys["big.qel"]
+        for bad in [{"buckets": 0}, {"buckets": envelope.MAX_BUCKETS + 1}, {"buckets": "x"}, {},
+                    {"buckets": 4, "selection": "0:10:2"}, {"buckets": 4, "selection": "4000001:"}]:
+            assert viewer.api("envelope", file=key, path="/BIG_0/BIG_0", **bad)[0] == 400, bad
+        assert viewer.api("envelope", file=key, path="/BIG_0/BIG_0", buckets=4, selection="4000000:") == (200, b"")
+        assert viewer.api("envelope", file=key, path="/TNPRES/TNPRES", buckets=4, selection="0:2,:")[0] == 400
+        assert viewer.api("envelope", file=key, path="/TNPRES/step", buckets=4)[0] == 400
+
+
+def _variable(viewer, name, files, path):
+    f = viewer.files[files.index(name)]
+    return next(v for v in f.layout().variables if "/" + escaped(v.name) == path.rsplit("/", 1)[0])
