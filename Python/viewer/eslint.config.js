@@ -21,6 +21,9 @@ export default [
       ...react.configs.recommended.rules,
       ...react.configs['jsx-runtime'].rules,
       ...reactHooks.configs.recommended.rules,
+      // The components take plain values from the page's own code, not from
+      // callers elsewhere: run-time prop checks would guard nothing.
+      'react/prop-types': 'off',
     },
   },
   { files: ['*.js', '*.mjs'], languageOptions: { globals: globals.node } },
