@@ -2,7 +2,8 @@
 opens the URL that ``python3 -m k7m view`` prints, shows the file's array
 names, plots TNPRES and lists its first value, all under the page's
 Content-Security-Policy; a file named as markup stays text; the page given
-to a browser instead of the URL leads to the viewer. Skipped, with the
+to a browser instead of the URL leads to the viewer; an array of 1 GiB is
+drawn as a curve, zoomed into, and paged through. Skipped, with the
 reason, where the front end was not built (no node) or Chromium is missing.
 
 Waits are generous and each one says what it waited for: a loaded CI
@@ -17,6 +18,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -189,6 +191,69 @@ def test_the_page_given_to_a_browser_leads_to_the_viewer(browser, viewer_url):
         wait_for(browser, "the tree to show TNPRES", by_text("TNPRES"))
     finally:
         os.remove(page)
+
+
+def drawn(driver, state):
+    """The canvas whose data-drawn attribute begins with ``state``."""
+    from selenium.webdriver.common.by import By
+
+    return [c for c in driver.find_elements(By.CSS_SELECTOR, "canvas[data-drawn]")
+            if (c.get_attribute("data-drawn") or "").startswith(state)]
+
+
+def curve_columns(driver, canvas):
+    """For each pixel column of the canvas in a screenshot, the number of
+    its pixels in the curve's blue (none where nothing is drawn)."""
+    from PIL import Image
+
+    image = Image.open(io.BytesIO(driver.get_screenshot_as_png())).convert("RGB")
+    scale = image.width / driver.execute_script("return window.innerWidth")
+    r = canvas.rect
+    box = [int(v * scale) for v in (r["x"], r["y"], r["x"] + r["width"], r["y"] + r["height"])]
+    crop = image.crop(box)
+    pixels = crop.load()
+    return [sum(1 for y in range(crop.height) if pixels[x, y][2] > pixels[x, y][0] + 60) for x in range(crop.width)]
+
+
+@pytest.fixture
+def forged_gib(requirements, tmp_path):
+    """A sparse file of one REAL array of 1 GiB (a wave of short sine runs)."""
+    path = tmp_path / "gib.qel"
+    subprocess.run([os.environ["QEL_FORGED_BIG_FILE"], path, str(1 << 30)], check=True)
+    return path
+
+
+def test_an_array_of_a_gib_is_drawn_zoomed_and_paged(browser, forged_gib, tmp_path):
+    from selenium.webdriver.common.by import By
+
+    length = (1 << 30) // 4
+    with viewing([forged_gib]) as url:
+        started = time.monotonic()
+        browser.get(url + "?arrays=unnamed_1")
+        canvas = wait_for(browser, "the envelope of the whole array", lambda d: drawn(d, f"envelope 0:{length}"))[0]
+        took = time.monotonic() - started
+        browser.save_screenshot(os.path.join(output_folder(tmp_path), "viewer_gib_line.png"))
+        columns = curve_columns(browser, canvas)
+        plotted = [c for c in columns if c]
+        # a curve across the plot, its height changing with the wave's: not a line, not a block
+        assert len(plotted) > 0.6 * len(columns), "no curve across the plot"
+        assert len(set(plotted)) > 20 and max(plotted) > 10 * min(plotted), sorted(set(plotted))
+        # zoomed in: a narrower range read anew, down to the values themselves
+        for _ in range(3):
+            wait_for(browser, "the Zoom in button", by_text("Zoom in"))[0].click()
+        wait_for(browser, "a narrower envelope",
+                 lambda d: drawn(d, "envelope") and not drawn(d, f"envelope 0:{length}"))
+        browser.get(url + "?arrays=unnamed_1&range=0:1500")
+        wait_for(browser, "the values of elements 0 to 1499", lambda d: drawn(d, "values 0:1500"))
+        # the matrix pages through the array, its last page included
+        wait_for(browser, "the Matrix tab", by_text("Matrix"))[0].click()
+        page = wait_for(browser, "the page's index box",
+                        lambda d: d.find_elements(By.CSS_SELECTOR, "input[type=number]"))
+        page[0].clear()
+        page[0].send_keys(str(length - 1))
+        wait_for(browser, f"the row of element {length - 250}", by_text(str(length - 250)))
+    print(f"the first line view of 1 GiB drawn {took:.2f} s after the page was asked for")
+    assert policy_violations(browser) == []
 
 
 def _reads_as(text, value):

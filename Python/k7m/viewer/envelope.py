@@ -1,8 +1,9 @@
 """The line view of an array too long to send: the least and the greatest
 value of each of a number of buckets of equal share of a range of one row,
 so that a curve drawn through them, one bucket per pixel column, is exactly
-what the whole range would draw. Read in pieces of ``CHUNK_BYTES``, so the
-server holds one piece at a time whatever the array's size.
+what the whole range would draw. Read in pieces of ``CHUNK_BYTES``, the next
+read while the last is folded in, so the server holds two pieces at a time
+whatever the array's size.
 
 Bucket ``i`` of ``n`` over elements ``first`` to ``stop - 1`` (``L`` of
 them) holds elements ``first + i*L//n`` to ``first + (i+1)*L//n - 1``; a
@@ -12,6 +13,7 @@ are left out of a bucket, one of NaN alone is NaN.
 
 from __future__ import annotations
 
+import concurrent.futures
 from typing import TYPE_CHECKING, Any, NamedTuple
 
 import numpy
@@ -77,10 +79,16 @@ def envelope(file: File, asked: Request, chunk_bytes: int = CHUNK_BYTES) -> nump
     greatest = numpy.full(n, numpy.nan)
     number = asked.dataset.variable.qel_numbers[asked.row]
     chunk = max(1, chunk_bytes // asked.dataset.dtype.itemsize)
-    for at in range(asked.first, asked.stop, chunk):
-        end = min(at + chunk, asked.stop)
-        values = selection.read_range(file, number, at, end - at)
-        _fold(values, at, end, starts, least, greatest)
+    pieces = [(at, min(at + chunk, asked.stop)) for at in range(asked.first, asked.stop, chunk)]
+    with concurrent.futures.ThreadPoolExecutor(1, thread_name_prefix="k7m viewer envelope") as ahead:
+        read = [ahead.submit(selection.read_range, file, number, a, b - a) for a, b in pieces[:1]]
+        for i, (at, end) in enumerate(pieces):
+            values = read.pop().result()
+            if i + 1 < len(pieces):
+                a, b = pieces[i + 1]
+                read.append(ahead.submit(selection.read_range, file, number, a, b - a))
+            _fold(values, at, end, starts, least, greatest)
+            del values
     return numpy.concatenate([least, greatest])
 
 

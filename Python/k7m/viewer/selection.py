@@ -94,12 +94,13 @@ def parse(text: str | None, shape: list[int]) -> list[int | slice]:
 
 
 class Piece(NamedTuple):
-    """One read of an answer: ``count`` elements from ``first`` taking every
-    ``step``-th, of row ``row`` of a dataset's values (None for an axis)."""
+    """One read of an answer: ``elements`` elements from ``first`` taking
+    every ``step``-th, of row ``row`` of a dataset's values (None for an
+    axis)."""
 
     row: int | None
     first: int
-    count: int
+    elements: int
     step: int
 
 
@@ -120,7 +121,10 @@ def plan(dataset: Dataset, text: str | None, max_bytes: int | None = None) -> Pl
     shape = tuple(len(range(size)[item]) for item, size in zip(items, dataset.shape) if isinstance(item, slice))
     size = math.prod(shape) * dataset.dtype.itemsize
     if size > max_bytes:
-        raise SelectionError(f"the selection holds {size} bytes, more than the {max_bytes} of one answer")
+        raise SelectionError(
+            f"the selection holds {size} bytes, more than the {max_bytes} of one answer"
+            " (the viewer's Arrays of any size view shows every array)"
+        )
     return Plan(dataset, items, shape, size)
 
 
@@ -144,19 +148,19 @@ def pieces(selected: Plan, chunk_bytes: int = CHUNK_BYTES) -> Iterator[Piece]:
 def read_piece(file: File, dataset: Dataset, piece: Piece) -> numpy.typing.NDArray[Any]:
     """The elements of one piece, read from the file alone."""
     if not isinstance(dataset, Values):  # an axis: its positions are what is selected
-        stop = piece.first + piece.count * piece.step
+        stop = piece.first + piece.elements * piece.step
         return numpy.arange(piece.first, stop, piece.step, dtype=dataset.dtype)
     assert piece.row is not None
     number = dataset.variable.qel_numbers[piece.row]
     if piece.step == 1:
-        return read_range(file, number, piece.first, piece.count)
-    ranges = [(number, piece.first + i * piece.step, 1) for i in range(piece.count)]
+        return read_range(file, number, piece.first, piece.elements)
+    ranges = [(number, piece.first + i * piece.step, 1) for i in range(piece.elements)]
     return numpy.concatenate(_gone_if_missing(lambda: file.read_ranges(ranges)))
 
 
 def read_range(file: File, number: int, first: int, count: int) -> numpy.typing.NDArray[Any]:
     """Elements ``first`` to ``first + count - 1`` of array ``number``."""
-    (values,) = _gone_if_missing(lambda: file.read_ranges([(number, first, count)]))
+    values: numpy.typing.NDArray[Any] = _gone_if_missing(lambda: file.read_ranges([(number, first, count)]))[0]
     return values
 
 
@@ -178,6 +182,6 @@ def read(file: File, dataset: Dataset, text: str | None, max_bytes: int | None =
     out = numpy.empty(selected.nbytes // dataset.dtype.itemsize, dataset.dtype)
     at = 0
     for piece in pieces(selected):
-        out[at : at + piece.count] = read_piece(file, dataset, piece)
-        at += piece.count
+        out[at : at + piece.elements] = read_piece(file, dataset, piece)
+        at += piece.elements
     return out.reshape(selected.shape)

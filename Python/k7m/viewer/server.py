@@ -174,9 +174,9 @@ class _Guarded(tornado.web.RequestHandler):
         self.write(part)
         try:
             await asyncio.wait_for(self.flush(), SEND_WAIT)
-        except asyncio.TimeoutError:
+        except TimeoutError:
             log.warning("dropped %s: it took nothing of an answer for %.0f s", self.request.remote_ip, SEND_WAIT)
-            self.request.connection.close()
+            self.detach().close()
             raise tornado.iostream.StreamClosedError() from None
 
 
@@ -267,7 +267,8 @@ class _Api(_Base):
             flatten = self._arg("flatten", "false") == "true"
             text = await self.viewer.off_loop(_json_answer, file_tree.file, dataset, self._arg("selection"), flatten)
             self.set_header("Content-Type", "application/json")
-            return self.finish(text)
+            self.finish(text)
+            return
         selected = selection.plan(dataset, self._arg("selection"))
         header = b""
         if fmt == "npy":
