@@ -92,9 +92,8 @@ void throw_not_delivered(const std::filesystem::path& file, std::int32_t number,
 void check_range(const std::filesystem::path& file, const ArrayRange& range, std::size_t count) {
     if (range.first <= count && range.count <= count - range.first) return;
     throw RangeError(std::to_string(range.count) + " elements from element " +
-                     std::to_string(range.first) + " of array " +
-                     std::to_string(range.qel_number) + " of " + file.string() +
-                     " reach beyond its " + std::to_string(count));
+                     std::to_string(range.first) + " of array " + std::to_string(range.qel_number) +
+                     " of " + file.string() + " reach beyond its " + std::to_string(count));
 }
 
 void throw_not_read(const std::filesystem::path& file, std::int32_t number, std::int32_t type_code,

@@ -15,7 +15,7 @@ namespace {
 
 // A group of arrays (or ranges of them) that one pull may carry.
 struct Group {
-    std::vector<std::string> items;  // protocol::pull_item words
+    std::vector<std::string> items;   // protocol::pull_item words
     std::vector<std::size_t> places;  // where each goes in the result
     std::uint64_t bytes = 0;
 
@@ -95,7 +95,8 @@ std::vector<Array> FileState::ranges_of(client::Session& s, std::span<const Arra
     for (const Group& group : groups)
         if (!group.items.empty()) pull_together(s, group.items, group.places, ranges, found);
     // More than one pull carries: the whole array, through the single pull.
-    for (const std::size_t i : alone) found[i] = part_of(pulled(s, ranges[i].qel_number), ranges[i]);
+    for (const std::size_t i : alone)
+        found[i] = part_of(pulled(s, ranges[i].qel_number), ranges[i]);
     return found;
 }
 

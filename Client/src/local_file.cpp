@@ -180,8 +180,8 @@ std::optional<Array> LocalFile::view(const reading::DirectReader& file,
         if (!mapping_) mapping_ = std::make_shared<const FileMapping>(handed_);
         mapping = mapping_;
     }
-    const auto offset = static_cast<std::uint64_t>(file.data_offset(entry)) +
-                        range_bytes(entry, range.first);
+    const auto offset =
+        static_cast<std::uint64_t>(file.data_offset(entry)) + range_bytes(entry, range.first);
     const std::uint64_t bytes = range_bytes(entry, range.count);
     const auto all = mapping->bytes();
     if (offset + bytes > all.size()) return std::nullopt;  // cut off since: read, and fail

@@ -82,8 +82,8 @@ void add_subcommands(CLI::App& app, Requests& r) {
                        ->default_str("text");
     dump->add_flag("--json", r.dump.json, "the same as --format json")->excludes(format);
     dump->add_option("-o,--output", r.dump.output, "write to PATH instead of standard output");
-    auto* steps = dump->add_option("--steps", r.dump.steps,
-                                   "with ARRAY a NAME: its load steps, all or A:B (steps A to B-1)");
+    auto* steps = dump->add_option(
+        "--steps", r.dump.steps, "with ARRAY a NAME: its load steps, all or A:B (steps A to B-1)");
     dump->add_option("--range", r.dump.range,
                      "only elements A:B (A to B-1) of the array, read alone from the file")
         ->excludes(steps);

@@ -22,7 +22,8 @@ std::optional<std::size_t> bound(std::string_view text, std::size_t fallback) {
 IndexRange parse_index_range(std::string_view text, std::size_t size, std::string_view option,
                              std::string_view forms, std::string_view noun) {
     const auto colon = text.find(':');
-    const auto first = colon == std::string_view::npos ? std::nullopt : bound(text.substr(0, colon), 0);
+    const auto first =
+        colon == std::string_view::npos ? std::nullopt : bound(text.substr(0, colon), 0);
     const auto end =
         colon == std::string_view::npos ? std::nullopt : bound(text.substr(colon + 1), size);
     if (!first || !end)

@@ -298,8 +298,8 @@ PYBIND11_MODULE(_k7m, m) {
             py::arg("numbers"))
         .def(
             "ranges",
-            [](k7m::File& f, const std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>>&
-                                 triples) {
+            [](k7m::File& f,
+               const std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>>& triples) {
                 std::vector<k7m::ArrayRange> ranges;
                 ranges.reserve(triples.size());
                 for (const auto& [number, first, count] : triples)

@@ -13,8 +13,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <k7m/file.hpp>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>

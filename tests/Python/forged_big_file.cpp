@@ -44,7 +44,8 @@ void write_runs(const std::string& path, std::int64_t first_byte, std::int64_t c
 int main(int argc, char** argv) {
     std::int64_t bytes = 0;
     const std::string_view size = argc == 3 ? argv[2] : "";
-    if (argc != 3 || std::from_chars(size.data(), size.data() + size.size(), bytes).ec != std::errc() ||
+    if (argc != 3 ||
+        std::from_chars(size.data(), size.data() + size.size(), bytes).ec != std::errc() ||
         bytes < kRuns * kRun * 4 || bytes / 4 > INT32_MAX) {
         std::cerr << "usage: qel_forged_big_file PATH BYTES (at least 1 MiB, below 8 GiB)\n";
         return 2;
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
         const std::int64_t first_byte =
             (qel::testing::read_mfp_entry(path, kArray)[0] - 1) * kRecordBytes;
         const std::int64_t records = (count * 4 + kRecordBytes - 1) / kRecordBytes;
-        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(first_byte + records * kRecordBytes));
+        std::filesystem::resize_file(
+            path, static_cast<std::uintmax_t>(first_byte + records * kRecordBytes));
         write_runs(path, first_byte, count);
     } catch (const std::exception& e) {
         std::cerr << "qel_forged_big_file: " << e.what() << '\n';

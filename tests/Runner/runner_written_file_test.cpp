@@ -154,8 +154,9 @@ TEST(BatchCommands, PlaceRangesOfArrays) {
     Session session(K7M_RUNNER, K7M_LIBRARY);
     session.initialize(file.path);
     using k7m::protocol::pull_item;
-    const auto reply = session.pull_items({pull_item(9, 1, 3), pull_item(3, 1, 1), pull_item(9, 4, 2),
-                                           pull_item(9, 5, 0), pull_item(2), pull_item(4, 0, 1)});
+    const auto reply =
+        session.pull_items({pull_item(9, 1, 3), pull_item(3, 1, 1), pull_item(9, 4, 2),
+                            pull_item(9, 5, 0), pull_item(2), pull_item(4, 0, 1)});
     ASSERT_TRUE(reply);
     cleanup.add(reply->segment);
     ASSERT_EQ(reply->items.size(), 6u);
