@@ -46,6 +46,6 @@ corpus=$(sed -n 's/^QEL_CORPUS_DIR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/nu
 cd "$work"
 env -u PYTHONPATH QEL_SAMPLE_FILES="$build/tools/sample_files/qel_sample_files" \
     QEL_FIXTURES="$build/tests/Inspector/qel_inspector_fixtures" QEL_PROGRAM="$build/bin/qel" \
-    QEL_CORPUS_DIR="$corpus" \
+    QEL_FORGED_BIG_FILE="$build/tests/Python/qel_forged_big_file" QEL_CORPUS_DIR="$corpus" \
     PYTHONDONTWRITEBYTECODE=1 \
     "$python" -m pytest -q -rs -p no:cacheprovider -n 2 --dist loadfile "$work/clone/tests/Python"
