@@ -1,7 +1,6 @@
 #include "session.hpp"
 
 #include <algorithm>
-#include <boost/interprocess/managed_shared_memory.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <charconv>
 #include <climits>
@@ -13,8 +12,6 @@
 
 #include "client_error.hpp"
 #include "protocol.hpp"
-#include "qelutility_mod.h"
-#include "segment_mapping.hpp"
 
 namespace k7m::client {
 
@@ -93,25 +90,6 @@ void throw_if_refused(const std::string& line) {
 }
 
 }  // namespace
-
-std::vector<std::byte> read_segment(const PullReply& reply, bool remove) {
-    std::vector<std::byte> bytes;
-    detail::refuse_untrusted_segment(reply.segment);
-    {
-        bip::managed_shared_memory segment(bip::open_read_only, reply.segment.c_str());
-        const std::uint64_t length =
-            static_cast<std::uint64_t>(reply.count) *
-            static_cast<std::uint64_t>(qel_pulled_element_bytes(reply.type));
-        if (reply.handle < 0 ||
-            static_cast<std::uint64_t>(reply.handle) + length > segment.get_size())
-            throw ProtocolError("the array does not fit in segment " + reply.segment);
-        const auto* block =
-            static_cast<const std::byte*>(segment.get_address_from_handle(reply.handle));
-        bytes.assign(block, block + length);
-    }
-    if (remove) bip::shared_memory_object::remove(reply.segment.c_str());
-    return bytes;
-}
 
 Session::Session(const std::string& runner, const std::string& library, Options options)
     : runner_(runner),
@@ -382,21 +360,6 @@ std::optional<ManyPullReply> Session::pull_items(const std::vector<std::string>&
     }
     in_step_ = true;
     return reply;
-}
-
-std::optional<PulledArray> Session::fetch(std::string_view command_line) {
-    auto reply = pull_reply(command_line);
-    if (!reply) return std::nullopt;
-    PulledArray array{*reply, read_segment(*reply)};
-    return array;
-}
-
-std::optional<PulledArray> Session::pull_n(std::int32_t number) {
-    return fetch(protocol::command(protocol::kPullArrayN, number));
-}
-
-std::optional<PulledArray> Session::pull(std::int32_t index, std::string_view name) {
-    return fetch(protocol::command(protocol::kPullArray, index, name));
 }
 
 int Session::exit() {

@@ -1,11 +1,11 @@
 // A conversation with one runner at the level of the protocol: commands,
-// replies, acknowledged list batches and arrays read from the runner's
-// shared-memory segments. The library's File is built on it; the runner's
-// tests use it to speak the protocol directly. Not installed.
+// replies and acknowledged list batches; a pull's reply names the segment
+// that holds the array. The library's File is built on it; the runner's
+// tests use it to speak the protocol directly (tests/support/SegmentPulls
+// copies pulled arrays out of their segments for them). Not installed.
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,15 +57,6 @@ struct ManyPullReply {
     std::string segment;
     std::vector<DirectoryItem> items;
 };
-
-struct PulledArray {
-    PullReply reply;
-    std::vector<std::byte> bytes;  // count × element size bytes, as the runner placed them
-};
-
-// Copies the array out of the segment that `reply` names; removes the segment
-// afterwards unless told not to.
-std::vector<std::byte> read_segment(const PullReply& reply, bool remove = true);
 
 // When the runner turns out to be gone (RunnerGone with the process ended,
 // whatever ended it), the session removes the runner's mutex and condition.
@@ -119,8 +110,6 @@ class Session {
     // The reply to a pull command line; no value for the reply "0". A reply
     // that breaks off after naming its segment has the segment removed.
     std::optional<PullReply> pull_reply(std::string_view command_line);
-    std::optional<PulledArray> pull_n(std::int32_t number);
-    std::optional<PulledArray> pull(std::int32_t index, std::string_view name);
 
     // Type code and count of the array with QEL number `number`, read from the
     // file's directory only; no value when the file holds no such array.
@@ -165,7 +154,6 @@ class Session {
     void skip_to(const std::string& mark);
     [[noreturn]] void runner_gone(const RunnerGone& gone);
     std::string line_after(std::string_view marker);
-    std::optional<PulledArray> fetch(std::string_view command_line);
     std::vector<std::int32_t> listed_numbers(std::string_view command_line);
 
     std::string runner_;

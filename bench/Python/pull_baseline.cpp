@@ -21,6 +21,7 @@
 
 #include "protocol.hpp"
 #include "qel_writer.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -69,7 +70,7 @@ int serve(const std::string& runner, const std::string& library, const std::stri
         if (command == "view" || command == "touch") {
             sink = sink + view_once(session, command == "touch");
         } else if (command == "copy") {
-            const auto array = session.pull_n(1);
+            const auto array = k7m::testing::pull_n(session, 1);
             if (!array || array->reply.count != kCount)
                 throw std::runtime_error("the pull did not deliver");
             sink = sink + static_cast<double>(array->bytes.size());

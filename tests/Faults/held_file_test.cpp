@@ -10,13 +10,14 @@
 #include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
 
 using namespace k7m::testing;
-using k7m::client::PulledArray;
 using k7m::client::Session;
+using k7m::testing::PulledArray;
 using qel::testing::ProgramKind;
 
 bool holds(const PulledArray& pulled, const std::vector<double>& values) {
@@ -79,7 +80,7 @@ TEST(HeldFile, ChangedUnderTheRunnerIsServedWithoutHarm) {
             write_sample_result((dir.path() / "other.qel").string(), ProgramKind::Tirpan, 2, 5000);
         Session session(K7M_RUNNER, K7M_LIBRARY);
         ASSERT_TRUE(session.initialize(held.path).file_found);
-        const auto before = session.pull_n(held.big_number);
+        const auto before = pull_n(session, held.big_number);
         ASSERT_TRUE(before && holds(*before, held.big_values));
 
         change.apply(held.path, other.path);
@@ -89,7 +90,7 @@ TEST(HeldFile, ChangedUnderTheRunnerIsServedWithoutHarm) {
         const auto maxarrs = std::stoi(session.call(k7m::protocol::kGetMaxarrs));
         // Every array the runner still hands out must be one a file held; a
         // pull that cannot read the file answers "0".
-        const auto big = session.pull_n(held.big_number);
+        const auto big = pull_n(session, held.big_number);
         if (big && change.data_whole) {
             EXPECT_TRUE(holds(*big, held.big_values) || holds(*big, other.big_values));
         } else if (big) {
@@ -97,18 +98,18 @@ TEST(HeldFile, ChangedUnderTheRunnerIsServedWithoutHarm) {
             EXPECT_EQ(big->bytes.size(), held.big_values.size() * sizeof(double));
         }
         for (std::size_t step = 0; step < held.step_numbers.size(); ++step) {
-            const auto pulled = session.pull(static_cast<std::int32_t>(step), kStepArray);
+            const auto pulled = pull(session, static_cast<std::int32_t>(step), kStepArray);
             if (pulled && change.data_whole) {
                 EXPECT_TRUE(holds(*pulled, held.step_values[step]) ||
                             holds(*pulled, other.step_values[step]));
             }
         }
-        for (std::int32_t n = 1; n <= maxarrs + 1; ++n) session.pull_n(n);
+        for (std::int32_t n = 1; n <= maxarrs + 1; ++n) pull_n(session, n);
 
         // The next file opens as in a fresh runner.
         ASSERT_TRUE(session.initialize(intact.path).file_found);
         expect_recalled_answers(session, intact);
-        const auto after = session.pull_n(intact.big_number);
+        const auto after = pull_n(session, intact.big_number);
         ASSERT_TRUE(after);
         EXPECT_TRUE(holds(*after, intact.big_values));
         EXPECT_EQ(session.exit(), 0) << session.process().error_output();

@@ -19,6 +19,7 @@
 #include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -109,7 +110,7 @@ void nothing(Session&, const SampleResult&) {}
 const Killing kKillings[] = {
     {"BeforeAList", nothing,
      [](Session& s, const SampleResult&) { s.list(k7m::protocol::kGetArrnams); }},
-    {"BeforeAPull", nothing, [](Session& s, const SampleResult& f) { s.pull_n(f.big_number); }},
+    {"BeforeAPull", nothing, [](Session& s, const SampleResult& f) { pull_n(s, f.big_number); }},
     {"BeforeACall", nothing,
      [](Session& s, const SampleResult&) { s.call(k7m::protocol::kGetProgram); }},
     {"WhileWaitingForAnAcknowledgement",
@@ -153,7 +154,7 @@ TEST(KilledRunner, LeavesItsLastArrayReadable) {
     ASSERT_TRUE(reply);
     ::kill(session.process().pid(), SIGKILL);
     EXPECT_EQ(session.process().wait_exit(5s), 128 + SIGKILL);
-    const auto bytes = k7m::client::read_segment(*reply);
+    const auto bytes = read_segment(*reply);
     ASSERT_EQ(bytes.size(), file.big_values.size() * sizeof(double));
     EXPECT_EQ(std::memcmp(bytes.data(), file.big_values.data(), bytes.size()), 0);
     EXPECT_FALSE(fs::exists(kSharedDirectory / reply->segment));

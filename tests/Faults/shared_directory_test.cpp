@@ -13,6 +13,7 @@
 #include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(SharedDirectory, APullNeedingTheRoomOfThePullBeforeStillSucceeds) {
     std::vector<std::byte> expected(file.big_values.size() * sizeof(double));
     std::memcpy(expected.data(), file.big_values.data(), expected.size());
     for (int pull = 0; pull < 3; ++pull) {
-        const auto pulled = session.pull_n(file.big_number);
+        const auto pulled = pull_n(session, file.big_number);
         ASSERT_TRUE(pulled) << session.process().error_output();
         EXPECT_EQ(pulled->bytes, expected);
     }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "runner_test_support.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -85,7 +86,7 @@ void list_and_pull(mode_t mask, void (*check)(const std::vector<std::string>&)) 
     SegmentCleanup cleanup;
     cleanup.add(reply->segment);
     check({reply->segment});
-    EXPECT_EQ(k7m::client::read_segment(*reply).size(), 300u * 8);  // the owner still reads it
+    EXPECT_EQ(read_segment(*reply).size(), 300u * 8);  // the owner still reads it
     EXPECT_EQ(session->exit(), 0);
 }
 
@@ -118,7 +119,7 @@ TEST(PlantedNames, FilesOfAnotherAccountUnderNamesFromTheBaseBreakNoPull) {
         "runuser -u nobody -- sh -c 'echo x > " + file + " && ln -s " + file + " " + link + "'";
     ASSERT_EQ(std::system(as_nobody.c_str()), 0);
     for (int pull = 0; pull < 2; ++pull) {
-        const auto pulled = session.pull_n(1);
+        const auto pulled = pull_n(session, 1);
         ASSERT_TRUE(pulled) << "pull " << pull;
         EXPECT_EQ(pulled->bytes.size(), 300u * 8);
     }

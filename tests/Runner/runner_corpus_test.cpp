@@ -7,14 +7,15 @@
 
 #include "corpus.hpp"
 #include "runner_test_support.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 #include "sha256.hpp"
 
 namespace {
 
 using namespace k7m::testing;
-using k7m::client::PulledArray;
 using k7m::client::Session;
+using k7m::testing::PulledArray;
 using qel::testing::CorpusCase;
 using qel::testing::ExpectedArray;
 
@@ -89,13 +90,13 @@ TEST_P(Corpus, AnswersAsExpected) {
             EXPECT_EQ(info->type, array->type);
             EXPECT_EQ(info->count, array->count);
         }
-        expect_array(session.pull_n(n), array);
+        expect_array(pull_n(session, n), array);
     }
     for (const auto& e : expected.pull_index) {
         SCOPED_TRACE("PULL_ARRAY " + std::to_string(e.index) + " " + e.name);
         const std::optional<ExpectedArray> array =
             e.number ? expected.pull_of(*e.number) : std::nullopt;
-        expect_array(session.pull(e.index, e.name), array);
+        expect_array(pull(session, e.index, e.name), array);
     }
     EXPECT_EQ(session.exit(), 0);
 }

@@ -10,6 +10,7 @@
 
 #include "program_files.hpp"
 #include "runner_test_support.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -54,9 +55,9 @@ TEST(ArrayNames, AMalformedNameIsUnknownAndLeavesLaterLookupsAlone) {
     for (const std::string& name : malformed) {
         SCOPED_TRACE("\"" + name + "\"");
         EXPECT_EQ(session.qel_numbers(name), std::vector<std::int32_t>{});
-        EXPECT_FALSE(session.pull(0, name));
+        EXPECT_FALSE(pull(session, 0, name));
         EXPECT_EQ(session.qel_numbers("TNPRES"), numbers);
-        const auto pulled = session.pull(0, "TNPRES");
+        const auto pulled = pull(session, 0, "TNPRES");
         ASSERT_TRUE(pulled);
         EXPECT_EQ(pulled->reply.count, 6);
     }
@@ -146,7 +147,7 @@ TEST(QelNumbers, AListRunsOverStepsTheBookKeepingDefinesBeyondTheFile) {
     ASSERT_EQ(listed.size(), 5u);
     EXPECT_EQ(std::vector<std::int32_t>(listed.begin(), listed.begin() + 3), numbers);
     for (std::int32_t index = 0; index < 5; ++index) {
-        const auto pulled = session.pull(index, "TNPRES");
+        const auto pulled = pull(session, index, "TNPRES");
         EXPECT_EQ(pulled.has_value(), index < 3) << "load step " << index + 1;
     }
     EXPECT_EQ(session.exit(), 0);

@@ -7,6 +7,7 @@
 
 #include "client_error.hpp"
 #include "runner_test_support.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 #include "special_files.hpp"
 
@@ -237,7 +238,7 @@ TEST(ResultPaths, WhatTheLibraryCannotOpenAsNamedIsNotFoundAndAnswersNothing) {
         EXPECT_EQ(session.list("GET_HEADER"), std::vector<std::string>{});
         EXPECT_EQ(session.list("GET_ARRNAMS"), std::vector<std::string>{});
         EXPECT_EQ(session.qel_numbers("X"), std::vector<std::int32_t>{});
-        EXPECT_FALSE(session.pull_n(7));
+        EXPECT_FALSE(pull_n(session, 7));
         EXPECT_FALSE(session.array_info(7));
     }
     EXPECT_EQ(session.exit(), 0);
@@ -309,7 +310,7 @@ TEST(TwoRunners, SideBySideWithoutCollisions) {
     a.acknowledge();
     EXPECT_EQ(read_lines(a.process(), 51).front(), "50");
     a.acknowledge();
-    const auto pa = a.pull_n(1), pb = b.pull_n(1);
+    const auto pa = pull_n(a, 1), pb = pull_n(b, 1);
     ASSERT_TRUE(pa && pb);
     EXPECT_NE(pa->reply.segment, pb->reply.segment);
     EXPECT_EQ(pa->bytes, pb->bytes);

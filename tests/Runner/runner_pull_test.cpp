@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "runner_test_support.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(Pull, ByIndexAndByNumber) {
         if (!reply) continue;
         EXPECT_EQ(reply->type, c.expected->type);
         EXPECT_EQ(reply->count, c.expected->count);
-        const auto bytes = k7m::client::read_segment(*reply);
+        const auto bytes = read_segment(*reply);
         EXPECT_FALSE(fs::exists(kSharedDirectory / reply->segment));  // the client removed it
         expect_generated(bytes.data(), reply->type, reply->count);
     }

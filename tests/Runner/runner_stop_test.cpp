@@ -20,6 +20,7 @@
 #include "client_error.hpp"
 #include "protocol.hpp"
 #include "runner_test_support.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -256,7 +257,7 @@ TEST(KilledRunner, TheClientRemovesItsMutexAndCondition) {
     const std::function<void(Session&)> attempts[] = {
         [](Session& s) { s.call("GET_PROGRAM"); },
         [](Session& s) { s.list("GET_ARRNAMS"); },
-        [](Session& s) { s.pull_n(7); },
+        [](Session& s) { pull_n(s, 7); },
     };
     for (const auto& attempt : attempts) {
         ScratchDir dir;

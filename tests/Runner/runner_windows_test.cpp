@@ -10,6 +10,7 @@
 
 #include "access_list_windows.hpp"
 #include "runner_test_support.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -146,7 +147,7 @@ TEST(WindowsOwnerOnly, MutexConditionAndSegmentGrantOnlyTheOwnerAndSystem) {
     SegmentCleanup cleanup;
     cleanup.add(reply->segment);
     EXPECT_EQ(grants_beyond_owner(reply->segment), "");
-    EXPECT_EQ(k7m::client::read_segment(*reply).size(), 300u * 8);  // and the client trusts it
+    EXPECT_EQ(read_segment(*reply).size(), 300u * 8);  // and the client trusts it
     EXPECT_EQ(session.exit(), 0);
 }
 

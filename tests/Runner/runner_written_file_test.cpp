@@ -9,6 +9,7 @@
 #include "protocol.hpp"
 #include "qel_writer.hpp"
 #include "runner_test_support.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
@@ -40,15 +41,15 @@ TEST(WrittenFile, DoublePrecisionPullFillsASegmentOfItsSizePlus1024) {
     EXPECT_EQ(reply->type, 3);
     EXPECT_EQ(reply->count, 1500);
     EXPECT_EQ(fs::file_size(kSharedDirectory / reply->segment), 13024u);
-    const auto bytes = k7m::client::read_segment(*reply, /*remove=*/false);
+    const auto bytes = read_segment(*reply, /*remove=*/false);
     ASSERT_EQ(bytes.size(), 12000u);
     EXPECT_EQ(std::memcmp(bytes.data(), doubles.data(), bytes.size()), 0);
 
-    const auto small = session.pull_n(2);
+    const auto small = pull_n(session, 2);
     ASSERT_TRUE(small);
     ASSERT_EQ(small->bytes.size(), 12u);
     EXPECT_EQ(std::memcmp(small->bytes.data(), ints.data(), 12), 0);
-    EXPECT_FALSE(session.pull_n(3));  // character arrays are not pulled
+    EXPECT_FALSE(pull_n(session, 3));  // character arrays are not pulled
     EXPECT_EQ(session.exit(), 0);
 }
 

@@ -10,13 +10,14 @@
 #include "protocol.hpp"
 #include "runner_test_support.hpp"
 #include "sample_result.hpp"
+#include "segment_pulls.hpp"
 #include "session.hpp"
 
 namespace {
 
 using namespace k7m::testing;
-using k7m::client::PulledArray;
 using k7m::client::Session;
+using k7m::testing::PulledArray;
 using qel::testing::ProgramKind;
 
 constexpr long kCommands = 100'000;
@@ -127,7 +128,7 @@ class Soak {
                 case 8: {
                     // Positions past the list's end answer "0".
                     const std::int32_t index = (i / 11) % (steps + 1);
-                    const auto pulled = session_.pull(index, kStepArray);
+                    const auto pulled = pull(session_, index, kStepArray);
                     if (index < steps) {
                         ASSERT_TRUE(
                             holds(pulled, file.step_values[static_cast<std::size_t>(index)]));
@@ -138,7 +139,7 @@ class Soak {
                     break;
                 }
                 case 9: {
-                    const auto pulled = session_.pull_n(file.big_number);
+                    const auto pulled = pull_n(session_, file.big_number);
                     ASSERT_TRUE(holds(pulled, file.big_values));
                     segments_.push_back(pulled->reply.segment);
                     break;
