@@ -15,7 +15,6 @@ namespace {
 
 using namespace k7m::testing;
 using k7m::client::Session;
-using k7m::testing::PulledArray;
 using qel::testing::CorpusCase;
 using qel::testing::ExpectedArray;
 

@@ -17,7 +17,6 @@ namespace {
 
 using namespace k7m::testing;
 using k7m::client::Session;
-using k7m::testing::PulledArray;
 using qel::testing::ProgramKind;
 
 constexpr long kCommands = 100'000;
