@@ -34,7 +34,7 @@ std::span<const std::int32_t> Qelutility::words_of(const ArrayExtent& extent) {
 void forget_file(Qelutility& q) {
     q.context = LibraryContext{};
     if (q.data_manager_open) {
-        q.work_array.clear();
+        q.clear_work_array();
         q.data_manager_open = false;
     }
 }
@@ -55,7 +55,7 @@ void reset_library() {
     qellib::QELCLS(kResultUnit, ierr);
     platform::unit_close(kErrorUnit);
     q.context = LibraryContext{};
-    q.work_array.clear();
+    q.clear_work_array();
     q.data_manager_open = false;
 }
 }  // namespace testing

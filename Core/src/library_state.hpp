@@ -6,10 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "names.hpp"
 #include "qellist.hpp"
 #include "qelutility_mod.h"
 #include "text_slots.hpp"
@@ -104,6 +106,23 @@ struct Qelutility {
     // Whether a recall opened the data manager in the work array (cleared
     // again when the work array is cleared).
     bool data_manager_open = false;
+
+    // The data manager's names indexed for the queries, made after some of
+    // their look-ups (name_lookups.cpp) and dropped whenever the work array
+    // may be written: by a recall, or when it is cleared. The queries
+    // themselves write only the data manager's error counter and print unit,
+    // words 3 and 4, which lie before every names table.
+    std::unique_ptr<tev::NamesIndex> names_index;
+    std::int32_t unindexed_lookups = 0;
+    void work_array_may_change() {
+        names_index.reset();
+        unindexed_lookups = 0;
+    }
+    // Clears the work array (program_finalize and a new file).
+    void clear_work_array() {
+        work_array_may_change();
+        work_array.clear();
+    }
 
     // The work array as 32-bit words (empty if it could not be reserved).
     std::span<std::int32_t> words();

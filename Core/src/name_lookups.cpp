@@ -1,6 +1,7 @@
 #include "name_lookups.hpp"
 
 #include <array>
+#include <memory>
 
 #include "fixed_text.hpp"
 #include "tev.hpp"
@@ -34,6 +35,18 @@ tev::NameField directory_field(std::int32_t i) {
     return decoded(names[at], names[at + 1]);
 }
 
+// Look-ups of the names table before it is indexed: a few are cheaper
+// searched, many (every name's QEL numbers, three look-ups each) indexed.
+constexpr std::int32_t kLookupsBeforeIndex = 64;
+
+// The index of the recalled file's names, made once enough queries looked
+// names up; none before.
+const tev::NamesIndex* names_index(Qelutility& q) {
+    if (!q.names_index && ++q.unindexed_lookups > kLookupsBeforeIndex)
+        q.names_index = std::make_unique<tev::NamesIndex>(q.view());
+    return q.names_index.get();
+}
+
 }  // namespace
 
 std::string unpacked_name(std::int32_t first, std::int32_t second) {
@@ -54,6 +67,7 @@ bool directory_name_is(std::int32_t i, std::string_view padded_name) {
 std::int32_t data_manager_number(std::string_view name) {
     Qelutility& q = qelutility();
     if (!q.data_manager_open) return 0;
+    const tev::NamesIndex::Use indexed(names_index(q));
     return tev::DMSNUM(q.view(), name, 0, static_cast<std::int32_t>(name.size()));
 }
 
@@ -63,6 +77,7 @@ std::int32_t qel_number(std::int32_t load_step, std::string_view name) {
     std::int32_t number = 0;
     // The record's type and group come along; only the number is handed out.
     tev::KeyRecord keys;
+    const tev::NamesIndex::Use indexed(names_index(q));
     tev::ARKEYS(q.view(), name, load_step, number, keys, q.context.error_unit, q.context.status);
     return number;
 }

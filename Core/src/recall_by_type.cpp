@@ -133,6 +133,7 @@ std::string booking_list(const LibraryContext& context, std::int32_t slots,
 // Opens the file into the data manager and recalls structure, control and
 // global data of load step 1, as every recall starts.
 void open_and_recall(Qelutility& q, std::int32_t first_entry) {
+    q.work_array_may_change();
     LibraryContext& context = q.context;
     recall::INIQEL("OLD", context.path, 1, context.result_unit, context.output_unit,
                    context.error_unit, context.status);
@@ -266,7 +267,7 @@ std::int32_t program_init() {
 void program_finalize() {
     Qelutility& q = qelutility();
     // Handing the pages back reads as zeros everywhere, without writing 480 MB.
-    q.work_array.clear();
+    q.clear_work_array();
     q.data_manager_open = false;
     std::vector<std::string>().swap(q.context.array_names);
 }

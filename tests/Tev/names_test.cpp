@@ -325,6 +325,45 @@ TEST_F(Names, SearchTakesFirstOfEqualNamesAndStopsAtArrayEnd) {
     EXPECT_TRUE(wa.guards_intact());
 }
 
+// Look-ups through an index answer as the search does: the first of equal
+// names, nothing above the highest number searched, the pair the work
+// array's end cuts; a table that moved or grew since is searched.
+TEST_F(Names, IndexedLookupsAnswerAsTheSearchDoes) {
+    const auto put = [&](std::int64_t table, std::int64_t k, std::string_view name) {
+        const PackedName packed = *pack_name(name);
+        wa[table + 2 * k - 2] = packed.first;
+        if (table + 2 * k - 1 <= 500) wa[table + 2 * k - 1] = packed.second;
+    };
+    const std::string_view asked[] = {"TWIN", "ONE", "HIGH", "CUT", "WHOLE", "NONE", "", "LATE"};
+    const auto answers = [&](const NamesIndex* index) {
+        const NamesIndex::Use use(index);
+        std::vector<std::int32_t> found;
+        for (const auto name : asked) found.push_back(number(name));
+        found.push_back(DMSINF(wa.iwa(), "ONE", 1, 3));
+        return found;
+    };
+    put(91, 14, "TWIN");
+    put(91, 12, "TWIN");
+    put(91, 13, "ONE");
+    put(91, 25, "HIGH");  // above the highest number searched
+    wa[93] = 20;
+    const NamesIndex index(wa.iwa());
+    EXPECT_EQ(answers(&index), answers(nullptr));
+    EXPECT_EQ(answers(&index)[0], 12);
+    wa[93] = 30;  // grown: HIGH is searched now
+    EXPECT_EQ(answers(&index), answers(nullptr));
+    EXPECT_EQ(answers(&index)[2], 25);
+    wa[65] = 470;  // moved to the end of the work array, pair 16 cut by it
+    wa[472] = 30;
+    put(470, 15, "WHOLE");
+    put(470, 16, "CUT");
+    const NamesIndex at_end(wa.iwa());
+    EXPECT_EQ(answers(&at_end), answers(nullptr));
+    EXPECT_EQ(answers(&at_end)[3], 16);
+    EXPECT_EQ(answers(&index), answers(nullptr));
+    EXPECT_TRUE(wa.guards_intact());
+}
+
 // Definitions in a row through NameDefinitions answer, print and store what
 // DMSDEF does one by one: taken names (also names the table held before),
 // names above the highest number searched, redefinitions, refusals.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "control_area.hpp"
 #include "fixed_text.hpp"
@@ -105,16 +106,27 @@ std::int64_t first_equal(const std::int32_t* pairs, std::int64_t count, PackedNa
     return i;
 }
 
+// The index the look-ups use meanwhile (NamesIndex::Use), if any.
+const NamesIndex* g_index_in_use = nullptr;
+
+// The numbers whose pairs lie wholly inside the work array: first .. whole.
+std::int64_t whole_pairs(std::int64_t table, std::int64_t highest, std::int64_t size) {
+    return std::min(highest, (size - table + 1) / 2);
+}
+
 // Numbers 11 .. (table word 3) are searched; (0, 0) is no name and never matches.
-// The pairs that lie wholly inside the work array are scanned directly; a pair
-// beyond its end reads as zeros, so only the one its end splits can still match.
+// The pairs that lie wholly inside the work array are scanned directly (or
+// looked up in the index in use, where it describes the table); a pair beyond
+// its end reads as zeros, so only the one its end splits can still match.
 std::int32_t search(const ControlArea& area, PackedName packed) {
     const std::int64_t table = area.names_table();
     if (table <= 0 || packed == PackedName{}) return 0;
     const std::int64_t first = control::kFirstDataArray;
     const std::int64_t highest = std::min<std::int64_t>(area.iwa.word(table + 2), area.n);
-    const std::int64_t whole = std::min(highest, (area.iwa.size - table + 1) / 2);
-    if (whole >= first) {
+    const std::int64_t whole = whole_pairs(table, highest, area.iwa.size);
+    if (g_index_in_use != nullptr && g_index_in_use->describes(area.iwa, table, area.n, highest)) {
+        if (const std::int32_t k = g_index_in_use->find(packed); k != 0) return k;
+    } else if (whole >= first) {
         const std::int64_t count = whole - first + 1;
         const std::int64_t i = first_equal(&area.iwa[table + 2 * first - 2], count, packed);
         if (i < count) return static_cast<std::int32_t>(first + i);
@@ -362,6 +374,39 @@ void NameDefinitions::define(std::string_view name, std::int32_t k, std::int32_t
     define_name(iwa_, name, k, count, words_per_element, label, name_length,
                 [this](const ControlArea& area, PackedName packed) { return owner(area, packed); });
     if (k >= control::kFirstDataArray && k <= n_) follow(k);
+}
+
+NamesIndex::NamesIndex(WorkArray iwa) : words_(iwa.words), size_(iwa.size) {
+    const ControlArea area{iwa};
+    table_ = area.names_table();
+    n_ = area.n;
+    if (table_ <= 0) return;
+    highest_ = std::min<std::int64_t>(iwa.word(table_ + 2), n_);
+    const std::int64_t whole = whole_pairs(table_, highest_, size_);
+    for (std::int64_t k = control::kFirstDataArray; k <= whole; ++k) {
+        const std::uint64_t key = pair_at(&iwa[table_ + 2 * k - 2]);
+        if (key != 0) sorted_.emplace_back(key, static_cast<std::int32_t>(k));
+    }
+    std::sort(sorted_.begin(), sorted_.end());
+}
+
+bool NamesIndex::describes(WorkArray iwa, std::int64_t table, std::int64_t n,
+                           std::int64_t highest) const {
+    return iwa.words == words_ && iwa.size == size_ && table == table_ && n == n_ &&
+           highest == highest_;
+}
+
+std::int32_t NamesIndex::find(PackedName packed) const {
+    const std::uint64_t key = key_of(packed);
+    const auto at = std::lower_bound(sorted_.begin(), sorted_.end(),
+                                     std::pair<std::uint64_t, std::int32_t>{key, 0});
+    return at != sorted_.end() && at->first == key ? at->second : 0;
+}
+
+NamesIndex::Use::Use(const NamesIndex* index) : before_(std::exchange(g_index_in_use, index)) {}
+
+NamesIndex::Use::~Use() {
+    g_index_in_use = before_;
 }
 
 void DMSREL(WorkArray iwa, std::string_view name, std::int32_t label, std::int32_t name_length) {

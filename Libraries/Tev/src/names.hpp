@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "work_array.hpp"
@@ -115,6 +116,46 @@ class NameDefinitions {
     std::int64_t table_ = 0;  // 0 when not filtered
     std::int64_t n_ = 0;
     std::vector<std::uint64_t> filter_;
+};
+
+// An index of the names table: the number each name's look-up finds (the
+// first that holds it), for many look-ups of a table that does not change in
+// between (a client asking every name's QEL numbers of a recalled file). It
+// describes the table it was made of only as long as the table's place, N,
+// highest number and the work array are the same; a look-up of any other
+// table searches as before. Nothing checks that the pairs themselves stayed:
+// whoever keeps an index drops it before anything may write the table.
+class NamesIndex {
+  public:
+    explicit NamesIndex(WorkArray iwa);
+
+    // While a Use lives, the look-ups by name (DMSNUM, DMSPTR, array_info
+    // and those built on them) take their numbers from `index` (none: search
+    // as always) wherever it describes the table.
+    class Use {
+      public:
+        explicit Use(const NamesIndex* index);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+      private:
+        const NamesIndex* before_;
+    };
+
+    // Whether the index was made of this table as it stands: `table` its
+    // first word, `highest` the highest number searched.
+    bool describes(WorkArray iwa, std::int64_t table, std::int64_t n, std::int64_t highest) const;
+    // The first number among those indexed that holds `packed`; 0 if none.
+    std::int32_t find(PackedName packed) const;
+
+  private:
+    const std::int32_t* words_ = nullptr;
+    std::int64_t size_ = 0;
+    std::int64_t table_ = 0;
+    std::int64_t n_ = 0;
+    std::int64_t highest_ = 0;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> sorted_;  // (pair, number), by pair then number
 };
 
 // Releases the named array's storage; the name stays with its number.
