@@ -4,6 +4,7 @@
 #include <boost/dll/shared_library.hpp>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +27,11 @@ struct LoadedLibrary::State {
     std::exception_ptr failure;
     bool done = false;
     std::atomic<bool> kept_apart = false;
+    // The file the library keeps open between calls, touched on its thread
+    // alone, and for which holder (0: none); the holder is read without the
+    // lock by let_go, which needs it only to skip files it does not hold.
+    std::unique_ptr<reading::ResultFile> held;
+    std::atomic<std::uint64_t> holder = 0;
 
     explicit State(boost::dll::shared_library loaded) : library(std::move(loaded)) {
 #define K7M_BIND_EXPORT(name) \
@@ -98,6 +104,37 @@ LoadedLibrary& LoadedLibrary::at(const std::filesystem::path& path) {
     }
     named = entry;
     return *entry.library;
+}
+
+std::uint64_t LoadedLibrary::new_holder() {
+    static std::atomic<std::uint64_t> last = 0;
+    return ++last;
+}
+
+reading::ResultFile& LoadedLibrary::held_file(const reading::LibraryExports& exports,
+                                              std::uint64_t holder, const std::string& path,
+                                              bool& opened) {
+    if (state_.held && state_.holder == holder) return *state_.held;
+    // The closing sequence of the file held before goes first: the library
+    // keeps one file.
+    state_.holder = 0;
+    state_.held.reset();
+    state_.held = std::make_unique<reading::ResultFile>(exports, path);
+    state_.holder = holder;
+    opened = true;
+    return *state_.held;
+}
+
+void LoadedLibrary::let_go(std::uint64_t holder) {
+    if (holder == 0 || state_.holder != holder) return;
+    std::vector<std::string> dropped;
+    run(
+        [this, holder](const reading::LibraryExports&) {
+            if (state_.holder != holder) return;  // another File's call came first
+            state_.holder = 0;
+            state_.held.reset();
+        },
+        dropped);
 }
 
 bool LoadedLibrary::output_kept_apart() const {

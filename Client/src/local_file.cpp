@@ -1,5 +1,8 @@
 #include "local_file.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 #include "array_memory.hpp"
 #include "file_errors.hpp"
 #include "handed_path.hpp"
@@ -29,8 +32,9 @@ std::uint64_t range_bytes(const reading::DirectoryEntry& entry, std::size_t coun
 
 LocalFile::LocalFile(const std::filesystem::path& path, const Options& options)
     : path_(path),
-      library_(options.library.empty() ? default_library() : options.library),
-      map_file_(options.map_file) {
+      library_(options.library),
+      map_file_(options.map_file),
+      holder_(LoadedLibrary::new_holder()) {
     check_result_path(path_);
     handed_ = handed_path(path_, std::filesystem::current_path());
     auto file = std::make_shared<const reading::DirectReader>(handed_);
@@ -42,53 +46,100 @@ LocalFile::LocalFile(const std::filesystem::path& path, const Options& options)
     reader_ = std::move(file);
 }
 
+LocalFile::~LocalFile() {
+    let_library_go();
+}
+
 std::shared_ptr<const reading::DirectReader> LocalFile::reader() const {
     const std::lock_guard lock(mutex_);
     if (closed_) throw Error(path_.string() + " is closed");
     return reader_;
 }
 
-LocalFile::Recall LocalFile::recall() {
+void LocalFile::let_library_go() noexcept {
+    if (!asked_library_) return;
+    try {
+        LoadedLibrary::at(library_).let_go(holder_);
+    } catch (const std::exception&) {
+        // The library stays as it is: the next File's question closes the file.
+    }
+}
+
+LocalFile::Texts LocalFile::texts_of(reading::ResultFile& file) {
+    Texts t;
+    t.program = utf8_text(file.program_name());
+    t.header = utf8_items(file.header());
+    t.geometries = utf8_items(file.geometry_names());
+    t.results = utf8_items(file.result_names());
+    t.array_names = utf8_items(file.array_names());
+    return t;
+}
+
+void LocalFile::ask_library(
+    const std::function<void(reading::ResultFile&, const Texts&)>& ask) {
+    reader();  // a closed file is not asked about
+    // Looked for on the first question that needs it: an open that asks
+    // none pays nothing for it.
+    if (library_.empty()) library_ = default_library();
+    asked_library_ = true;
     std::vector<std::string> printed;
-    Recall recall = LoadedLibrary::at(library_).call(
-        [this](const reading::LibraryExports& library) {
-            reading::ResultFile file(library, handed_);
+    std::unique_ptr<const Texts> taken;
+    bool reopened = false;
+    LoadedLibrary::at(library_).call_on(
+        holder_, handed_,
+        [&](reading::ResultFile& file, bool opened) {
             if (!file.is_open())
                 throw FileOpenError(path_.string() + ": the result library cannot open it");
             if (!file.work_array_reserved())
                 throw ResourceError("the result library could not reserve its work array");
-            Recall r;
-            r.program = utf8_text(file.program_name());
-            r.header = utf8_items(file.header());
-            r.geometries = utf8_items(file.geometry_names());
-            r.results = utf8_items(file.result_names());
-            r.array_names = utf8_items(file.array_names());
-            for (auto& named : file.all_qel_numbers()) {
-                r.by_name.emplace(named.name, r.all_numbers.size());
-                r.all_numbers.push_back({std::move(named.name), std::move(named.numbers)});
-            }
-            return r;
+            reopened = opened && texts_ != nullptr;
+            if (!texts_) taken = std::make_unique<const Texts>(texts_of(file));
+            ask(file, taken ? *taken : *texts_);
         },
         printed);
+    if (taken) {
+        texts_ = std::move(taken);
+        texts_recalled_.store(texts_.get(), std::memory_order_release);
+    }
+    // The library opened the file again after another File's question: what
+    // it printed repeats what the first opening did.
+    if (reopened) return;
     const std::lock_guard lock(mutex_);
     for (auto& line : printed) library_lines_.push_back(utf8_text(line));
-    return recall;
 }
 
-const LocalFile::Recall& LocalFile::recalled() {
-    if (const Recall* done = recalled_.load(std::memory_order_acquire)) return *done;
-    reader();  // a closed file is not recalled
+const LocalFile::Texts& LocalFile::texts_recalled() {
+    if (const Texts* done = texts_recalled_.load(std::memory_order_acquire)) return *done;
     const std::lock_guard lock(recall_mutex_);
-    if (!recall_) {
-        recall_ = std::make_unique<const Recall>(recall());
-        recalled_.store(recall_.get(), std::memory_order_release);
-    }
-    return *recall_;
+    if (!texts_) ask_library([](reading::ResultFile&, const Texts&) {});
+    return *texts_;
+}
+
+const LocalFile::AllNumbers& LocalFile::all_recalled() {
+    if (const AllNumbers* done = all_recalled_.load(std::memory_order_acquire)) return *done;
+    const std::lock_guard lock(recall_mutex_);
+    if (all_) return *all_;
+    std::vector<reading::NamedNumbers> named;
+    ask_library([&named](reading::ResultFile& file, const Texts& texts) {
+        // The names that can name an array are ASCII, the same in UTF-8.
+        named = file.all_qel_numbers(texts.array_names);
+    });
+    auto all = std::make_unique<AllNumbers>();
+    all->list.reserve(named.size());
+    for (auto& n : named) all->list.push_back({std::move(n.name), std::move(n.numbers)});
+    all->by_name.resize(all->list.size());
+    std::iota(all->by_name.begin(), all->by_name.end(), std::size_t{0});
+    std::sort(all->by_name.begin(), all->by_name.end(), [&list = all->list](auto a, auto b) {
+        return list[a].name < list[b].name;
+    });
+    all_ = std::move(all);
+    all_recalled_.store(all_.get(), std::memory_order_release);
+    return *all_;
 }
 
 std::string LocalFile::program() {
     reader();
-    return recalled().program;
+    return texts_recalled().program;
 }
 
 std::string LocalFile::time_stamp() {
@@ -101,25 +152,40 @@ std::int32_t LocalFile::highest_qel_number() {
 
 std::vector<std::string> LocalFile::texts(std::string_view word) {
     reader();
-    const Recall& r = recalled();
-    if (word == protocol::kGetHeader) return r.header;
-    if (word == protocol::kGetGeomnames) return r.geometries;
-    if (word == protocol::kGetResnames) return r.results;
-    return r.array_names;
+    const Texts& t = texts_recalled();
+    if (word == protocol::kGetHeader) return t.header;
+    if (word == protocol::kGetGeomnames) return t.geometries;
+    if (word == protocol::kGetResnames) return t.results;
+    return t.array_names;
 }
 
 const std::vector<std::int32_t>& LocalFile::numbers_of(std::string_view name) {
     reader();
     if (!protocol::can_name_an_array(name)) throw_no_such_name(path_, name);
-    const Recall& r = recalled();
-    const auto found = r.by_name.find(name);
-    if (found == r.by_name.end()) throw_no_such_name(path_, name);
-    return r.all_numbers[found->second].qel_numbers;
+    const auto in_all = [this, name](const AllNumbers& all) -> const std::vector<std::int32_t>& {
+        const auto at = std::lower_bound(
+            all.by_name.begin(), all.by_name.end(), name,
+            [&all](std::size_t i, std::string_view n) { return all.list[i].name < n; });
+        if (at == all.by_name.end() || all.list[*at].name != name) throw_no_such_name(path_, name);
+        return all.list[*at].qel_numbers;
+    };
+    if (const AllNumbers* all = all_recalled_.load(std::memory_order_acquire)) return in_all(*all);
+    const std::lock_guard lock(recall_mutex_);
+    if (all_) return in_all(*all_);
+    if (const auto found = single_.find(name); found != single_.end()) return found->second;
+    std::optional<std::vector<std::int32_t>> numbers;
+    ask_library([&numbers, name](reading::ResultFile& file, const Texts& texts) {
+        if (std::find(texts.array_names.begin(), texts.array_names.end(), name) !=
+            texts.array_names.end())
+            numbers = file.qel_numbers(std::string(name));
+    });
+    if (!numbers) throw_no_such_name(path_, name);
+    return single_.emplace(name, std::move(*numbers)).first->second;
 }
 
 std::vector<NamedQelNumbers> LocalFile::all_qel_numbers() {
     reader();
-    return recalled().all_numbers;
+    return all_recalled().list;
 }
 
 std::vector<std::int32_t> LocalFile::qel_numbers(std::string_view name) {
@@ -252,7 +318,7 @@ std::vector<Array> LocalFile::read_together(const reading::DirectReader& file,
 // runner, which reads it when it opens it.
 Damage LocalFile::damage() {
     const auto file = reader();
-    recalled();
+    texts_recalled();
     return {file->beyond_end(), library_refusals(library_lines())};
 }
 
@@ -262,9 +328,15 @@ std::vector<std::string> LocalFile::library_lines() const {
 }
 
 int LocalFile::close() {
-    const std::lock_guard lock(mutex_);
-    closed_ = true;
-    reader_.reset();  // reads under way keep their own hold of it
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        reader_.reset();  // reads under way keep their own hold of it
+    }
+    // After a question under way, which may still open the file in the
+    // library; none starts after this.
+    const std::lock_guard lock(recall_mutex_);
+    let_library_go();
     return 0;
 }
 

@@ -347,8 +347,12 @@ class File(collections.abc.Mapping[str, "ArraySteps"]):
         Raises:
             KeyError: The file does not know the name.
         """
-        numbers = self._all_numbers().get(_name(name))
-        return list(numbers) if numbers is not None else self._open().qel_numbers(name)
+        f = self._open()
+        # Once every name's numbers were asked, they answer; before that, one
+        # name is asked alone (in-process a whole list costs the result
+        # library far more).
+        numbers = self._numbers.get(_name(name)) if self._numbers is not None else None
+        return list(numbers) if numbers is not None else f.qel_numbers(name)
 
     def array(self, number: int) -> Values:
         """The array with QEL number ``number`` as a read-only numpy array

@@ -3,8 +3,9 @@ HTML table for notebooks.
 
 Both stay cheap on a file of any size: they read no array and make a
 bounded number of requests (its texts, the list of names, the QEL numbers
-of every name in one request, and the first array's type of at most
-``EXAMINED`` names).
+of every name in one request where the file has at most ``EXAMINED`` names,
+else those of the first ``EXAMINED`` names one by one, and the first
+array's type of at most ``EXAMINED`` names).
 """
 
 from __future__ import annotations
@@ -60,13 +61,16 @@ def summary(f: File, rows: int) -> Summary:
     names = list(dict.fromkeys(f.array_names))
     known = f._names_with_arrays  # the mapping's names, when asked for before
     candidates = list(known) if known is not None else names[:EXAMINED]
+    # Every name's numbers come in one request, but on a file of many names
+    # that one costs more than asking the few names looked at.
+    every = f._all_numbers() if known is not None or len(names) <= EXAMINED else None
     found: list[Row] = []
     examined = 0
     for name in candidates:
         if len(found) == rows:
             break
         examined += 1
-        numbers = f.qel_numbers(name)
+        numbers = every.get(name, ()) if every is not None else _numbers(f, name)
         if numbers:
             info = f.info(numbers[0])
             found.append(Row(name, len(numbers), type_text(info.dtype), info.count))
@@ -76,6 +80,15 @@ def summary(f: File, rows: int) -> Summary:
     else:
         with_arrays = len(found) if examined == len(names) else None
     return Summary(f.program, f.time_stamp, f.highest_qel_number, len(names), examined, found, with_arrays)
+
+
+def _numbers(f: File, name: str) -> list[int]:
+    """The QEL numbers of ``name``, none for a name of the table that cannot
+    name an array."""
+    try:
+        return f.qel_numbers(name)
+    except KeyError:
+        return []
 
 
 def _footnote(s: Summary, shown: int) -> str:

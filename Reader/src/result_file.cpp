@@ -1,8 +1,9 @@
 #include "result_file.hpp"
 
 #include <algorithm>
-#include <set>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 
 #include "protocol.hpp"
 #include "pull_size.hpp"
@@ -113,12 +114,16 @@ std::vector<std::int32_t> ResultFile::qel_numbers(const std::string& name) const
 }
 
 std::vector<NamedNumbers> ResultFile::all_qel_numbers() {
+    return all_qel_numbers(array_names());
+}
+
+std::vector<NamedNumbers> ResultFile::all_qel_numbers(std::span<const std::string> names) const {
     std::vector<NamedNumbers> all;
-    std::set<std::string, std::less<>> seen;
-    for (std::string& name : array_names()) {
+    all.reserve(names.size());
+    std::unordered_set<std::string_view> seen(names.size());
+    for (const std::string& name : names) {
         if (!protocol::can_name_an_array(name) || !seen.insert(name).second) continue;
-        auto numbers = qel_numbers(name);
-        all.push_back({std::move(name), std::move(numbers)});
+        all.push_back({name, qel_numbers(name)});
     }
     return all;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,8 @@ class ResultFile {
     // The QEL numbers of every name of array_names() that can name an array,
     // once each, in the order of the array table.
     std::vector<NamedNumbers> all_qel_numbers();
+    // The same for `names`, the items of array_names() taken before.
+    std::vector<NamedNumbers> all_qel_numbers(std::span<const std::string> names) const;
 
     // `type` and `count` are written only when `index` lies within the QEL
     // numbers of `name`. With a buffer the library also writes the elements,

@@ -68,21 +68,32 @@ def test_html_view_lists_the_mapping_escaped(samples, tmp_path, nothing_left_beh
 
 
 @pytest.mark.parametrize("isolate", [False, True])
-def test_views_ask_every_names_numbers_in_one_request(samples, monkeypatch, isolate):
+@pytest.mark.parametrize("examined", [400, 40])
+def test_views_bound_their_requests_for_qel_numbers(samples, monkeypatch, isolate, examined):
+    # A file of at most EXAMINED names: every name's numbers in one request;
+    # of more: those of the first EXAMINED names, one request each.
     with k7m.open(samples / "tirpan.qel", isolate=isolate) as f:
         asked = []
         for method in ("qel_numbers", "all_qel_numbers"):
             real = getattr(type(f._file), method)
             monkeypatch.setattr(type(f._file), method,
                                 lambda self, *a, m=method, r=real: asked.append(m) or r(self, *a))
-        monkeypatch.setattr(_repr, "EXAMINED", 40)
+        monkeypatch.setattr(_repr, "EXAMINED", examined)
         monkeypatch.setattr(_repr, "HTML_ROWS", 3)
         page = f._repr_html_()
         assert page.count("<tr><td><code>") == 3
+        names = len(set(f.array_names))
+        few = examined >= names
+        assert asked == ["all_qel_numbers"] if few else set(asked) == {"qel_numbers"}
+        asked.clear()
         monkeypatch.setattr(_repr, "HTML_ROWS", 1000)
         page = f._repr_html_()
-        assert asked == ["all_qel_numbers"]
-        assert f"; 40 of {len(set(f.array_names))} names looked at" in page
+        if few:
+            assert asked == []  # the answers were kept
+            assert f"names with arrays shown; {names} names in the file" in page
+        else:
+            assert asked == ["qel_numbers"] * examined
+            assert f"; {examined} of {names} names looked at" in page
 
 
 def test_views_of_a_file_whose_runner_died_say_so(samples):

@@ -15,7 +15,8 @@
 //   straight from the file into memory of its own, from any thread, many at
 //   once. Texts, names and QEL numbers come from the result library, loaded
 //   into this process once and called from one thread at a time; a File asks
-//   it once, on its first question about them, and keeps the answers.
+//   it on its first question about them (one name's QEL numbers, or every
+//   name's at once) and keeps the answers.
 // - through a runner: a child process of its own (the k7m_runner program)
 //   reads the file with the result library and places each array it is asked
 //   for in shared memory, which an Array maps read-only. A file that crashes
@@ -67,8 +68,9 @@ struct Options {
     // The runner program; empty: default_runner() of <k7m/installation.hpp>.
     std::filesystem::path runner{};
     // The result library: the one an in-process File loads, or the one given
-    // to the runner. Empty: default_library() in-process, the one the runner
-    // links through a runner.
+    // to the runner. Empty: default_library() in-process (looked for on the
+    // first question that needs the library), the one the runner links
+    // through a runner.
     std::filesystem::path library{};
     // The longest wait for any one answer of the runner.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
