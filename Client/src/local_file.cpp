@@ -75,8 +75,7 @@ LocalFile::Texts LocalFile::texts_of(reading::ResultFile& file) {
     return t;
 }
 
-void LocalFile::ask_library(
-    const std::function<void(reading::ResultFile&, const Texts&)>& ask) {
+void LocalFile::ask_library(const std::function<void(reading::ResultFile&, const Texts&)>& ask) {
     reader();  // a closed file is not asked about
     // Looked for on the first question that needs it: an open that asks
     // none pays nothing for it.
@@ -129,9 +128,8 @@ const LocalFile::AllNumbers& LocalFile::all_recalled() {
     for (auto& n : named) all->list.push_back({std::move(n.name), std::move(n.numbers)});
     all->by_name.resize(all->list.size());
     std::iota(all->by_name.begin(), all->by_name.end(), std::size_t{0});
-    std::sort(all->by_name.begin(), all->by_name.end(), [&list = all->list](auto a, auto b) {
-        return list[a].name < list[b].name;
-    });
+    std::sort(all->by_name.begin(), all->by_name.end(),
+              [&list = all->list](auto a, auto b) { return list[a].name < list[b].name; });
     all_ = std::move(all);
     all_recalled_.store(all_.get(), std::memory_order_release);
     return *all_;

@@ -95,7 +95,7 @@ class LocalFile final : public Backend {
     void let_library_go() noexcept;
 
     std::filesystem::path path_;
-    std::string handed_;  // the path both libraries are given
+    std::string handed_;             // the path both libraries are given
     std::filesystem::path library_;  // empty until default_library() is asked, under recall_mutex_
     bool map_file_ = false;
     std::shared_ptr<const FileMapping> mapping_;  // made on the first view, under mutex_
@@ -105,7 +105,7 @@ class LocalFile final : public Backend {
     std::atomic<bool> closed_ = false;
     const std::uint64_t holder_;  // this File's claim on the library's open file
     std::atomic<bool> asked_library_ = false;
-    std::mutex recall_mutex_;     // one question to the library at a time; guards single_
+    std::mutex recall_mutex_;  // one question to the library at a time; guards single_
     std::unique_ptr<const Texts> texts_;
     std::atomic<const Texts*> texts_recalled_ = nullptr;  // read without a lock once set
     // The QEL numbers of names asked one at a time, before every name's were.

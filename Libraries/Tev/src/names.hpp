@@ -155,7 +155,8 @@ class NamesIndex {
     std::int64_t table_ = 0;
     std::int64_t n_ = 0;
     std::int64_t highest_ = 0;
-    std::vector<std::pair<std::uint64_t, std::int32_t>> sorted_;  // (pair, number), by pair then number
+    std::vector<std::pair<std::uint64_t, std::int32_t>>
+        sorted_;  // (pair, number), by pair then number
 };
 
 // Releases the named array's storage; the name stays with its number.
