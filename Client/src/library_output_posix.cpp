@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,9 @@ void restore_standard_output(int saved) {
 std::string take_contents(std::FILE* capture) {
     const int fd = ::fileno(capture);
     std::string text;
+    // Most calls print nothing: one look at the size then does.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size == 0) return text;
     char block[4096];
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(fd, block, sizeof block, at);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <boost/dll/shared_library.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -14,18 +15,46 @@
 
 namespace k7m::detail {
 
+namespace {
+
+// How long each side of a hand-over watches for the other before it sleeps:
+// a call is often over in less, and so is the gap before the next one (a
+// File's next question, the next File's), while waking a sleeping thread on
+// another processor costs tens of microseconds each way. The watch yields
+// the processor, so that the other side runs meanwhile where both share one.
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+// Watches `ready` for up to kWatch; whether it came.
+template <class Ready>
+bool watch(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    do {
+        if (ready()) return true;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return ready();
+}
+
+}  // namespace
+
 struct LoadedLibrary::State {
+    using Work = std::function<void(const reading::LibraryExports&)>;
+
     boost::dll::shared_library library;
     reading::LibraryExports exports;
     std::mutex calls;  // the library's lock: one call at a time
-    // The hand-over of one call to the library's thread.
+    // The hand-over of one call to the library's thread: `work` and `done`
+    // are watched by the other side for a while, then slept on (a side that
+    // sleeps says so under hand_over, so that it is woken).
     std::mutex hand_over;
     std::condition_variable wake;
     std::condition_variable finished;
-    const std::function<void(const reading::LibraryExports&)>* work = nullptr;
+    std::atomic<const Work*> work = nullptr;
+    std::atomic<bool> done = false;
+    bool library_asleep = false;  // guarded by hand_over
+    bool caller_asleep = false;   // guarded by hand_over
     std::vector<std::string> printed;
     std::exception_ptr failure;
-    bool done = false;
     std::atomic<bool> kept_apart = false;
     // The file the library keeps open between calls, touched on its thread
     // alone, and for which holder (0: none); the holder is read without the
@@ -42,23 +71,50 @@ struct LoadedLibrary::State {
         std::thread([this] { serve(); }).detach();
     }
 
+    const Work& next_work() {
+        const auto handed = [this] { return work.load(std::memory_order_acquire) != nullptr; };
+        if (!watch(handed)) {
+            std::unique_lock lock(hand_over);
+            library_asleep = true;
+            wake.wait(lock, handed);
+            library_asleep = false;
+        }
+        return *work.exchange(nullptr, std::memory_order_acquire);
+    }
+
     void serve() {
         LibraryOutput output;
         kept_apart = output.thread_own();
-        std::unique_lock lock(hand_over);
         for (;;) {
-            wake.wait(lock, [this] { return work != nullptr; });
+            const Work& next = next_work();
             output.begin();
             try {
-                (*work)(exports);
+                next(exports);
             } catch (...) {
                 failure = std::current_exception();
             }
             printed = output.end();
-            work = nullptr;
-            done = true;
-            finished.notify_one();
+            done.store(true, std::memory_order_release);
+            const std::lock_guard lock(hand_over);
+            if (caller_asleep) finished.notify_one();
         }
+    }
+
+    // On the caller's thread, with `calls` held.
+    void hand(const Work& call) {
+        done.store(false, std::memory_order_relaxed);
+        failure = nullptr;
+        {
+            const std::lock_guard lock(hand_over);
+            work.store(&call, std::memory_order_release);
+            if (library_asleep) wake.notify_one();
+        }
+        const auto finished_work = [this] { return done.load(std::memory_order_acquire); };
+        if (watch(finished_work)) return;
+        std::unique_lock lock(hand_over);
+        caller_asleep = true;
+        finished.wait(lock, finished_work);
+        caller_asleep = false;
     }
 };
 
@@ -145,12 +201,7 @@ void LoadedLibrary::run(const std::function<void(const reading::LibraryExports&)
                         std::vector<std::string>& printed) {
     const std::lock_guard one_at_a_time(state_.calls);
     flush_standard_output();
-    std::unique_lock lock(state_.hand_over);
-    state_.work = &work;
-    state_.done = false;
-    state_.failure = nullptr;
-    state_.wake.notify_one();
-    state_.finished.wait(lock, [this] { return state_.done; });
+    state_.hand(work);
     printed.insert(printed.end(), state_.printed.begin(), state_.printed.end());
     if (state_.failure) std::rethrow_exception(std::exchange(state_.failure, nullptr));
 }
