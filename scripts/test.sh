@@ -2,7 +2,8 @@
 # What CI runs. Installs what is missing, checks the formatting of the C and
 # C++ sources and lints the Python code (scripts/lint-python.sh); configures,
 # builds and runs every test (the HTML docs among them) and the demo; runs the
-# Python suite again on the newest stack from the registry, against the wheel
+# Python suite again through runners (K7M_ISOLATE=1), and on the newest stack
+# from the registry, against the wheel
 # that pip makes of a clean clone (scripts/test-python-registry.sh; REGISTRY=0
 # leaves it out); then the static checks on the build: clang-tidy
 # (scripts/tidy.py, TIDY=0 leaves it out) and the viewer's JavaScript
@@ -62,6 +63,10 @@ if command -v npm > /dev/null && grep -q '^QEL_BUILD_VIEWER_FRONTEND:BOOL=ON' "$
     exit 1
 fi
 passed "build and tests"
+# The Python suite again through runners (K7M_ISOLATE=1 makes it every
+# File's default transport), so that both transports answer its tests alike.
+K7M_ISOLATE=1 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^python_'
+passed "Python suite through runners"
 if [[ ${REGISTRY:-1} != 0 ]]; then
     BUILD_DIR=$build bash "$root/scripts/test-python-registry.sh"
     passed "Python package from the registry"

@@ -5,7 +5,9 @@ QEL_SAMPLE_FILES the sample-file writer, QEL_CORPUS_DIR the reference corpus
 (test_corpus.py skips when it is absent).
 Every test is checked afterwards for runners still alive and for named objects
 left in the shared directory, by the names the test's files learned (files
-read in-process have neither). K7M_ISOLATE=1 runs the suite through runners.
+read in-process have neither). K7M_ISOLATE=1 runs the suite through runners
+(scripts/test.sh does, after the in-process run): a test about one transport
+names it (isolate=True or False).
 """
 
 import gc

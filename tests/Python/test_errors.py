@@ -154,7 +154,7 @@ def test_forked_child_leaves_the_parents_runner_alone(samples):
 
 
 def test_forked_child_reads_a_file_read_in_process(samples):
-    with k7m.open(samples / "tirpan.qel") as parent:
+    with k7m.open(samples / "tirpan.qel", isolate=False) as parent:
         number = parent.qelnums("TNPRES")[0]
         expected = parent.array(number).copy()
         child = os.fork()
@@ -162,7 +162,7 @@ def test_forked_child_reads_a_file_read_in_process(samples):
             status = 1
             try:
                 # The parent's file, and a new one, whose texts need the library.
-                with k7m.open(samples / "lantor.qel") as other:
+                with k7m.open(samples / "lantor.qel", isolate=False) as other:
                     ok = other.program == "LANTOR" and (parent.array(number) == expected).all()
                 status = 0 if ok else 1
             finally:

@@ -27,7 +27,7 @@ def tirpan(samples):
 
 
 def test_in_process_arrays_are_read_only_and_outlive_their_file(samples):
-    with k7m.open(samples / "tirpan.qel") as f:
+    with k7m.open(samples / "tirpan.qel", isolate=False) as f:
         first, again = f.array(f.qelnums("TNPRES")[0]), f.array(f.qelnums("TNPRES")[0])
         batch = f.arrays(f.qelnums("TNPRES"))
     expected = first.copy()

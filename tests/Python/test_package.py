@@ -180,7 +180,7 @@ def test_installed_wheel_finds_its_bundled_runner_with_path_emptied(samples):
         print(_locate.runner_and_library()[0])
         with k7m.open(sys.argv[1], isolate=True) as f:  # the runner, to see which one starts
             print(f.program, open(f"/proc/{f.runner_pid}/cmdline", "rb").read().split(b"\\0")[0].decode())
-        with k7m.open(sys.argv[1]) as f:  # in-process, with the bundled library
+        with k7m.open(sys.argv[1], isolate=False) as f:  # in-process, with the bundled library
             print(f.program, f.isolated)
     """)
     env = {k: v for k, v in os.environ.items() if k not in ("PATH", k7m._k7m.RUNNER_VARIABLE)}
