@@ -61,7 +61,17 @@ void tolerated(Call&& call) {
     }
 }
 
-void ask_everything(k7m::File& f) {
+void ask_everything(k7m::File& f, const k7m::Options& options) {
+    // A few names one at a time first, as a look-up by name asks, with
+    // another File's question in between, after which the library opens the
+    // file anew for this one.
+    tolerated([&] {
+        const auto names = f.array_names();
+        for (std::size_t i = 0; i < names.size() && i < kMaxLookedUpNames; ++i) {
+            tolerated([&] { (void)f.qel_numbers(names[i]); });
+            if (i == 0) tolerated([&] { (void)k7m::File(input_path(), options).program(); });
+        }
+    });
     tolerated([&] { (void)f.program(); });
     tolerated([&] { (void)f.time_stamp(); });
     tolerated([&] { (void)f.highest_qel_number(); });
@@ -115,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.library = QEL_FUZZ_LIBRARY;
     std::unique_ptr<k7m::File> f;
     tolerated([&] { f = std::make_unique<k7m::File>(input_path(), options); });
-    if (f) ask_everything(*f);
+    if (f) ask_everything(*f, options);
     return 0;
 }
