@@ -117,9 +117,13 @@ void FileState::pull_together(client::Session& session, const std::vector<std::s
     for (std::size_t k = 0; k < items.size(); ++k) {
         const auto& item = reply->items[k];
         const ArrayRange& range = ranges[places[k]];
-        const auto type = element_type(item.type);
-        if (item.number != range.qel_number || !type)
+        if (item.number != range.qel_number)
             throw client::ProtocolError("a pull of many arrays answered out of order");
+        // Type 0: the runner finds no such array in the file any more (cut
+        // short or replaced since it was listed), as its pull of one says.
+        if (item.type == 0) throw_no_such_number(path_, item.number);
+        const auto type = element_type(item.type);
+        if (!type) throw client::ProtocolError("a pull of many arrays answered out of order");
         if (item.offset == protocol::kNotPlaced || !mapping)
             throw_not_read(path_, item.number, item.type, item.count);
         into[places[k]] =

@@ -351,6 +351,34 @@ TEST_P(BothTransports, ReadRangesThatAreSlicesOfWholeArrays) {
     }
 }
 
+// A file cut short after it was opened: its arrays beyond the new end are
+// refused alike alone and together, and the File goes on answering. In-process
+// (the directory as opened) they are unreadable; a runner, which looks at the
+// file again, finds no such array.
+TEST(BothTransports, ArraysCutOffSinceTheOpenAreRefusedAloneAndTogether) {
+    ScratchDir dir;
+    for (const auto transport : {k7m::Transport::in_process, k7m::Transport::runner}) {
+        SCOPED_TRACE(transport_name(transport));
+        const std::string path = (dir.path() / (transport_name(transport) + ".qel")).string();
+        write_sample_result(path, ProgramKind::Tirpan, 2, 20'000);
+        k7m::File f(path, options_for(transport));
+        std::vector<std::int32_t> numbers;
+        for (const auto& e : f.directory())
+            if (k7m::is_delivered(e.info.type)) numbers.push_back(e.qel_number);
+        ASSERT_FALSE(numbers.empty());
+        const std::int32_t last = numbers.back();
+        std::filesystem::resize_file(path, 4096);
+        if (transport == k7m::Transport::in_process) {
+            EXPECT_THROW(f.array(last), k7m::UnreadableArrayError);
+            EXPECT_THROW(f.arrays(numbers), k7m::UnreadableArrayError);
+        } else {
+            EXPECT_THROW(f.array(last), k7m::NoSuchArrayError);
+            EXPECT_THROW(f.arrays(numbers), k7m::NoSuchArrayError);
+        }
+        EXPECT_EQ(f.directory().back().qel_number, last);  // still answering
+    }
+}
+
 // Standard output (descriptor 1) sent to a file while it lives.
 class StandardOutputToFile {
   public:
