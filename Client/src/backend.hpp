@@ -4,6 +4,7 @@
 // them); each keeps what it was told once asked.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,8 @@ class Backend {
     virtual std::vector<Array> arrays(std::span<const std::int32_t> numbers) = 0;
     // Checks every range (file_errors.hpp: check_range) before reading any.
     virtual std::vector<Array> ranges(std::span<const ArrayRange> ranges) = 0;
+    virtual DataRange data_range(std::int32_t number) = 0;
+    virtual std::endian byte_order() = 0;
     virtual std::vector<std::string> library_lines() const = 0;
     virtual Damage damage() = 0;
     virtual long long runner_pid() const noexcept = 0;

@@ -139,6 +139,14 @@ std::vector<Array> File::arrays(std::span<const ArrayRange> ranges) {
     return state_->ranges(ranges);
 }
 
+DataRange File::data_range(std::int32_t number) {
+    return state_->data_range(number);
+}
+
+std::endian File::byte_order() {
+    return state_->byte_order();
+}
+
 std::vector<std::string> File::library_lines() const {
     return state_->library_lines();
 }

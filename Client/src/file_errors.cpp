@@ -103,4 +103,16 @@ void throw_not_read(const std::filesystem::path& file, std::int32_t number, std:
                                number, type_code, count);
 }
 
+void throw_read_locked(const std::filesystem::path& file, std::int32_t number,
+                       std::int32_t type_code, std::int64_t count) {
+    throw UnreadableArrayError("array " + std::to_string(number) + " of " + file.string() +
+                                   " cannot be read: the file refuses reads (its read lock)",
+                               number, type_code, count);
+}
+
+void throw_in_process_only(const std::filesystem::path& file, std::string_view what) {
+    throw Error(std::string(what) + " of " + file.string() +
+                " are known in-process only, not through a runner");
+}
+
 }  // namespace k7m::detail

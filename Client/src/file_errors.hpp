@@ -40,5 +40,10 @@ std::int32_t step_number(std::string_view name, const std::vector<std::int32_t>&
 void check_range(const std::filesystem::path& file, const ArrayRange& range, std::size_t count);
 [[noreturn]] void throw_not_read(const std::filesystem::path& file, std::int32_t number,
                                  std::int32_t type_code, std::int64_t count);
+// UnreadableArrayError for an array of a file that refuses every read.
+[[noreturn]] void throw_read_locked(const std::filesystem::path& file, std::int32_t number,
+                                    std::int32_t type_code, std::int64_t count);
+// Error for what only an in-process File tells (`what`: "data ranges").
+[[noreturn]] void throw_in_process_only(const std::filesystem::path& file, std::string_view what);
 
 }  // namespace k7m::detail

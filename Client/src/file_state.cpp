@@ -326,6 +326,17 @@ Damage FileState::damage() {
     return {std::move(beyond_end), library_refusals(library_lines())};
 }
 
+// The runner tells each array's type and count, never where its data lies.
+DataRange FileState::data_range(std::int32_t) {
+    return guarded(
+        [this](client::Session&) -> DataRange { throw_in_process_only(path_, "data ranges"); });
+}
+
+std::endian FileState::byte_order() {
+    return guarded(
+        [this](client::Session&) -> std::endian { throw_in_process_only(path_, "byte order"); });
+}
+
 std::vector<std::string> FileState::library_lines() const {
     const std::lock_guard lock(mutex_);
     auto lines = library_lines_;

@@ -312,6 +312,18 @@ std::vector<Array> LocalFile::read_together(const reading::DirectReader& file,
     return found;
 }
 
+DataRange LocalFile::data_range(std::int32_t number) {
+    const auto file = reader();
+    const reading::DirectoryEntry& entry = readable(*file, number);
+    if (file->read_locked()) throw_read_locked(path_, entry.number, entry.type, entry.count);
+    return {static_cast<std::uint64_t>(file->data_offset(entry)),
+            range_bytes(entry, static_cast<std::size_t>(entry.count))};
+}
+
+std::endian LocalFile::byte_order() {
+    return reader()->big_endian() ? std::endian::big : std::endian::little;
+}
+
 // The library's refusals are known once it read the file: as through a
 // runner, which reads it when it opens it.
 Damage LocalFile::damage() {

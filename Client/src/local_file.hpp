@@ -52,6 +52,8 @@ class LocalFile final : public Backend {
     std::vector<DirectoryEntry> directory() override;
     std::vector<Array> arrays(std::span<const std::int32_t> numbers) override;
     std::vector<Array> ranges(std::span<const ArrayRange> ranges) override;
+    DataRange data_range(std::int32_t number) override;
+    std::endian byte_order() override;
     std::vector<std::string> library_lines() const override;
     Damage damage() override;
     long long runner_pid() const noexcept override { return -1; }

@@ -59,4 +59,40 @@ std::string utf8_text(std::string_view bytes) {
     return text;
 }
 
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    // Texts from the file are UTF-8 already; a path may not be.
+    const std::string utf8 = utf8_text(text);
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
 }  // namespace k7m

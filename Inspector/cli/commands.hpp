@@ -54,6 +54,14 @@ struct ExportOptions {
     int deflate = 0;     // compression level of the netcdf layout, 0 to 9
 };
 
+// `refs` writes a reference set of one file, or of several combined
+// (<k7m/references.hpp>).
+struct RefsOptions {
+    std::vector<std::string> files;
+    std::string output;      // empty: standard output
+    std::string target_url;  // empty: the files' absolute paths
+};
+
 // `diff` compares two files: exit status 0 when they agree, 1 when they
 // differ; a failure exits with 2 (the convention of diff(1)).
 struct DiffOptions {
@@ -85,5 +93,6 @@ int run_export(const CommonOptions& common, const ExportOptions& options);
 int run_diff(const CommonOptions& common, const DiffOptions& options);
 int run_dump_steps(const CommonOptions& common, const DumpOptions& options);
 int run_series(const CommonOptions& common, const SeriesOptions& options);
+int run_refs(const CommonOptions& common, const RefsOptions& options);
 
 }  // namespace k7m::inspector

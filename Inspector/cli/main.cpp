@@ -5,6 +5,7 @@
 //   qel dump FILE (NUMBER | NAME[INDEX]) [--format text|csv|json|npy] [--output PATH]
 //   qel dump FILE NAME --steps all|A:B [--format ...] [--output PATH]
 //   qel series FILE NAME [--reduce max|min|absmax|mean] [--json]
+//   qel refs FILE... [--output refs.json] [--target-url URL]
 //   qel export FILE OUT.h5 [--arrays NAME...] [--quiet] [--layout groups|netcdf] [--deflate 0-9]
 //   qel diff A B [--rtol R] [--atol A] [--tol PATTERN=SPEC]... [--tol-file FILE]
 //                [--combine sum|either] [--arrays NAME...] [--exclude PATTERN]...
@@ -49,6 +50,7 @@ struct Requests {
     ExportOptions exporting;
     DiffOptions diff;
     SeriesOptions series;
+    RefsOptions refs;
 };
 
 void add_common_options(CLI::App& app, CommonOptions& common) {
@@ -95,6 +97,18 @@ void add_subcommands(CLI::App& app, Requests& r) {
         ->check(CLI::IsMember({"max", "min", "absmax", "mean"}))
         ->default_str("max");
     series->add_flag("--json", r.series.json, "one JSON object instead of lines");
+
+    auto* refs = app.add_subcommand(
+        "refs", "a reference set for zarr and fsspec: the files read with no k7m at all");
+    refs->add_option("FILE", r.refs.files,
+                     "QEL result files; several make one set with a run "
+                     "dimension")
+        ->required();
+    refs->add_option("-o,--output", r.refs.output, "write to PATH instead of standard output");
+    refs->add_option("--target-url", r.refs.target_url,
+                     "where readers find the file (one file), or a base URL ending in / "
+                     "(each file at URL + its name)")
+        ->default_str("the files' absolute paths");
 
     auto* exporting = app.add_subcommand("export", "every array (or those named) into HDF5");
     exporting->add_option("FILE", r.exporting.file, "a QEL result file")->required();
@@ -165,6 +179,7 @@ int dispatch(const CLI::App& app, const Requests& r) {
     if (app.got_subcommand("dump")) return run_dump(r.common, r.dump);
     if (app.got_subcommand("series")) return run_series(r.common, r.series);
     if (app.got_subcommand("diff")) return run_diff(r.common, r.diff);
+    if (app.got_subcommand("refs")) return run_refs(r.common, r.refs);
     return run_export(r.common, r.exporting);
 }
 

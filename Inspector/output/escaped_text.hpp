@@ -2,15 +2,14 @@
 // terminal-safe text.
 #pragma once
 
+#include <k7m/text.hpp>
 #include <string>
 #include <string_view>
 
 namespace k7m::inspector {
 
-// Appends `text` as a quoted JSON string, made UTF-8 by the client library's
-// rule (k7m::utf8_text: valid UTF-8 as it is, anything else as Latin-1).
-// Quotes, backslashes and control characters are escaped.
-void append_json_string(std::string& out, std::string_view text);
+// The client library's JSON strings (<k7m/text.hpp>), which qel's answers share.
+using k7m::append_json_string;
 
 // A text safe to print on a terminal: control characters become \xNN.
 std::string printable(std::string_view text);

@@ -123,6 +123,10 @@ const DirectoryEntry* DirectReader::find(std::int32_t number) const {
     return at == entries_.end() || at->number != number ? nullptr : &*at;
 }
 
+bool DirectReader::big_endian() const {
+    return qellib::stores_big_endian(format_);
+}
+
 std::int64_t DirectReader::data_offset(const DirectoryEntry& entry) const {
     const DirectoryEntry* ours = find(entry.number);
     return ours == nullptr ? 0 : offsets_[static_cast<std::size_t>(ours - entries_.data())];

@@ -49,6 +49,8 @@ class DirectReader {
     std::int64_t file_bytes() const { return bytes_; }
     // Whether the file's data is in the machine's byte order as it stands.
     bool native_order() const { return native_order_; }
+    // Whether the file stores its data big-endian (its storage format's group).
+    bool big_endian() const;
     // Whether the file refuses every read of an array (its read lock).
     bool read_locked() const { return read_locked_; }
 

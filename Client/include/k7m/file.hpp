@@ -33,6 +33,7 @@
 // it must open the file again.
 #pragma once
 
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -121,6 +122,14 @@ struct ArrayRange {
     std::int32_t qel_number = 0;
     std::size_t first = 0;
     std::size_t count = 0;
+};
+
+// Where the elements of one array lie in the file (File::data_range):
+// `length` bytes from byte `offset` of the file, stored in the file's byte
+// order (File::byte_order()), one element after another.
+struct DataRange {
+    std::uint64_t offset = 0;  // from the file's first byte
+    std::uint64_t length = 0;  // ArrayInfo::bytes(); 0 for an array without elements
 };
 
 // One array name and its QEL numbers, one per load step.
@@ -267,6 +276,16 @@ class File {
     // memory, through a runner one segment): every range is checked, as
     // array(number, first, count) checks it, before anything is read.
     std::vector<Array> arrays(std::span<const ArrayRange> ranges);
+    // In-process only: where the file holds the elements of the array with
+    // QEL number `number`, the very bytes array(number) reads (a reader that
+    // takes them in byte_order() gets its values). Throws NoSuchArrayError or
+    // UnreadableArrayError as array(number) would, UnreadableArrayError also
+    // when the file refuses every read (its read lock); Error through a
+    // runner, which does not tell where data lies.
+    DataRange data_range(std::int32_t number);
+    // In-process only: the byte order of the file's data, std::endian::little
+    // or std::endian::big (its storage format's); Error through a runner.
+    std::endian byte_order();
 
     // The damage found on the file: the arrays beyond its end (asked once
     // and kept) and the reads the library refused so far.

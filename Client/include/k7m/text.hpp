@@ -12,6 +12,10 @@ namespace k7m {
 // `bytes` as UTF-8 by the rule above.
 std::string utf8_text(std::string_view bytes);
 
+// Appends `text` as a quoted JSON string, made UTF-8 by the rule above.
+// Quotes, backslashes and control characters are escaped.
+void append_json_string(std::string& out, std::string_view text);
+
 // Whether `bytes` is valid UTF-8 (no overlong forms, no surrogates, nothing
 // past U+10FFFF).
 bool is_utf8(std::string_view bytes);

@@ -63,6 +63,10 @@ std::string system_name(int code) {
     return text::padded(named ? kSystemNames[code - 1] : "", 40);
 }
 
+bool stores_big_endian(int format) {
+    return byte_order(format) == ByteOrder::Big;
+}
+
 bool swaps_bytes(int file_format) {
     const ByteOrder file = byte_order(file_format);
     return file != ByteOrder::None && file != byte_order(kRunningSystem);

@@ -196,6 +196,10 @@ struct ReadRules {
 };
 // The rules of the file open on `unit`; none when no file is open there.
 std::optional<ReadRules> read_rules(int unit);
+// Whether a file of storage format `format` stores its data big-endian (the
+// big-endian group of formats); false for the little-endian group and for
+// formats that cannot be read.
+bool stores_big_endian(int format);
 // Converts `count` elements of `type` (1, 2 or 3), read from a file of
 // storage format `format` into `data`, to the running system's byte order
 // in place, as the readers do. Touches no state of the library. False for a
