@@ -20,6 +20,7 @@ else
               python3-distributed python3-h5py python3-xarray python3-h5netcdf python3-netcdf4 netcdf-bin
               python3-matplotlib gcc libcli11-dev libhdf5-dev strace
               python3-tornado python3-selenium python3-pil chromium chromium-driver
+              python3-zarr python3-fsspec python3-aiohttp
               dpkg-dev file pkgconf lintian man-db clang-14 libclang-rt-14-dev llvm-14 ccache
               clang-tidy-14 python3-sphinx python3-myst-parser)
 fi

@@ -2,7 +2,7 @@
 # The Python package as a pip user gets it, on the newest stack from the
 # registry: a fresh virtual environment (scripts/python-venv.sh, with
 # scripts/requirements/registry-stack.txt: numpy 2, xarray, Dask, pandas,
-# h5py...), `pip install` of a clean clone of this commit with every extra,
+# h5py, zarr 3...), `pip install` of a clean clone of this commit with every extra,
 # then the Python suite (tests/Python) against the installed wheel.
 # BUILD_DIR names the CMake build whose sample-file and fixture writers and
 # qel the tests use (default: build). The wheel's C++ is compiled through ccache when
@@ -35,9 +35,9 @@ if command -v ccache > /dev/null; then
     export CXX=${compiler:-${CXX:-c++}} CMAKE_GENERATOR="Unix Makefiles"
     export CCACHE_BASEDIR=$work/clone CCACHE_NOHASHDIR=1
 fi
-"$python" -m pip install -q --disable-pip-version-check "${settings[@]}" "$work/clone[xarray,dask,viewer,plot]"
+"$python" -m pip install -q --disable-pip-version-check "${settings[@]}" "$work/clone[xarray,dask,viewer,plot,refs]"
 "$python" -m pip list --disable-pip-version-check 2>/dev/null |
-    grep -iE '^(k7m|numpy|xarray|dask|distributed|pandas|h5py|pybind11) ' | tr -s ' ' | paste -sd ';' |
+    grep -iE '^(k7m|numpy|xarray|dask|distributed|pandas|h5py|pybind11|zarr|fsspec) ' | tr -s ' ' | paste -sd ';' |
     sed 's/^/test-python-registry.sh: /'
 
 # The suite of the clone, from a folder outside it: `import k7m` is the

@@ -17,11 +17,16 @@ constexpr std::string_view kTemplatePrefix = "f";
 constexpr int kReferenceVersion = 1;
 constexpr int kZarrFormat = 2;
 
+// Every text of the set in ASCII, as zarr 2 reads its metadata.
+void quote(std::string& out, std::string_view text) {
+    append_json_string(out, text, true);
+}
+
 void append_strings(std::string& out, const std::vector<std::string>& texts) {
     out += '[';
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) out += ',';
-        append_json_string(out, texts[i]);
+        quote(out, texts[i]);
     }
     out += ']';
 }
@@ -38,7 +43,7 @@ void append_numbers(std::string& out, const std::vector<Number>& numbers) {
 
 // `"name":` before a value.
 void append_key(std::string& out, std::string_view name) {
-    append_json_string(out, name);
+    quote(out, name);
     out += ':';
 }
 
@@ -47,7 +52,7 @@ void append_key(std::string& out, std::string_view name) {
 void append_document(std::string& out, const std::string& key, const std::string& document) {
     out += ",\n";
     append_key(out, key);
-    append_json_string(out, document);
+    quote(out, document);
 }
 
 // The group's attribute `name`: a file's value, or each run's in a list.
@@ -67,15 +72,12 @@ void append_attribute(std::string& out, std::string_view name,
 std::string group_attributes(std::span<const ReferencedFile> files) {
     namespace a = attribute;
     std::string out = "{";
-    append_attribute(out, a::kSourceFile, files, [](std::string& o, const ReferencedFile& f) {
-        append_json_string(o, f.target);
-    });
-    append_attribute(out, a::kProgram, files, [](std::string& o, const ReferencedFile& f) {
-        append_json_string(o, f.program);
-    });
-    append_attribute(out, a::kTimeStamp, files, [](std::string& o, const ReferencedFile& f) {
-        append_json_string(o, f.time_stamp);
-    });
+    append_attribute(out, a::kSourceFile, files,
+                     [](std::string& o, const ReferencedFile& f) { quote(o, f.target); });
+    append_attribute(out, a::kProgram, files,
+                     [](std::string& o, const ReferencedFile& f) { quote(o, f.program); });
+    append_attribute(out, a::kTimeStamp, files,
+                     [](std::string& o, const ReferencedFile& f) { quote(o, f.time_stamp); });
     append_attribute(out, a::kHighestQelNumber, files, [](std::string& o, const ReferencedFile& f) {
         o += std::to_string(f.highest_qel_number);
     });
@@ -111,7 +113,7 @@ std::string array_metadata(const std::vector<std::size_t>& shape, std::vector<st
     out += ",\"chunks\":";
     append_numbers(out, chunks);
     out += ",\"dtype\":";
-    append_json_string(out, dtype);
+    quote(out, dtype);
     out += ",\"compressor\":null,\"fill_value\":null,\"filters\":null,\"order\":\"C\"}";
     return out;
 }
@@ -129,7 +131,7 @@ std::string array_attributes(const std::vector<std::string>& dimensions, const V
         out += std::to_string(type_code(variable->type));
         out += ',';
         append_key(out, attribute::kArrayName);
-        append_json_string(out, variable->array_name);
+        quote(out, variable->array_name);
     }
     out += '}';
     return out;
@@ -161,7 +163,7 @@ void append_steps(std::string& out, std::size_t steps) {
             data.push_back(static_cast<std::byte>((i >> (8 * k)) & 0xFF));
     out += ",\n";
     append_key(out, name + "/0");
-    append_json_string(out, "base64:" + base64(data));
+    quote(out, "base64:" + base64(data));
 }
 
 void append_chunk(std::string& out, const std::string& key, std::size_t file,
@@ -219,11 +221,11 @@ std::string reference_json(std::span<const ReferencedFile> files) {
     for (std::size_t f = 0; f < files.size(); ++f) {
         if (f > 0) out += ',';
         append_key(out, std::string(kTemplatePrefix) + std::to_string(f));
-        append_json_string(out, files[f].target);
+        quote(out, files[f].target);
     }
     out += "},\"refs\":{\n";
     append_key(out, ".zgroup");
-    append_json_string(out, "{\"zarr_format\":" + std::to_string(kZarrFormat) + "}");
+    quote(out, "{\"zarr_format\":" + std::to_string(kZarrFormat) + "}");
     append_document(out, ".zattrs", group_attributes(files));
     const ReferencedFile& first = files.front();
     for (std::size_t v = 0; v < first.variables.size(); ++v) append_variable(out, files, v);

@@ -1,6 +1,7 @@
 #include "k7m/text.hpp"
 
 #include <cstdint>
+#include <utility>
 
 namespace k7m {
 
@@ -59,13 +60,46 @@ std::string utf8_text(std::string_view bytes) {
     return text;
 }
 
-void append_json_string(std::string& out, std::string_view text) {
+namespace {
+
+void append_escaped_unit(std::string& out, std::uint32_t unit) {
     static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+}
+
+// The code point of the UTF-8 sequence at `at` of valid UTF-8, and its length.
+std::pair<std::uint32_t, std::size_t> code_point(std::string_view utf8, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(utf8[i]); };
+    const std::size_t length = utf8_sequence(utf8, at);
+    std::uint32_t code = byte(at) & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) code = code << 6 | (byte(at + i) & 0x3F);
+    return {code, length};
+}
+
+void append_escaped_code_point(std::string& out, std::uint32_t code) {
+    if (code < 0x10000) return append_escaped_unit(out, code);
+    code -= 0x10000;
+    append_escaped_unit(out, 0xD800 + (code >> 10));
+    append_escaped_unit(out, 0xDC00 + (code & 0x3FF));
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text, bool ascii_only) {
     // Texts from the file are UTF-8 already; a path may not be.
     const std::string utf8 = utf8_text(text);
     out += '"';
-    for (const char c : utf8) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        const char c = utf8[at];
         const auto byte = static_cast<std::uint8_t>(c);
+        if (byte >= 0x80 && ascii_only) {
+            const auto [code, length] = code_point(utf8, at);
+            append_escaped_code_point(out, code);
+            at += length;
+            continue;
+        }
+        ++at;
         switch (byte) {
             case '"':
                 out += "\\\"";
@@ -83,13 +117,10 @@ void append_json_string(std::string& out, std::string_view text) {
                 out += "\\t";
                 break;
             default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
-                } else {
+                if (byte < 0x20)
+                    append_escaped_unit(out, byte);
+                else
                     out += c;
-                }
         }
     }
     out += '"';

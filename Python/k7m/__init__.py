@@ -15,7 +15,9 @@ runs a function over many files with Dask. With xarray installed,
 ``xarray.open_dataset("model.qel")`` reads a file as labelled, lazily pulled
 variables (the backend ``qel``, ``k7m.xarray_backend``); ``python3 -m k7m
 plot`` draws a quick look, ``python3 -m k7m view`` and, in a notebook,
-``k7m.view(f)`` show files in a browser viewer.
+``k7m.view(f)`` show files in a browser viewer. ``references`` describes
+files for zarr and fsspec, which then read them without k7m: on any system,
+over HTTP, a thousand runs as one lazily read dataset.
 """
 
 from ._dask import map_files
@@ -46,6 +48,7 @@ from ._file import (
 )
 from ._k7m import version as __version__
 from ._notebook import ViewerFrame, view
+from ._references import references
 
 __all__ = [
     "ArrayInfo",
@@ -72,5 +75,6 @@ __all__ = [
     "end_idle_runners",
     "map_files",
     "open",
+    "references",
     "view",
 ]

@@ -12,6 +12,9 @@ EXTRAS = {
     "distributed": ("dask", "python3-distributed"),
     "tornado": ("viewer", "python3-tornado"),
     "matplotlib": ("plot", "python3-matplotlib"),
+    "zarr": ("refs", "python3-zarr"),
+    "fsspec": ("refs", "python3-fsspec"),
+    "aiohttp": ("refs", "python3-aiohttp"),
 }
 
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <k7m/file.hpp>
 #include <k7m/installation.hpp>
+#include <k7m/references.hpp>
 #include <k7m/variables.hpp>
 #include <stdexcept>
 #include <string>
@@ -211,6 +212,18 @@ py::tuple directory_of(k7m::File& f) {
     return py::make_tuple(numbers, types, counts);
 }
 
+// The JSON text of the reference set of `paths` (<k7m/references.hpp>),
+// read in this process.
+std::string references_of(const std::vector<std::string>& paths, const std::string& target_url,
+                          std::optional<std::string> library) {
+    k7m::Options options;
+    options.transport = k7m::Transport::in_process;
+    if (library) options.library = *library;
+    options.check_interrupt = check_signals;
+    const std::vector<std::filesystem::path> files(paths.begin(), paths.end());
+    return without_gil([&] { return k7m::make_references(files, target_url, options).json; });
+}
+
 // A method that waits for the runner, with the lock released meanwhile.
 template <class Result, class... Arguments>
 auto waiting(Result (k7m::File::*method)(Arguments...)) {
@@ -262,6 +275,8 @@ PYBIND11_MODULE(_k7m, m) {
         "default_library", [] { return k7m::default_library().string(); },
         "The result library an in-process file loads when none is named.");
 
+    m.def("references", &references_of, py::arg("paths"), py::arg("target_url"), py::arg("library"),
+          "The JSON text of the reference set of the files `paths`, read in this process.");
     m.def(
         "end_idle_runners", [] { return without_gil([] { return k7m::end_idle_runners(); }); },
         "Ends the runners that closed files handed back for reuse; returns how many.");

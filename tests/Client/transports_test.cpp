@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <k7m/file.hpp>
 #include <map>
 #include <set>
@@ -349,6 +353,76 @@ TEST_P(BothTransports, ReadRangesThatAreSlicesOfWholeArrays) {
         SCOPED_TRACE(transport_name(transport));
         check_ranges(path, transport);
     }
+}
+
+std::string file_contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `stored` as it reads in the machine's byte order.
+std::string in_machine_order(std::string stored, std::endian order, std::size_t element) {
+    if (order != std::endian::native)
+        for (std::size_t at = 0; at + element <= stored.size(); at += element)
+            std::reverse(stored.begin() + static_cast<std::ptrdiff_t>(at),
+                         stored.begin() + static_cast<std::ptrdiff_t>(at + element));
+    return stored;
+}
+
+// In-process, an array's data range holds the very bytes array() reads, in
+// the file's byte order (big-endian files reversed per element); what
+// array() refuses, data_range() refuses alike; a runner tells neither.
+class DataRanges : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DataRanges, HoldWhatArrayReads) {
+    ScratchDir dir;
+    const std::string path = (dir.path() / "f.qel").string();
+    GetParam().write(path);
+    std::unique_ptr<k7m::File> opened;
+    if (thrown([&] {
+            opened = std::make_unique<k7m::File>(path, options_for(k7m::Transport::in_process));
+        }) != "nothing")
+        return;  // a file that does not open has no ranges to ask
+    k7m::File& f = *opened;
+    const std::string file = file_contents(path);
+    for (const auto& e : f.directory()) {
+        const std::int32_t n = e.qel_number;
+        if (!k7m::is_delivered(e.info.type)) {
+            EXPECT_EQ(thrown([&] { f.data_range(n); }), thrown([&] { f.array(n); })) << n;
+            continue;
+        }
+        const k7m::DataRange range = f.data_range(n);
+        EXPECT_EQ(range.length, e.info.bytes()) << n;
+        ASSERT_LE(range.offset + range.length, file.size()) << n;
+        const std::string stored = file.substr(range.offset, range.length);
+        const k7m::Array a = f.array(n);
+        const std::string read(reinterpret_cast<const char*>(a.bytes().data()), a.bytes().size());
+        EXPECT_EQ(in_machine_order(stored, f.byte_order(), k7m::element_size(e.info.type)), read)
+            << n;
+    }
+    const std::int32_t beyond = f.highest_qel_number() + 1;
+    EXPECT_EQ(thrown([&] { f.data_range(beyond); }), "NoSuchArrayError");
+    k7m::File isolated(path, options_for(k7m::Transport::runner));
+    EXPECT_THROW(isolated.byte_order(), k7m::Error);
+    EXPECT_THROW(isolated.data_range(1), k7m::Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DataRanges, ::testing::ValuesIn(cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// A file that refuses reads (its read lock) gives no ranges either; the byte
+// order is its storage format's.
+TEST(DataRanges, OfAReadLockedFileAreRefused) {
+    ScratchDir dir;
+    const std::string path = (dir.path() / "locked.qel").string();
+    sample(path, ProgramKind::Tirpan);
+    convert_to_big_endian(path, 8);
+    qel::testing::patch_header(path, 109, "   3");
+    k7m::File f(path, options_for(k7m::Transport::in_process));
+    EXPECT_EQ(f.byte_order(), std::endian::big);
+    const std::int32_t n = f.directory().front().qel_number;
+    EXPECT_EQ(thrown([&] { f.data_range(n); }).substr(0, 20), "UnreadableArrayError");
+    EXPECT_EQ(thrown([&] { f.data_range(n); }), thrown([&] { f.array(n); }));
 }
 
 // A file cut short after it was opened: its arrays beyond the new end are

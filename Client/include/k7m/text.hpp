@@ -13,8 +13,10 @@ namespace k7m {
 std::string utf8_text(std::string_view bytes);
 
 // Appends `text` as a quoted JSON string, made UTF-8 by the rule above.
-// Quotes, backslashes and control characters are escaped.
-void append_json_string(std::string& out, std::string_view text);
+// Quotes, backslashes and control characters are escaped; with `ascii_only`
+// every character beyond ASCII too (\uXXXX, a surrogate pair past U+FFFF),
+// for readers that take JSON as ASCII.
+void append_json_string(std::string& out, std::string_view text, bool ascii_only = false);
 
 // Whether `bytes` is valid UTF-8 (no overlong forms, no surrogates, nothing
 // past U+10FFFF).
