@@ -9,15 +9,24 @@ encoding), so that the test compares them with what k7m reads.
 """
 
 import argparse
+import json
 import pickle
 
 import xarray
+import zarr
 
 
 def opened(refs):
+    options = {"fo": refs}
+    with open(refs) as f:
+        targets = json.load(f)["templates"].values()
+    # zarr 3 reads through fsspec asynchronously, and fsspec makes the HTTP
+    # file system of the targets alike only when told.
+    if int(zarr.__version__.split(".")[0]) >= 3 and any(t.startswith("http") for t in targets):
+        options["remote_options"] = {"asynchronous": True}
     return xarray.open_dataset(
         "reference://", engine="zarr",
-        backend_kwargs={"storage_options": {"fo": refs}, "consolidated": False})
+        backend_kwargs={"storage_options": options, "consolidated": False})
 
 
 def in_memory(ds):
