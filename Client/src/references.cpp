@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "k7m/errors.hpp"
 #include "k7m/variables.hpp"
@@ -105,6 +106,18 @@ std::optional<std::string> referenced(File& file, ReferencedVariable& into) {
     return std::nullopt;
 }
 
+// The arrays whose data lies beyond the file's end and which no name lists:
+// the layout, which knows the directory's readable arrays alone, never sees them.
+void skip_cut_off(File& file, std::vector<std::string>& skipped) {
+    std::set<std::int32_t> named;
+    for (const auto& n : file.all_qel_numbers())
+        named.insert(n.qel_numbers.begin(), n.qel_numbers.end());
+    for (const std::int32_t number : file.damage().beyond_end)
+        if (!named.contains(number))
+            skipped.push_back(std::to_string(number) +
+                              ": not referenced: its data lies beyond the file's end");
+}
+
 ReferencedFile read_file(const std::filesystem::path& path, std::string target,
                          const Options& options) {
     File file(path, options);
@@ -127,6 +140,7 @@ ReferencedFile read_file(const std::filesystem::path& path, std::string target,
         else
             f.variables.push_back(std::move(variable));
     }
+    skip_cut_off(file, f.skipped);
     file.close();
     return f;
 }

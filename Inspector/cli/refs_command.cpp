@@ -4,22 +4,13 @@
 
 #include "cli/commands.hpp"
 #include "cli/dump_delivery.hpp"
+#include "cli/result_file.hpp"
 #include "model/inspector_error.hpp"
-#include "model/interrupt.hpp"
 #include "output/escaped_text.hpp"
 
 namespace k7m::inspector {
 
 namespace {
-
-k7m::Options options_of(const CommonOptions& common) {
-    k7m::Options options;
-    if (common.isolate) options.transport = k7m::Transport::runner;
-    options.runner = common.runner;
-    options.library = common.library;
-    options.check_interrupt = stop_if_interrupted;
-    return options;
-}
 
 // The output replaces no file the set is made of (the first is checked
 // where it is written, the others here).
@@ -36,7 +27,7 @@ int run_refs(const CommonOptions& common, const RefsOptions& options) {
     if (!options.output.empty()) check_output(options);
     const std::vector<std::filesystem::path> paths(options.files.begin(), options.files.end());
     const k7m::ReferenceSet set =
-        k7m::make_references(paths, options.target_url, options_of(common));
+        k7m::make_references(paths, options.target_url, file_options(common));
     if (!set.skipped.empty()) {
         std::cerr << "qel: " << set.skipped.size()
                   << " not in the references (listed in skipped_arrays):";

@@ -8,9 +8,7 @@
 
 namespace k7m::inspector {
 
-namespace {
-
-k7m::Options options_of(const CommonOptions& common) {
+k7m::Options file_options(const CommonOptions& common) {
     k7m::Options options;
     if (common.isolate) options.transport = k7m::Transport::runner;
     options.runner = common.runner;
@@ -19,6 +17,8 @@ k7m::Options options_of(const CommonOptions& common) {
     return options;
 }
 
+namespace {
+
 void echo(const std::vector<std::string>& lines, std::size_t from = 0) {
     for (std::size_t i = from; i < lines.size(); ++i)
         std::fprintf(stderr, "library: %s\n", printable(lines[i]).c_str());
@@ -26,7 +26,7 @@ void echo(const std::vector<std::string>& lines, std::size_t from = 0) {
 
 k7m::File opened(const CommonOptions& common, const std::string& path) {
     try {
-        return k7m::File(path, options_of(common));
+        return k7m::File(path, file_options(common));
     } catch (const k7m::NotQelError& e) {
         if (common.verbose) echo(e.library_lines());
         throw;

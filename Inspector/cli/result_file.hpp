@@ -10,6 +10,10 @@
 
 namespace k7m::inspector {
 
+// The options of a k7m::File that qel's common options choose: transport,
+// runner, library, and waits that an interrupt ends.
+k7m::Options file_options(const CommonOptions& common);
+
 class ResultFile {
   public:
     // Throws k7m::Error (FileOpenError, NotQelError, RunnerError, ...) for a

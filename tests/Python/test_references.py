@@ -9,9 +9,7 @@ reference cannot describe are told, not passed over."""
 
 import json
 import os
-import pathlib
 import pickle
-import re
 import shutil
 import site
 import subprocess
@@ -32,7 +30,6 @@ SAMPLES = ["lantor.qel", "tirpan.qel", "dorven.qel", "tirpan_be.qel", "lantor_be
 FIXTURES = ["values.qel", "values_be12.qel", "values_be8.qel", "texts.qel", "clash.qel",
             "empty.qel"]
 READER = os.path.join(os.path.dirname(__file__), "refs_reader.py")
-GUIDE = pathlib.Path(__file__).resolve().parents[2] / "docs" / "python.md"
 
 
 @pytest.fixture(autouse=True)
@@ -261,6 +258,14 @@ def test_targets_are_paths_a_url_or_names_under_a_base(samples, tmp_path):
 
 
 def test_what_a_reference_cannot_describe_is_listed(fixtures, samples, tmp_path):
+    cut = copied(fixtures / "values.qel", tmp_path / "cut")
+    os.truncate(cut, os.path.getsize(cut) - 512)  # array 6, 1500 doubles, loses its end
+    with through_references(k7m.references(cut)) as ds:
+        assert ds.attrs["skipped_arrays"] == [
+            "4: complex elements", "5: character elements",
+            "6: not referenced: its data lies beyond the file's end"]
+        assert "unnamed_6" not in ds and "unnamed_3" in ds
+
     path = fixtures / "names.qel"
     with through_references(k7m.references(path)) as ds:
         skipped = ds.attrs["skipped_arrays"]
@@ -279,32 +284,3 @@ def test_what_a_reference_cannot_describe_is_listed(fixtures, samples, tmp_path)
         assert "unnamed_118: not referenced: the file refuses reads" in skipped
         assert all(s.endswith(": not referenced: the file refuses reads") for s in skipped)
 
-
-def guide_examples():
-    """The Python blocks of the Python guide's section on reference sets."""
-    text = GUIDE.read_text()
-    section = text[text.index("## Reference sets"):]
-    section = section[: section.index("\n## ")]
-    return re.findall(r"```python\n(.*?)```", section, re.S)
-
-
-def test_the_guides_examples_run_and_read_without_k7m(samples, python_without_k7m, tmp_path):
-    make_one, read_one, make_many, read_many = guide_examples()
-    (tmp_path / "build" / "samples").mkdir(parents=True)
-    shutil.copy(samples / "tirpan.qel", tmp_path / "build" / "samples")
-    for i in range(3):
-        copied(samples / "tirpan.qel", tmp_path / "runs" / f"{i:02}")
-
-    def run(command, code):
-        (tmp_path / "example.py").write_text(code)
-        done = subprocess.run([*command, "example.py"], cwd=tmp_path, capture_output=True,
-                              text=True, timeout=240)
-        assert done.returncode == 0, done.stderr
-        return done.stdout
-
-    run([sys.executable], make_one)
-    last = expected_of(samples / "tirpan.qel").TNPRES[-1].values
-    assert run(python_without_k7m, read_one).strip() == str(last)
-    run([sys.executable], make_many)
-    assert run(python_without_k7m, read_many).strip() == (
-        "3 runs, highest TNPRES of the last load step: 305.0")

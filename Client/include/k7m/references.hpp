@@ -43,8 +43,10 @@
 // What a reference cannot describe is left out of the set and listed with
 // what the layout leaves out, in `skipped_arrays`, as "NAME: not
 // referenced: REASON": the variables of a file that refuses reads (its read
-// lock), and those whose names zarr cannot take as keys (a name with '/' or
-// '\', or one that starts with '.').
+// lock), those whose names zarr cannot take as keys (a name with '/' or '\',
+// or one that starts with '.'), and as "N: not referenced: ..." the arrays
+// whose data lies beyond the file's end that no name lists (those that a
+// name lists the layout names already).
 #pragma once
 
 #include <filesystem>
