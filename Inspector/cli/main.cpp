@@ -98,18 +98,6 @@ void add_subcommands(CLI::App& app, Requests& r) {
         ->default_str("max");
     series->add_flag("--json", r.series.json, "one JSON object instead of lines");
 
-    auto* refs = app.add_subcommand(
-        "refs", "a reference set for zarr and fsspec: the files read with no k7m at all");
-    refs->add_option("FILE", r.refs.files,
-                     "QEL result files; several make one set with a run "
-                     "dimension")
-        ->required();
-    refs->add_option("-o,--output", r.refs.output, "write to PATH instead of standard output");
-    refs->add_option("--target-url", r.refs.target_url,
-                     "where readers find the file (one file), or a base URL ending in / "
-                     "(each file at URL + its name)")
-        ->default_str("the files' absolute paths");
-
     auto* exporting = app.add_subcommand("export", "every array (or those named) into HDF5");
     exporting->add_option("FILE", r.exporting.file, "a QEL result file")->required();
     exporting->add_option("OUT", r.exporting.output, "the HDF5 file to write")->required();
@@ -173,6 +161,20 @@ void add_diff_subcommand(CLI::App& app, DiffOptions& d) {
     diff->add_flag("--strict-zero", d.strict_zero, "-0.0 and 0.0 differ");
 }
 
+void add_refs_subcommand(CLI::App& app, RefsOptions& refs_options) {
+    auto* refs = app.add_subcommand(
+        "refs", "a reference set for zarr and fsspec: the files read with no k7m at all");
+    refs->add_option("FILE", refs_options.files,
+                     "QEL result files; several make one set with a run dimension")
+        ->required();
+    refs->add_option("-o,--output", refs_options.output,
+                     "write to PATH instead of standard output");
+    refs->add_option("--target-url", refs_options.target_url,
+                     "where readers find the file (one file), or a base URL ending in / "
+                     "(each file at URL + its name)")
+        ->default_str("the files' absolute paths");
+}
+
 int dispatch(const CLI::App& app, const Requests& r) {
     if (app.got_subcommand("info")) return run_info(r.common, r.info);
     if (app.got_subcommand("ls")) return run_ls(r.common, r.ls);
@@ -212,6 +214,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     app.allow_windows_style_options(false);
     add_subcommands(app, requests);
     add_diff_subcommand(app, requests.diff);
+    add_refs_subcommand(app, requests.refs);
     app.footer(
         "Exit status: 0 success, 1 failure, 2 a wrong command line; diff: 0 the files agree, "
         "1 they differ, 2 trouble.");

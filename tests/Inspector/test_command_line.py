@@ -68,7 +68,7 @@ def test_progress_counts_bytes_within_an_array(qel, samples, tmp_path, out):
 
 @pytest.mark.parametrize("arguments, message", [
     (["frob"], 'unknown subcommand "frob" (the subcommands: info, ls, dump, series, export, '
-               'diff)'),
+               'diff, refs)'),
     (["inf", "x.qel"], 'unknown subcommand "inf"; did you mean "info"?'),
     (["--runner", "r", "dif", "a", "b"], 'unknown subcommand "dif"; did you mean "diff"?'),
     (["-v", "exprot", "a", "b"], 'unknown subcommand "exprot"; did you mean "export"?'),
