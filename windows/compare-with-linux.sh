@@ -2,7 +2,7 @@
 # compare-with-linux.sh LINUX_BIN WINDOWS_BIN SAMPLE_WRITER FOLDER: the sample
 # files (every program type, both byte orders, version 0) read by the Linux
 # and the Windows qel, each through its own runner and library, must give the
-# same answers: `info --json` and `ls --long --json` as text (Windows line
+# same answers: `info --json`, `ls --long --json` and `refs` as text (Windows line
 # ends and the folder taken out), every array the runner hands out as the
 # same npy bytes, and the same HDF5 export in every layout, netCDF's also
 # deflated (compared by h5py, dataset by dataset, attribute by attribute and
@@ -54,6 +54,8 @@ for path in "$folder"/files/*.qel; do
     cp "$path" "$folder/windows/$sample"
     compare "$sample.info" text info --json FILE
     compare "$sample.ls" text ls --long --json FILE
+    # The reference set, under a base URL so that neither side's path is in it.
+    compare "$sample.refs" text refs FILE --target-url https://data.example/runs/
     # Every array of an element type the runner hands out, with elements.
     numbers=$(sed -n 's/.*"qel_number":\([0-9]*\),.*"type":\([123]\),"count":\([1-9][0-9]*\),.*/\1/p' \
         "$folder/answers/$sample.ls.linux")
@@ -72,6 +74,6 @@ for path in "$folder"/files/*.qel; do
         /usr/bin/python3 "$here/compare_exports.py" "$folder/answers/$sample.$layout.linux.h5" \
             "$folder/answers/$sample.$layout.windows.h5" >/dev/null
     done
-    echo "same answers on Linux and Windows: $sample (info, ls, $(echo $numbers | wc -w) arrays" \
+    echo "same answers on Linux and Windows: $sample (info, ls, refs, $(echo $numbers | wc -w) arrays" \
          "and the HDF5 export in every layout)"
 done
