@@ -153,13 +153,13 @@ std::string joined(const std::vector<std::string>& items, std::string_view betwe
 }
 
 std::string described(const ReferencedVariable* v) {
-    if (v == nullptr) return "none";
+    if (v == nullptr) return "no variable";
     const Variable& x = v->variable;
     std::vector<std::string> numbers;
     for (const auto n : x.qel_numbers) numbers.push_back(std::to_string(n));
-    return x.name + " (" + joined(x.dimensions, ", ") + "; " + std::string(type_name(x.type)) +
-           ", " + std::to_string(x.count) + " elements a row; QEL numbers " + joined(numbers, " ") +
-           ")";
+    return "the variable " + x.name + " (" + joined(x.dimensions, ", ") + "; " +
+           std::string(type_name(x.type)) + ", " + std::to_string(x.count) +
+           " elements a row; QEL numbers " + joined(numbers, " ") + ")";
 }
 
 bool same(const Variable& a, const Variable& b) {
@@ -183,8 +183,7 @@ std::optional<std::string> difference(const ReferencedFile& first, const Referen
         const auto* a = i < first.variables.size() ? &first.variables[i] : nullptr;
         const auto* b = i < file.variables.size() ? &file.variables[i] : nullptr;
         if (a == nullptr || b == nullptr || !same(a->variable, b->variable))
-            return "variable " + std::to_string(i) + ": " + described(b) + ", the first's " +
-                   described(a);
+            return "it has " + described(b) + " where the first has " + described(a);
     }
     if (file.skipped != first.skipped)
         return "arrays left out: [" + joined(file.skipped, "; ") + "], the first's [" +
