@@ -105,8 +105,9 @@ def test_the_byte_order_is_the_files_own(samples):
     assert little["TNPRES/1.0"][1:] == big["TNPRES/1.0"][1:]
 
 
-def test_qel_refs_writes_what_references_gives(samples):
+def test_qel_refs_writes_what_references_gives_whatever_k7m_isolate_says(samples, monkeypatch):
     path = samples / "lantor_be8.qel"
+    monkeypatch.setenv("K7M_ISOLATE", "1")
     written = subprocess.run([qel_of_this_build(), "refs", str(path)], check=True,
                              capture_output=True).stdout
     assert json.loads(written) == k7m.references(path)
