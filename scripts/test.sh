@@ -71,7 +71,7 @@ if [[ ${REGISTRY:-1} != 0 ]]; then
     BUILD_DIR=$build bash "$root/scripts/test-python-registry.sh"
     passed "Python package from the registry"
 fi
-# Sources found clean before are known from a cache (~/.cache/k7m/clang-tidy):
+# Sources found clean before are known from a cache ($K7M_CACHE_DIR/clang-tidy):
 # only what changed is checked again.
 if [[ ${TIDY:-1} != 0 ]]; then
     /usr/bin/python3 "$root/scripts/tidy.py" --build "$build" --jobs "$jobs"

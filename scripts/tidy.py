@@ -7,7 +7,8 @@ project that a build compiles, and fails when one has a finding:
 The sources are those of the build's compile database (BUILD_DIR or build/,
 configured by CMake, which writes it) that git tracks; FILE... limits the run
 to those. A source found clean is remembered in a cache (K7M_TIDY_CACHE, or
-k7m/clang-tidy under XDG_CACHE_HOME or ~/.cache) under a hash of what
+clang-tidy under K7M_CACHE_DIR, whose default is k7m under XDG_CACHE_HOME or
+~/.cache, as the other scripts take it) under a hash of what
 clang-tidy would see: its version, the .clang-tidy files, the compile command
 and the preprocessed source with its comments (so that a NOLINT counts), the
 checkout's own path taken out so that any clone of the same tree finds it.
@@ -46,8 +47,11 @@ UNUSED_DAYS = 30
 def cache_dir() -> Path:
     if "K7M_TIDY_CACHE" in os.environ:
         return Path(os.environ["K7M_TIDY_CACHE"])
-    base = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
-    return Path(base) / "k7m" / "clang-tidy"
+    # The scripts' cache folder, taken as the shell scripts take it (an empty
+    # variable counts as unset).
+    xdg = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
+    base = os.environ.get("K7M_CACHE_DIR") or str(Path(xdg) / "k7m")
+    return Path(base) / "clang-tidy"
 
 
 def tracked_sources() -> set[Path]:
