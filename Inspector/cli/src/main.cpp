@@ -25,12 +25,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/commands.hpp"
-#include "cli/unknown_subcommand.hpp"
+#include "commands.hpp"
 #include "model/inspector_error.hpp"
 #include "model/interrupt.hpp"
 #include "output/escaped_text.hpp"
 #include "output/standard_streams.hpp"
+#include "unknown_subcommand.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <numeric>
 
 #include "export/hdf5_parts.hpp"
-#include "export/netcdf_names.hpp"
 #include "model/inspector_error.hpp"
+#include "netcdf_names.hpp"
 
 namespace k7m::inspector {
 

@@ -1,4 +1,4 @@
-#include "cli/unknown_subcommand.hpp"
+#include "unknown_subcommand.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <k7m/file.hpp>
 #include <string>
 
-#include "cli/commands.hpp"
+#include "commands.hpp"
 
 namespace k7m::inspector {
 

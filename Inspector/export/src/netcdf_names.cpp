@@ -1,4 +1,4 @@
-#include "export/netcdf_names.hpp"
+#include "netcdf_names.hpp"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #include "diff/diff_report.hpp"
-#include "diff/diff_value_text.hpp"
+#include "diff_value_text.hpp"
 #include "output/escaped_text.hpp"
 #include "output/json_versions.hpp"
 #include "output/text_sink.hpp"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "diff/name_pattern.hpp"
 #include "model/inspector_error.hpp"
+#include "name_pattern.hpp"
 #include "output/escaped_text.hpp"
 
 namespace k7m::inspector {

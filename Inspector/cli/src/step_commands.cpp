@@ -4,9 +4,8 @@
 #include <iostream>
 #include <limits>
 
-#include "cli/commands.hpp"
-#include "cli/dump_delivery.hpp"
-#include "cli/result_file.hpp"
+#include "commands.hpp"
+#include "dump_delivery.hpp"
 #include "model/inspector_error.hpp"
 #include "model/interrupt.hpp"
 #include "model/load_steps.hpp"
@@ -16,6 +15,7 @@
 #include "output/standard_streams.hpp"
 #include "output/step_formats.hpp"
 #include "output/text_sink.hpp"
+#include "result_file.hpp"
 
 namespace k7m::inspector {
 

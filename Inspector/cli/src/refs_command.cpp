@@ -2,11 +2,11 @@
 #include <iostream>
 #include <k7m/references.hpp>
 
-#include "cli/commands.hpp"
-#include "cli/dump_delivery.hpp"
-#include "cli/result_file.hpp"
+#include "commands.hpp"
+#include "dump_delivery.hpp"
 #include "model/inspector_error.hpp"
 #include "output/escaped_text.hpp"
+#include "result_file.hpp"
 
 namespace k7m::inspector {
 

@@ -1,4 +1,4 @@
-#include "cli/result_file.hpp"
+#include "result_file.hpp"
 
 #include <cstdio>
 

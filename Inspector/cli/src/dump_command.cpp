@@ -3,9 +3,8 @@
 #include <iostream>
 #include <optional>
 
-#include "cli/commands.hpp"
-#include "cli/dump_delivery.hpp"
-#include "cli/result_file.hpp"
+#include "commands.hpp"
+#include "dump_delivery.hpp"
 #include "model/array_selector.hpp"
 #include "model/inspector_error.hpp"
 #include "model/interrupt.hpp"
@@ -13,6 +12,7 @@
 #include "output/dump_formats.hpp"
 #include "output/pending_file.hpp"
 #include "output/standard_streams.hpp"
+#include "result_file.hpp"
 
 namespace k7m::inspector {
 

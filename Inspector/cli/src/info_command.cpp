@@ -1,10 +1,10 @@
 #include <iostream>
 
-#include "cli/commands.hpp"
-#include "cli/result_file.hpp"
+#include "commands.hpp"
 #include "model/catalogue.hpp"
 #include "output/damage_warning.hpp"
 #include "output/info_output.hpp"
+#include "result_file.hpp"
 
 namespace k7m::inspector {
 

@@ -5,10 +5,10 @@
 #include <set>
 #include <span>
 
-#include "diff/name_pattern.hpp"
 #include "model/catalogue.hpp"
 #include "model/inspector_error.hpp"
 #include "model/interrupt.hpp"
+#include "name_pattern.hpp"
 
 namespace k7m::inspector {
 

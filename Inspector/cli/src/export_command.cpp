@@ -1,7 +1,6 @@
 #include <cstdio>
 
-#include "cli/commands.hpp"
-#include "cli/result_file.hpp"
+#include "commands.hpp"
 #include "export/hdf5_writer.hpp"
 #include "export/netcdf_export.hpp"
 #include "export/netcdf_writer.hpp"
@@ -14,6 +13,7 @@
 #include "output/pending_file.hpp"
 #include "output/progress_bar.hpp"
 #include "output/standard_streams.hpp"
+#include "result_file.hpp"
 
 namespace k7m::inspector {
 

@@ -1,4 +1,4 @@
-#include "cli/diff_output.hpp"
+#include "diff_output.hpp"
 
 #include <k7m/variables.hpp>
 #include <system_error>

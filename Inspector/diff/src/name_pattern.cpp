@@ -1,4 +1,4 @@
-#include "diff/name_pattern.hpp"
+#include "name_pattern.hpp"
 
 #include <cstddef>
 #include <optional>

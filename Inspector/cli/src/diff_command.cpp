@@ -2,13 +2,13 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/commands.hpp"
-#include "cli/diff_output.hpp"
-#include "cli/result_file.hpp"
+#include "commands.hpp"
 #include "diff/diff_files.hpp"
+#include "diff_output.hpp"
 #include "model/array_selector.hpp"
 #include "model/inspector_error.hpp"
 #include "output/damage_warning.hpp"
+#include "result_file.hpp"
 
 namespace k7m::inspector {
 

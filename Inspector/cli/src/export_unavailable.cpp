@@ -1,6 +1,6 @@
 // `qel export` of a build without the HDF5 library: the command exists, so
 // that a script learns why it cannot export, and it writes nothing.
-#include "cli/commands.hpp"
+#include "commands.hpp"
 #include "model/inspector_error.hpp"
 
 namespace k7m::inspector {

@@ -1,6 +1,6 @@
 // `qel diff --output` of a build without the HDF5 library: refused before
 // anything is compared.
-#include "cli/diff_output.hpp"
+#include "diff_output.hpp"
 #include "model/inspector_error.hpp"
 
 namespace k7m::inspector {

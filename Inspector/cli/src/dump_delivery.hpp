@@ -5,7 +5,7 @@
 #include <functional>
 #include <ostream>
 
-#include "cli/commands.hpp"
+#include "commands.hpp"
 
 namespace k7m::inspector {
 

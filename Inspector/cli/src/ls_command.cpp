@@ -1,9 +1,9 @@
 #include <iostream>
 
-#include "cli/commands.hpp"
-#include "cli/result_file.hpp"
+#include "commands.hpp"
 #include "model/catalogue.hpp"
 #include "output/listing_output.hpp"
+#include "result_file.hpp"
 
 namespace k7m::inspector {
 
