@@ -1,9 +1,10 @@
 // A result file read beside the result library, straight from the file: its
 // header and directory taken once when it is opened, with the file library's
-// own opening rules (through a copy of the file library of this program,
-// under a process-wide lock, since it is not re-entrant either), and its
-// arrays then read by their directory entries into the caller's memory, in
-// the machine's byte order, from any number of threads at once.
+// own opening rules (through a copy of the file library of this program, in
+// states lent to that opening alone, since it is not re-entrant either: files
+// open on several threads at once), and its arrays then read by their
+// directory entries into the caller's memory, in the machine's byte order,
+// from any number of threads at once.
 //
 // It answers as the result library does: an array is described only when its
 // data lies within the file as it was when opened, and read only when the

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <sstream>
 
+#include "file_library_states.hpp"
 #include "fixed_text.hpp"
 #include "k7m/element_type.hpp"
 #include "pull_size.hpp"
@@ -20,20 +20,13 @@ namespace qellib = qel::qellib;
 namespace qellist = qel::qellist;
 namespace platform = qel::platform;
 
-// This program's own file table (its copy of the file library is not the
-// result library's): one unit, and a scratch unit that hears its messages
-// when a file is refused. Nothing goes to standard output, which may be a
-// runner's protocol channel.
+// The file table of the opening's own states (its copy of the file library
+// is not the result library's): one unit, and a scratch unit that hears its
+// messages when a file is refused. Nothing goes to standard output, which
+// may be a runner's protocol channel.
 constexpr int kUnit = 11;
 constexpr int kMessageUnit = 12;
 constexpr int kSilent = 0;
-
-// The file library is not re-entrant: every reader of the process opens its
-// file under this lock.
-std::mutex& file_library_lock() {
-    static std::mutex lock;
-    return lock;
-}
 
 // Errors and fatal errors to `unit`, nothing else.
 void route_file_library_messages(int unit) {
@@ -76,7 +69,10 @@ std::vector<std::string> refusal_messages(const std::string& path) {
 DirectReader::DirectReader(const std::string& path) {
     open_error_ = file_.open(path, platform::OpenStatus::Old);
     if (open_error_ != 0) return;
-    const std::lock_guard lock(file_library_lock());
+    // The file library is not re-entrant: each opening has states of its own,
+    // and leaves nothing open in them, so that the reader can be used from
+    // any thread afterwards without them.
+    const LentFileLibraryStates own_states;
     route_file_library_messages(kSilent);
     if (!open_on_unit(path)) {
         // Refusals are rare: only they pay for hearing the messages.

@@ -83,6 +83,9 @@ namespace testing {
 // Makes the read of the `nth` record from now on (1 = the next record read by
 // any file) fail with `error`; 0 switches the fault off.
 void fail_record_read(std::int64_t nth, int error);
+// Makes every connect_unit() call `hook` first, on its own thread, before it
+// opens anything; null switches it off.
+void on_connect_unit(void (*hook)());
 }  // namespace testing
 
 }  // namespace qel::platform

@@ -1,31 +1,44 @@
 #include "record_file.hpp"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "memory_file.hpp"
+#include "module_states.hpp"
 #include "record_file_detail.hpp"
 
 namespace qel::platform {
 namespace {
 
-struct ReadFault {
-    std::int64_t countdown = 0;  // records left before the failing one; 0 = off
-    int error = 0;
-};
-
+// The units' files: module storage, of the set of states in use.
 struct Connections {
     std::map<int, std::unique_ptr<RecordFile>> units;
-    ReadFault fault;
 };
 
 Connections& connections() {
-    static Connections state;
-    return state;
+    return module_state<Connections>();
 }
+
+// A test's injected fault is the process's, whatever set of states or thread
+// the read that meets it runs in: "the nth record read by any file".
+struct ReadFault {
+    std::mutex lock;
+    std::atomic<bool> armed = false;  // so that reads check it without the lock
+    std::int64_t countdown = 0;       // records left before the failing one; 0 = off
+    int error = 0;
+};
+
+ReadFault& read_fault() {
+    static ReadFault fault;
+    return fault;
+}
+
+std::atomic<void (*)()> connect_hook = nullptr;
 
 // The first byte of `record` (1-based).
 std::uint64_t offset_of(std::int64_t record) {
@@ -41,7 +54,9 @@ std::int64_t records_in(std::size_t bytes) {
 }
 
 std::int64_t records_before_fault(std::int64_t records) {
-    ReadFault& f = connections().fault;
+    ReadFault& f = read_fault();
+    if (!f.armed.load(std::memory_order_acquire)) return records;
+    const std::lock_guard lock(f.lock);
     if (f.countdown <= 0) return records;
     if (f.countdown > records) {
         f.countdown -= records;
@@ -49,11 +64,14 @@ std::int64_t records_before_fault(std::int64_t records) {
     }
     const std::int64_t ok = f.countdown - 1;
     f.countdown = 0;
+    f.armed.store(false, std::memory_order_release);
     return ok;
 }
 
 int injected_read_error() {
-    return connections().fault.error;
+    ReadFault& f = read_fault();
+    const std::lock_guard lock(f.lock);
+    return f.error;
 }
 
 }  // namespace detail
@@ -159,6 +177,7 @@ int RecordFile::write(std::int64_t record, std::span<const std::byte> bytes,
 }
 
 int connect_unit(int unit, const std::string& path, OpenStatus status) {
+    if (void (*hook)() = connect_hook.load(std::memory_order_acquire)) hook();
     disconnect_unit(unit);
     auto file = std::make_unique<RecordFile>();
     const int rc = file->open(path, status);
@@ -182,7 +201,15 @@ int disconnect_unit(int unit) {
 
 namespace testing {
 void fail_record_read(std::int64_t nth, int error) {
-    connections().fault = ReadFault{nth > 0 ? nth : 0, error};
+    ReadFault& f = read_fault();
+    const std::lock_guard lock(f.lock);
+    f.countdown = nth > 0 ? nth : 0;
+    f.error = error;
+    f.armed.store(f.countdown > 0, std::memory_order_release);
+}
+
+void on_connect_unit(void (*hook)()) {
+    connect_hook.store(hook, std::memory_order_release);
 }
 }  // namespace testing
 

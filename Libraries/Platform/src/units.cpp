@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "module_states.hpp"
 #include "scratch_file.hpp"
 
 namespace qel::platform {
@@ -22,8 +23,7 @@ struct UnitTable {
 };
 
 UnitTable& units() {
-    static UnitTable table;
-    return table;
+    return module_state<UnitTable>();
 }
 
 }  // namespace

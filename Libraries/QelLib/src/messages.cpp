@@ -228,15 +228,7 @@ void QLIOER(int& ierr, std::string_view routine, int label, int operation) {
 }
 
 std::string QLDATE(int mode, std::size_t length) {
-    // Working out the local time costs more than the rest of a message; the
-    // text of one second is made once.
-    struct Made {
-        std::time_t second = -1;
-        int mode = 0;
-        std::size_t length = 0;
-        std::string text;
-    };
-    static Made last;
+    DateText& last = state().date;
     const std::time_t now = std::time(nullptr);
     if (now != last.second || mode != last.mode || length != last.length) {
         last = {now, mode, length, date_text(platform::local_time(now), mode, length)};

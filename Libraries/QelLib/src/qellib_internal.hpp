@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,14 +93,25 @@ struct Request {
     int stored = 0;
 };
 
+// The last date text QLDATE made: working out the local time costs more than
+// the rest of a message, so the text of one second is made once.
+struct DateText {
+    std::time_t second = -1;
+    int mode = 0;
+    std::size_t length = 0;
+    std::string text;
+};
+
 struct LibraryState {
     OutputTable units{};  // [output-1][severity-1]
     int write_counter = 0;
     std::array<Slot, kMaxOpenFiles> slots{};
     Request current;
+    DateText date;
 };
 
-// The process's one QELLIB state (silent output until QELINI).
+// QELLIB's state (silent output until QELINI): the process's one, or the one
+// of the set installed on the calling thread (module_states.hpp).
 LibraryState& state();
 
 // The current slot, or null when none is selected.

@@ -1,10 +1,10 @@
+#include "module_states.hpp"
 #include "qellib_internal.hpp"
 
 namespace qel::qellib {
 
 LibraryState& state() {
-    static LibraryState s;
-    return s;
+    return platform::module_state<LibraryState>();
 }
 
 Slot* current_slot() {
