@@ -20,9 +20,11 @@ struct Kept {
     std::vector<std::unique_ptr<platform::ModuleStates>> free;
 };
 
+// Never destroyed: a thread still opening a file while the process ends
+// (a daemon thread of an interpreter) must not find it gone.
 Kept& kept() {
-    static Kept k;
-    return k;
+    static Kept* const k = new Kept;
+    return *k;
 }
 
 std::unique_ptr<platform::ModuleStates> take() {
