@@ -118,6 +118,9 @@ void report(benchmark::State& state, const std::function<void(const fs::path&)>&
     // Processor time of all eight against one: above 1, the threads' work
     // itself grew (contention), not only their waiting.
     state.counters["processor_ratio"] = eight.processor / one.processor;
+    // Processors the eight threads had on average: below 8, they waited (for
+    // a lock, or for processors other programs had).
+    state.counters["processors_busy"] = eight.processor / eight.wall;
 }
 
 void BM_EightFilesByDirectory(benchmark::State& state) {

@@ -13,6 +13,7 @@
 // another for the next, so long as it is installed on one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -31,9 +32,9 @@ class ModuleStates {
     template <class State>
     State& get() {
         const std::size_t kind = kind_of<State>();
-        if (kind >= held_.size()) held_.resize(kind + 1);
-        if (!held_[kind]) held_[kind] = std::make_unique<Held<State>>();
-        return static_cast<Held<State>&>(*held_[kind]).state;
+        if (kind < held_.size() && held_[kind]) [[likely]]
+            return static_cast<Held<State>&>(*held_[kind]).state;
+        return make<State>(kind);
     }
 
   private:
@@ -44,6 +45,13 @@ class ModuleStates {
     struct Held final : AnyHeld {
         State state;
     };
+    // Out of line, so that the look-up every procedure makes stays small.
+    template <class State>
+    [[gnu::noinline]] State& make(std::size_t kind) {
+        if (kind >= held_.size()) held_.resize(kind + 1);
+        held_[kind] = std::make_unique<Held<State>>();
+        return static_cast<Held<State>&>(*held_[kind]).state;
+    }
     // A number for each State type, given out on its first use.
     static std::size_t next_kind();
     template <class State>
@@ -68,8 +76,23 @@ class UseModuleStates {
     ModuleStates* previous_;
 };
 
+namespace detail {
+// The set installed on the calling thread (a plain pointer, so that no thread
+// pays for a destructor when it ends and the storage needs no initialisation
+// on any system), and whether any thread ever installed one: until then (and
+// always in the result library) a look-up skips thread-local storage, whose
+// access from a shared library is a call. A thread that installs a set sets
+// the flag first, so a thread that reads false has none. Visible here so
+// that the look-up of every procedure's state is inlined.
+extern constinit thread_local ModuleStates* installed_states;
+extern constinit std::atomic<bool> states_ever_installed;
+}  // namespace detail
+
 // The set installed on the calling thread, or null.
-ModuleStates* installed_module_states();
+inline ModuleStates* installed_module_states() {
+    if (!detail::states_ever_installed.load(std::memory_order_relaxed)) return nullptr;
+    return detail::installed_states;
+}
 
 // The calling thread's installed State, or else the process's one.
 template <class State>

@@ -4,19 +4,12 @@
 
 namespace qel::platform {
 
-namespace {
+namespace detail {
 
-// Plain pointers, so that no thread pays for a destructor when it ends and
-// the thread-local storage needs no initialisation on any system.
-constinit thread_local ModuleStates* installed = nullptr;
+constinit thread_local ModuleStates* installed_states = nullptr;
+constinit std::atomic<bool> states_ever_installed = false;
 
-// Whether any thread ever installed a set: until then (and always in the
-// result library) a procedure's look-up of its state skips thread-local
-// storage, whose access from a shared library is a call. A thread that
-// installs one sets this first, so a thread that reads false has none.
-constinit std::atomic<bool> ever_installed = false;
-
-}  // namespace
+}  // namespace detail
 
 ModuleStates::ModuleStates() = default;
 ModuleStates::~ModuleStates() = default;
@@ -26,19 +19,13 @@ std::size_t ModuleStates::next_kind() {
     return kinds.fetch_add(1, std::memory_order_relaxed);
 }
 
-UseModuleStates::UseModuleStates(ModuleStates& states) {
-    ever_installed.store(true, std::memory_order_relaxed);
-    previous_ = installed;
-    installed = &states;
+UseModuleStates::UseModuleStates(ModuleStates& states) : previous_(installed_module_states()) {
+    detail::states_ever_installed.store(true, std::memory_order_relaxed);
+    detail::installed_states = &states;
 }
 
 UseModuleStates::~UseModuleStates() {
-    installed = previous_;
-}
-
-ModuleStates* installed_module_states() {
-    if (!ever_installed.load(std::memory_order_relaxed)) return nullptr;
-    return installed;
+    detail::installed_states = previous_;
 }
 
 }  // namespace qel::platform
