@@ -93,6 +93,11 @@ void meet_the_other_opening() {
 
 TEST_F(DirectReaderThreads, TwoOpeningsAreInsideTheFileLibraryAtOnce) {
     const std::string paths[2] = {file("a.qel", 3), file("b.qel", 5)};
+    {
+        const std::lock_guard lock(meeting.lock);
+        meeting.arrived = meeting.inside = 0;
+        meeting.met = false;
+    }
     platform::testing::on_connect_unit(&meet_the_other_opening);
     std::unique_ptr<DirectReader> readers[2];
     std::thread first([&] { readers[0] = std::make_unique<DirectReader>(paths[0]); });
