@@ -259,8 +259,10 @@ TEST_P(BothTransports, GiveTheSameAnswers) {
     ScratchDir dir;
     const std::string local = (dir.path() / "local.qel").string();
     const std::string isolated = (dir.path() / "isolated.qel").string();
+    // One file, copied: the writers of old versions stamp the header with
+    // the time they write it.
     GetParam().write(local);
-    GetParam().write(isolated);
+    std::filesystem::copy_file(local, isolated);
     const auto in_process = answers(local, k7m::Transport::in_process);
     const auto runner = answers(isolated, k7m::Transport::runner);
     ASSERT_EQ(in_process.size(), runner.size()) << joined(in_process) << "\n" << joined(runner);
