@@ -2,17 +2,21 @@
 // thread doing the same work on the same eight files, side by side in every
 // iteration: open, every array by the directory (no question for the result
 // library) and close; and open, every name's QEL numbers (the result
-// library's recall) and their arrays, and close. The files are copies of
-// the TIRPAN sample.
+// library's recall) and their arrays, and close; and, as the baseline of
+// what the machine gives, the same arrays' bytes by plain system calls. The
+// files are copies of the TIRPAN sample.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <k7m/file.hpp>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kThreads = 8;
-constexpr int kRepeats = 20;  // of each file's work, per side and iteration
+constexpr int kRepeats = 200;  // of each file's work, per side and iteration
 
 struct Copies {
     fs::path dir = fs::temp_directory_path() / ("k7m_bench_threads_" + std::to_string(::getpid()));
@@ -71,6 +75,32 @@ void by_name(const fs::path& path) {
     f.close();
 }
 
+// The baseline: the same files' arrays by plain system calls, open, one
+// pread per array of the bytes the directory names, close; no library.
+struct Ranges {
+    std::vector<k7m::DataRange> ranges;
+    Ranges() {
+        k7m::File f(copies().files[0], in_process());
+        for (const auto& e : f.directory())
+            if (k7m::is_delivered(e.info.type)) ranges.push_back(f.data_range(e.qel_number));
+    }
+};
+
+void plain_reads(const fs::path& path) {
+    static const Ranges every;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    std::vector<std::byte> buffer;
+    for (const auto& r : every.ranges) {
+        buffer.resize(r.length);
+        if (::pread(fd, buffer.data(), r.length, static_cast<off_t>(r.offset)) !=
+            static_cast<ssize_t>(r.length))
+            std::abort();
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    ::close(fd);
+}
+
 // The process's processor time so far (every thread's), in seconds.
 double processor_seconds() {
     timespec t{};
@@ -82,23 +112,43 @@ struct Spent {
     double wall = 0, processor = 0;
 };
 
-// What `work` on every file kRepeats times costs: on one thread, or on a
-// thread per file.
-Spent side(const std::function<void(const fs::path&)>& work, bool threaded) {
+// Wall and processor time from `start_work` until `wait` returns.
+Spent timed(const std::function<void()>& start_work, const std::function<void()>& wait) {
     const auto start = std::chrono::steady_clock::now();
     const double start_processor = processor_seconds();
+    start_work();
+    wait();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            processor_seconds() - start_processor};
+}
+
+// What `work` on every file kRepeats times costs: on one thread, or on a
+// thread per file. The clocks run only while the work does: the eight
+// threads are made, and each has read its file once (its stack, its
+// allocator arena and the library's states warm, as one thread's are),
+// before they start together.
+Spent side(const std::function<void(const fs::path&)>& work, bool threaded) {
     const auto repeat = [&](const fs::path& path) {
         for (int r = 0; r < kRepeats; ++r) work(path);
     };
-    if (threaded) {
-        std::vector<std::thread> threads;
-        for (const auto& path : copies().files) threads.emplace_back(repeat, path);
-        for (auto& t : threads) t.join();
-    } else {
-        for (const auto& path : copies().files) repeat(path);
+    if (!threaded) {
+        return timed([] {},
+                     [&] {
+                         for (const auto& path : copies().files) repeat(path);
+                     });
     }
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            processor_seconds() - start_processor};
+    std::latch ready(kThreads), go(1), done(kThreads);
+    std::vector<std::jthread> threads;
+    for (const auto& path : copies().files)
+        threads.emplace_back([&, path] {
+            work(path);
+            ready.count_down();
+            go.wait();
+            repeat(path);
+            done.count_down();
+        });
+    ready.wait();
+    return timed([&] { go.count_down(); }, [&] { done.wait(); });
 }
 
 void report(benchmark::State& state, const std::function<void(const fs::path&)>& work) {
@@ -122,6 +172,11 @@ void report(benchmark::State& state, const std::function<void(const fs::path&)>&
     // a lock, or for processors other programs had).
     state.counters["processors_busy"] = eight.processor / eight.wall;
 }
+
+void BM_EightFilesByPlainReads(benchmark::State& state) {
+    report(state, plain_reads);
+}
+BENCHMARK(BM_EightFilesByPlainReads)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_EightFilesByDirectory(benchmark::State& state) {
     report(state, by_directory);

@@ -20,7 +20,10 @@ std::size_t ModuleStates::next_kind() {
 }
 
 UseModuleStates::UseModuleStates(ModuleStates& states) : previous_(installed_module_states()) {
-    detail::states_ever_installed.store(true, std::memory_order_relaxed);
+    // Stored once: a store on every call would move the flag's cache line
+    // between the processors of the threads that read it in every look-up.
+    if (!detail::states_ever_installed.load(std::memory_order_relaxed))
+        detail::states_ever_installed.store(true, std::memory_order_relaxed);
     detail::installed_states = &states;
 }
 
