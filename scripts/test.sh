@@ -44,8 +44,9 @@ launcher=()
 if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# The project's warnings are errors here and in the clang build of the fuzz
-# targets below, so that GCC and clang both keep the tree free of them.
+# The project's warnings are errors here, in the clang build of the fuzz
+# targets and in the Windows cross build below, so that GCC, clang and
+# MinGW's GCC all keep the tree free of them.
 CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1 build_and_test "$build" "${launcher[@]}" -DQEL_WERROR=ON ${CMAKE_ARGS:-}
 # The README's main job, on the build just tested: it must end with its
 # first look from Python.
@@ -110,7 +111,7 @@ if [[ ${FUZZ:-1} != 0 ]]; then
 fi
 # The Windows cross build under Wine; WINDOWS=0 leaves it out.
 if [[ ${WINDOWS:-1} != 0 ]]; then
-    LINUX_BUILD_DIR=$build bash "$root/scripts/windows.sh"
+    WINDOWS_CMAKE_ARGS=-DQEL_WERROR=ON LINUX_BUILD_DIR=$build bash "$root/scripts/windows.sh"
     passed "Windows"
 fi
 printf "test.sh, time per pass:"; printf " %s;" "${times[@]}"; echo

@@ -8,7 +8,8 @@
 # same sample files and must answer the same. Last, cpack makes the installer
 # and the ZIP, and windows/installer-test.sh tries them in a fresh prefix.
 # WINDOWS_BUILD_DIR and LINUX_BUILD_DIR (BUILD_DIR) name other folders; JOBS
-# sets the parallelism of the build and the tests (default: one per processor).
+# sets the parallelism of the build and the tests (default: one per processor);
+# WINDOWS_CMAKE_ARGS are added to the cross build's CMake arguments.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${WINDOWS_BUILD_DIR:-$root/build-windows}
@@ -47,7 +48,7 @@ mkdir -p "$WINEPREFIX/drive_c/ProgramData/Veltra/temp"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/windows/toolchain-mingw64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_BENCH=OFF -DQEL_FUZZ=OFF \
-    -DQEL_HDF5_MINGW_PREFIX="$hdf5_prefix"
+    -DQEL_HDF5_MINGW_PREFIX="$hdf5_prefix" ${WINDOWS_CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 built=$SECONDS
 # One Wine session for all tests and the comparison: a wineserver left to end
