@@ -145,12 +145,12 @@ seed_folders() {  # target: the folders of seeds it starts from, besides its cor
 }
 
 command_run() {
-    local spec=${1:-} seconds=${2:-}
-    [ -n "$spec" ] && [ -n "$seconds" ] || usage
+    local which=${1:-} seconds=${2:-}
+    [ -n "$which" ] && [ -n "$seconds" ] || usage
     shift 2
-    target_names "$spec" > /dev/null
+    target_names "$which" > /dev/null
     local targets
-    read -r -a targets <<<"$(target_names "$spec")"
+    read -r -a targets <<<"$(target_names "$which")"
     local build=${BUILD_DIR:-$root/build-fuzz}
     configure "$build"
     build_with_seeds "$build" "${targets[@]}"

@@ -70,7 +70,7 @@ struct DiffOptions {
     double relative_tolerance = 0;
     double absolute_tolerance = 0;
     std::vector<std::string> arrays;      // names; empty: every array
-    std::vector<std::string> tolerances;  // PATTERN=SPEC, in the order given
+    std::vector<std::string> tolerances;  // PATTERN=LIMITS, in the order given
     std::vector<std::string> tolerance_files;
     std::string combine = "sum";        // or "either"
     std::vector<std::string> excluded;  // name patterns

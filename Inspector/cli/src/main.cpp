@@ -7,7 +7,7 @@
 //   qel series FILE NAME [--reduce max|min|absmax|mean] [--json]
 //   qel refs FILE... [--output refs.json] [--target-url URL]
 //   qel export FILE OUT.h5 [--arrays NAME...] [--quiet] [--layout groups|netcdf] [--deflate 0-9]
-//   qel diff A B [--rtol R] [--atol A] [--tol PATTERN=SPEC]... [--tol-file FILE]
+//   qel diff A B [--rtol R] [--atol A] [--tol PATTERN=LIMITS]... [--tol-file FILE]
 //                [--combine sum|either] [--arrays NAME...] [--exclude PATTERN]...
 //                [--ignore header|geometry-names|result-names]... [--json] [--quiet]
 //                [--only-differences] [--output DIFF.nc] [--max-reports N] [--strict-zero]
@@ -132,11 +132,11 @@ void add_diff_subcommand(CLI::App& app, DiffOptions& d) {
         ->default_str("0");
     diff->add_option("--atol", d.absolute_tolerance, "absolute tolerance")->default_str("0");
     diff->add_option("--tol", d.tolerances,
-                     "PATTERN=SPEC: the tolerance of the arrays whose names PATTERN (a glob) "
-                     "matches, SPEC a comma-separated subset of atol:A,rtol:R,peak:P")
+                     "PATTERN=LIMITS: the tolerance of the arrays whose names PATTERN (a glob) "
+                     "matches, LIMITS a comma-separated subset of atol:A,rtol:R,peak:P")
         ->take_all()
         ->allow_extra_args(false);
-    diff->add_option("--tol-file", d.tolerance_files, "a file of PATTERN=SPEC lines")
+    diff->add_option("--tol-file", d.tolerance_files, "a file of PATTERN=LIMITS lines")
         ->allow_extra_args(false);
     diff->add_option("--combine", d.combine,
                      "sum: within atol + rtol*|b| + peak*P; either: within one of them")

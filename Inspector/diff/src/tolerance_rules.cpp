@@ -54,15 +54,15 @@ ToleranceRule parse_tolerance_rule(std::string_view text, const Tolerance& base,
     const auto equals = text.rfind('=');
     if (equals == std::string_view::npos || equals == 0)
         throw InspectorError(where + ": \"" + printable(std::string(text)) +
-                             "\" is not PATTERN=SPEC");
+                             "\" is not PATTERN=LIMITS");
     ToleranceRule rule{std::string(text.substr(0, equals)), base};
     rule.tolerance.absolute = rule.tolerance.relative = rule.tolerance.peak = 0;
-    std::string_view spec = text.substr(equals + 1);
-    if (trimmed(spec).empty()) throw InspectorError(where + ": the tolerance after = is empty");
-    while (!spec.empty()) {
-        const auto comma = spec.find(',');
-        apply_part(spec.substr(0, comma), rule.tolerance, where);
-        spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+    std::string_view limits = text.substr(equals + 1);
+    if (trimmed(limits).empty()) throw InspectorError(where + ": the tolerance after = is empty");
+    while (!limits.empty()) {
+        const auto comma = limits.find(',');
+        apply_part(limits.substr(0, comma), rule.tolerance, where);
+        limits = comma == std::string_view::npos ? std::string_view() : limits.substr(comma + 1);
     }
     return rule;
 }

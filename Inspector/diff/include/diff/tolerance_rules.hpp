@@ -1,5 +1,5 @@
-// Per-array tolerances of `qel diff`: `--tol PATTERN=SPEC` and the lines of
-// `--tol-file`, SPEC a comma-separated subset of atol:A, rtol:R and peak:P
+// Per-array tolerances of `qel diff`: `--tol PATTERN=LIMITS` and the lines of
+// `--tol-file`, LIMITS a comma-separated subset of atol:A, rtol:R and peak:P
 // (the parts not given are 0). The first rule whose pattern matches an
 // array's name gives its tolerance; the others take --atol and --rtol.
 #pragma once
@@ -18,8 +18,8 @@ struct ToleranceRule {
     Tolerance tolerance;
 };
 
-// "PATTERN=SPEC"; the pattern ends at the last '=' (names may hold one).
-// `base` gives what a SPEC does not (strict zero, the combination). Throws
+// "PATTERN=LIMITS"; the pattern ends at the last '=' (names may hold one).
+// `base` gives what LIMITS do not give (strict zero, the combination). Throws
 // InspectorError, naming `where`, for anything else.
 ToleranceRule parse_tolerance_rule(std::string_view text, const Tolerance& base,
                                    const std::string& where);
