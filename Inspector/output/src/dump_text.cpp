@@ -1,10 +1,8 @@
 #include <algorithm>
 
-#include "model/interrupt.hpp"
+#include "numbered_rows.hpp"
 #include "output/dump_formats.hpp"
 #include "output/escaped_text.hpp"
-#include "output/number_text.hpp"
-#include "output/text_sink.hpp"
 
 namespace k7m::inspector {
 
@@ -17,26 +15,16 @@ std::string describe(const ArrayView& array) {
 
 void write_text(std::ostream& out, const ArrayView& array) {
     TextSink sink(out);
-    auto& text = sink.buffer();
-    text += "# " + describe(array) + ": " + std::to_string(array.count) + " " +
-            std::string(k7m::type_name(array.type)) + " values" +
-            (array.first > 0 ? " from element " + std::to_string(array.first) : "") + "\n";
+    sink.buffer() += "# " + describe(array) + ": " + std::to_string(array.count) + " " +
+                     std::string(k7m::type_name(array.type)) + " values" +
+                     (array.first > 0 ? " from element " + std::to_string(array.first) : "") + "\n";
     const std::size_t last = array.first + (array.count > 0 ? array.count - 1 : 0);
     const std::size_t width = std::to_string(last).size();
-    std::size_t index = array.first;
-    for_each_value(
-        array,
-        [&](auto value) {
-            const std::string position = std::to_string(index++);
-            text.append(width - position.size(), ' ');
-            text += position;
-            text += ' ';
-            append_number(text, value);
-            text += '\n';
-            sink.maybe_flush();
-        },
-        stop_if_interrupted);
-    sink.flush();
+    write_numbered_rows(sink, array, ' ', [width](std::string& text, std::size_t index) {
+        const std::string position = std::to_string(index);
+        text.append(width - position.size(), ' ');
+        text += position;
+    });
 }
 
 }  // namespace k7m::inspector
