@@ -19,6 +19,7 @@
 #include <iterator>
 #include <k7m/file.hpp>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -476,6 +477,15 @@ class StandardOutputToFile {
 
 // A QEL file without the data manager's book-keeping: the library reports,
 // on its standard output, every array of it that it cannot read.
+// The library's message lines with the clock time in their first line
+// ("YY-MM-DD hh:mm:ss") put as "<time>": two openings a second apart are
+// told the same message.
+std::vector<std::string> without_clock(std::vector<std::string> lines) {
+    static const std::regex clock(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d)");
+    for (std::string& line : lines) line = std::regex_replace(line, clock, "<time>");
+    return lines;
+}
+
 TEST(InProcess, TheLibrarysMessagesAreTheFilesNotTheCallersStandardOutput) {
     ScratchDir dir;
     const std::string path = (dir.path() / "plain.qel").string();
@@ -491,8 +501,10 @@ TEST(InProcess, TheLibrarysMessagesAreTheFilesNotTheCallersStandardOutput) {
     EXPECT_EQ(std::filesystem::file_size(printed), 0u);
     k7m::File isolated(path, options_for(k7m::Transport::runner));
     EXPECT_EQ(isolated.program(), "UNKNOWN");
-    EXPECT_FALSE(lines.empty());
-    EXPECT_EQ(lines, isolated.library_lines());  // what the runner sent among its replies
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(without_clock(lines).front(), lines.front());  // the time is where it is looked for
+    // What the runner sent among its replies.
+    EXPECT_EQ(without_clock(lines), without_clock(isolated.library_lines()));
 }
 
 // Eight threads at once: four on one shared File, four on a File each (one
